@@ -1,0 +1,3 @@
+#include "converter/korvconv.h"
+
+int main(int argc, char** argv) { return korvconv::KorvconvMain(argc, argv); }

@@ -1,0 +1,13 @@
+#include "rtl/ctrlbreak.h"
+
+#include "rtl/runerror.h"
+
+namespace rtl {
+
+volatile std::sig_atomic_t BreakPending = 0;
+
+void CheckBreakInFileOp() {
+  if (BreakPending) Halt(kBreakExitCode);
+}
+
+}  // namespace rtl

@@ -1,0 +1,17 @@
+// Ctrl-Break of DOS is Ctrl-C (SIGINT) here: the handler only raises a flag,
+// and the file and console layers act on it at their next operation.
+#pragma once
+
+#include <csignal>
+
+namespace rtl {
+
+extern volatile std::sig_atomic_t BreakPending;
+
+inline constexpr int kBreakExitCode = 255;
+
+// A Ctrl-C noticed during a file operation ends the run with 255 and no
+// run-time error line.
+void CheckBreakInFileOp();
+
+}  // namespace rtl

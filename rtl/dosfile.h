@@ -1,0 +1,91 @@
+// DOS file services on Linux. Every operation answers with a DOS error code
+// (0 for success) and never throws: the text-file layer and the I/O check
+// decide what a failure means.
+//
+// Names: the last component of an existing entry is found whatever its case
+// (an exact match first), as DOS names are; a new file is created as named.
+// The read-only attribute is a file with no write permission bits, and it is
+// honoured for every user, root included.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "rtl/bstring.h"
+
+namespace rtl::dos {
+
+// DOS error codes used by the run-time.
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kNoMoreFiles = 18;
+inline constexpr int kDiskWriteError = 101;
+inline constexpr int kFileNotAssigned = 102;
+inline constexpr int kFileNotOpen = 103;
+inline constexpr int kFileNotOpenForInput = 104;
+inline constexpr int kFileNotOpenForOutput = 105;
+inline constexpr int kInvalidNumericFormat = 106;
+inline constexpr int kDiskWriteProtected = 150;
+inline constexpr int kDriveNotReady = 152;
+inline constexpr int kDeviceWriteFault = 160;
+inline constexpr int kDeviceReadFault = 161;
+inline constexpr int kHardwareFailure = 162;
+
+// Attribute bits of the directory search.
+inline constexpr std::uint8_t kAttrReadOnly = 0x01;
+inline constexpr std::uint8_t kAttrHidden = 0x02;
+inline constexpr std::uint8_t kAttrSystem = 0x04;
+inline constexpr std::uint8_t kAttrVolumeId = 0x08;
+inline constexpr std::uint8_t kAttrDirectory = 0x10;
+inline constexpr std::uint8_t kAttrArchive = 0x20;
+inline constexpr std::uint8_t kAttrAny = 0x3F;
+
+using Handle = int;
+inline constexpr Handle kNoHandle = -1;
+
+// What the operation was doing when errno came back; EIO maps by it.
+enum class Doing { Open, Read, Write, Close, Delete, Search, Other };
+
+// errno to DOS code: ENOENT 2 (3 when a directory on the way is missing),
+// ENOTDIR 3, ENAMETOOLONG 3, EMFILE/ENFILE 4, EACCES/EPERM/EISDIR 5,
+// ENOSPC/EDQUOT 101, EROFS 150, ENXIO/ENODEV 152, EIO 160 on a write and 161
+// on a read.
+int DosErrorFromErrno(int err, Doing doing, const char* path = nullptr);
+
+// The name under which an existing entry stands (case-insensitive match of the
+// last component, exact match first); the name itself when nothing matches.
+String ResolveName(const String& name);
+
+// Opens an existing regular file for reading; a directory, FIFO or device
+// gives 5 (never blocks).
+int OpenRead(const String& name, Handle& out);
+// Creates a file, or truncates the existing entry of that name (found
+// whatever its case); a read-only or directory entry gives 5.
+int Create(const String& name, Handle& out);
+// Creates a new empty file only if no entry of that name exists (O_EXCL,
+// never through a symbolic link); 80 "file exists" when one does.
+inline constexpr int kFileExists = 80;
+int CreateNew(const String& name, Handle& out);
+
+// Reads up to count bytes; got is 0 at the end of the file.
+int Read(Handle h, void* buf, std::size_t count, std::size_t& got);
+// Writes all count bytes; fewer written (a full disk) gives 101.
+int Write(Handle h, const void* buf, std::size_t count);
+// Flushes the file's data to the disk.
+int Commit(Handle h);
+int Close(Handle h);
+
+// Deletes one named file; a read-only file or a directory gives 5.
+int Delete(const String& name);
+
+struct SearchRec {
+  String name;          // the entry's own name (last component)
+  std::uint8_t attr = 0;
+};
+// First entry that matches name (DOS wildcards ? and * in the last
+// component, any case) and the attribute mask. 0 when found, else 2, 3 or 18.
+int FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found);
+
+}  // namespace rtl::dos

@@ -1,0 +1,107 @@
+#include "rtl/exitseq.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstring>
+
+#include "rtl/ctrlbreak.h"
+#include "rtl/runerror.h"
+
+namespace rtl {
+namespace {
+
+constexpr int kMaxCleanups = 8;
+// Read by signal handlers, so plain storage and a count that only grows
+// after the slot is filled.
+std::array<volatile CleanupFn, kMaxCleanups> cleanups{};
+volatile std::sig_atomic_t cleanupCount = 0;
+
+void WriteAll(int fd, const char* text, int length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, text, static_cast<size_t>(length));
+    if (n <= 0) return;
+    text += n;
+    length -= static_cast<int>(n);
+  }
+}
+
+void OnBreak(int) { BreakPending = 1; }
+
+void OnTermination(int sig) {
+  RunExitCleanups();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+void Catch(int sig, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read or sleep must notice Ctrl-C
+  sigaction(sig, &action, nullptr);
+}
+
+}  // namespace
+
+void AtExitSequence(CleanupFn fn) {
+  for (int i = 0; i < cleanupCount; ++i) {
+    if (cleanups[static_cast<size_t>(i)] == fn) return;
+  }
+  if (cleanupCount == kMaxCleanups) return;
+  cleanups[static_cast<size_t>(cleanupCount)] = fn;
+  cleanupCount = cleanupCount + 1;
+}
+
+void RemoveExitCleanup(CleanupFn fn) {
+  for (int i = 0; i < cleanupCount; ++i) {
+    if (cleanups[static_cast<size_t>(i)] != fn) continue;
+    for (int j = i; j + 1 < cleanupCount; ++j) {
+      cleanups[static_cast<size_t>(j)] = cleanups[static_cast<size_t>(j + 1)];
+    }
+    cleanupCount = cleanupCount - 1;
+    return;
+  }
+}
+
+void RunExitCleanups() {
+  // Take each entry off before running it, so a signal that arrives during
+  // the sequence does not run it twice.
+  while (cleanupCount > 0) {
+    cleanupCount = cleanupCount - 1;
+    CleanupFn fn = cleanups[static_cast<size_t>(cleanupCount)];
+    if (fn != nullptr) fn();
+  }
+}
+
+void InstallSignalHandlers() {
+  Catch(SIGINT, OnBreak);
+  Catch(SIGTERM, OnTermination);
+  Catch(SIGHUP, OnTermination);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+int RunProgram(void (*body)()) {
+  int code = 0;
+  bool reportLine = false;
+  RunErrorLine line{};
+  try {
+    body();
+  } catch (const ProgramExit& exit) {
+    code = exit.code();
+  } catch (const RunError& error) {
+    code = error.code();
+    line = FormatRunError(error.code(), error.place());
+    reportLine = true;
+  } catch (...) {
+    code = kUnexpectedFailureCode;
+    line = FormatRunError(code, 0);
+    reportLine = true;
+  }
+  RunExitCleanups();
+  if (reportLine) WriteAll(STDOUT_FILENO, line.text, line.length);
+  return code;
+}
+
+}  // namespace rtl

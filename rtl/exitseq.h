@@ -1,0 +1,31 @@
+// The one exit sequence of the program.
+//
+// Every way out of the run (the normal end, Halt, a run-time error, Ctrl-Break,
+// SIGTERM or SIGHUP, an exception nobody expected) runs the registered
+// clean-ups, newest first, then writes the run-time error line if there is
+// one, and yields the exit code. Clean-ups also run from signal handlers, so
+// each must be async-signal-safe and idempotent.
+#pragma once
+
+namespace rtl {
+
+using CleanupFn = void (*)();
+
+// Registers a clean-up; registering the same function twice keeps one entry.
+void AtExitSequence(CleanupFn fn);
+void RemoveExitCleanup(CleanupFn fn);
+
+// Runs every registered clean-up once (newest first) and forgets them.
+void RunExitCleanups();
+
+// Installs the handlers for SIGTERM and SIGHUP (clean up, then die of the
+// same signal) and SIGINT (Ctrl-Break), and ignores SIGPIPE.
+void InstallSignalHandlers();
+
+// Runs body under the exit sequence and returns the exit code.
+int RunProgram(void (*body)());
+
+// Exit code of a run that ended by an exception of no known kind.
+inline constexpr int kUnexpectedFailureCode = 217;
+
+}  // namespace rtl

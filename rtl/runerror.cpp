@@ -1,0 +1,60 @@
+#include "rtl/runerror.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace rtl {
+
+int InOutRes = 0;
+
+std::uint32_t PlaceOf(const std::source_location& where) {
+  // The file's own name (not the build's directory), the line and column, so the code
+  // does not change with where the tree was built.
+  std::string_view file = where.file_name();
+  if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) {
+    file.remove_prefix(slash + 1);
+  }
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  auto mix = [&hash](unsigned char byte) {
+    hash ^= byte;
+    hash *= 16777619u;
+  };
+  for (char c : file) mix(static_cast<unsigned char>(c));
+  for (std::uint32_t number : {where.line(), where.column()}) {
+    for (int i = 0; i < 4; ++i, number >>= 8) mix(static_cast<unsigned char>(number & 0xFF));
+  }
+  return hash;
+}
+
+void RaiseRunError(int code, std::source_location where) {
+  throw RunError(code, PlaceOf(where));
+}
+
+void Halt(int code) { throw ProgramExit(code); }
+
+void IOCheck(std::source_location where) {
+  if (InOutRes == 0) return;
+  const int code = InOutRes;
+  InOutRes = 0;
+  throw RunError(code, PlaceOf(where));
+}
+
+int IOResult() {
+  const int code = InOutRes;
+  InOutRes = 0;
+  return code;
+}
+
+void SetInOutRes(int code) {
+  if (InOutRes == 0) InOutRes = code;
+}
+
+RunErrorLine FormatRunError(int code, std::uint32_t place) {
+  RunErrorLine line{};
+  line.length = std::snprintf(line.text, sizeof line.text, "Runtime error %03d at %04X:%04X.\r\n",
+                              code, static_cast<unsigned>(place >> 16),
+                              static_cast<unsigned>(place & 0xFFFF));
+  return line;
+}
+
+}  // namespace rtl
