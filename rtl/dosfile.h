@@ -20,6 +20,7 @@ inline constexpr int kFileNotFound = 2;
 inline constexpr int kPathNotFound = 3;
 inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
+inline constexpr int kInvalidHandle = 6;
 inline constexpr int kNoMoreFiles = 18;
 inline constexpr int kDiskWriteError = 101;
 inline constexpr int kFileNotAssigned = 102;
@@ -45,13 +46,16 @@ inline constexpr std::uint8_t kAttrAny = 0x3F;
 using Handle = int;
 inline constexpr Handle kNoHandle = -1;
 
-// What the operation was doing when errno came back; EIO maps by it.
+// What the operation was doing when errno came back; EIO and the errno
+// values DOS has no name for map by it. A creation counts as a Write.
 enum class Doing { Open, Read, Write, Close, Delete, Search, Other };
 
-// errno to DOS code: ENOENT 2 (3 when a directory on the way is missing),
-// ENOTDIR 3, ENAMETOOLONG 3, EMFILE/ENFILE 4, EACCES/EPERM/EISDIR 5,
-// ENOSPC/EDQUOT 101, EROFS 150, ENXIO/ENODEV 152, EIO 160 on a write and 161
-// on a read.
+// errno to DOS code: ENOENT 2 (3 when the directory path names is missing),
+// ENOTDIR, ENAMETOOLONG and ELOOP 3, EMFILE/ENFILE 4, EACCES/EPERM/EISDIR
+// (and ETXTBSY, EBUSY, ENOTEMPTY) 5, EBADF 6, EEXIST 80, ENOSPC/EDQUOT/EFBIG
+// 101, EROFS 150, ENXIO/ENODEV 152, EIO 160 on a write, close or delete and
+// 161 otherwise. Any other errno: 161 on a read, 160 on a write or close, else
+// 5.
 int DosErrorFromErrno(int err, Doing doing, const char* path = nullptr);
 
 // The name under which an existing entry stands (case-insensitive match of the
@@ -62,7 +66,9 @@ String ResolveName(const String& name);
 // gives 5 (never blocks).
 int OpenRead(const String& name, Handle& out);
 // Creates a file, or truncates the existing entry of that name (found
-// whatever its case); a read-only or directory entry gives 5.
+// whatever its case); a read-only entry, a directory, a FIFO or a socket
+// gives 5. A character device (/dev/null, /dev/full) is written as DOS
+// writes NUL.
 int Create(const String& name, Handle& out);
 // Creates a new empty file only if no entry of that name exists (O_EXCL,
 // never through a symbolic link); 80 "file exists" when one does.
@@ -73,11 +79,13 @@ int CreateNew(const String& name, Handle& out);
 int Read(Handle h, void* buf, std::size_t count, std::size_t& got);
 // Writes all count bytes; fewer written (a full disk) gives 101.
 int Write(Handle h, const void* buf, std::size_t count);
-// Flushes the file's data to the disk.
+// Flushes the file's data to the disk (nothing to do for a device).
 int Commit(Handle h);
+// Releases the handle, also when the result is an error.
 int Close(Handle h);
 
-// Deletes one named file; a read-only file or a directory gives 5.
+// Deletes one named file (found whatever its case); a read-only file or a
+// directory gives 5; a symbolic link is removed itself. No wildcards.
 int Delete(const String& name);
 
 struct SearchRec {
@@ -85,7 +93,13 @@ struct SearchRec {
   std::uint8_t attr = 0;
 };
 // First entry that matches name (DOS wildcards ? and * in the last
-// component, any case) and the attribute mask. 0 when found, else 2, 3 or 18.
+// component, any case; see MatchesDosPattern in rtl/dosname.h) and the
+// attribute mask: hidden (a name starting with a dot) and directory entries
+// are found only when the mask has their bit; read-only (no write permission
+// bits) never excludes. With several matches the first in byte order. 0 when
+// found; 3 when the directory is missing; 18 when a pattern with wildcards
+// matches nothing, 2 when a plain name does not exist. "." and ".." are not
+// entries.
 int FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found);
 
 }  // namespace rtl::dos

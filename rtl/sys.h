@@ -24,20 +24,30 @@ enum class Op : int {
   Unlink,
   Search,      // directory search: opendir/readdir and the lstat behind it
   LockCreate,  // the exclusive creation of a lock file
+  Attr,        // fchmod/fchown of a file (a replacement keeping its owner and mode)
+  ReadLink,    // readlink (the program's own path)
   Count
 };
 
 const char* OpName(Op op);
 
-// The k-th call (counted from 1 after the fault is set) of op fails with err.
+// The k-th call (counted from 1 after the fault is set) of op fails with err;
+// one fault at a time, and it fires once. A failing call does not reach the
+// system: it only sets errno and returns the call's failure value.
 void InjectFault(Op op, long k, int err);
+// Removes the fault, forgets that it fired and sets every call count to 0.
 void ClearFaults();
 // True once the injected fault has made a call fail.
 bool FaultFired();
+// Calls of op since the last ClearFaults (or the start), failed ones included.
 long CallCount(Op op);
 
-// Pauses each file write by this many milliseconds (signal tests).
+// Pauses each file write by this many milliseconds (signal tests); 0 for none.
+// A signal ends the pause early.
 void SetWriteDelayMs(int ms);
+
+// The wrappers below return what the system call returns and leave its errno;
+// none of them retries on EINTR (the callers decide).
 
 int Open(const char* path, int flags, mode_t mode = 0);
 int OpenAt(int dirfd, const char* path, int flags, mode_t mode = 0);
@@ -52,10 +62,11 @@ int Unlink(const char* path);
 int Lstat(const char* path, struct stat* st);  // counted as Search
 int Stat(const char* path, struct stat* st);   // not counted
 int Fstat(int fd, struct stat* st);            // not counted
-int Fchmod(int fd, mode_t mode);
-int Fchown(int fd, uid_t uid, gid_t gid);
+int Fchmod(int fd, mode_t mode);               // counted as Attr
+int Fchown(int fd, uid_t uid, gid_t gid);      // counted as Attr
 DIR* OpenDir(const char* path);                // counted as Search
-struct dirent* ReadDir(DIR* dir);
-int CloseDir(DIR* dir);
+struct dirent* ReadDir(DIR* dir);              // counted as Search
+int CloseDir(DIR* dir);                        // not counted
+ssize_t ReadLink(const char* path, char* buf, std::size_t size);
 
 }  // namespace rtl::sys

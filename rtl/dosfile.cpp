@@ -1,0 +1,245 @@
+#include "rtl/dosfile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "rtl/ctrlbreak.h"
+#include "rtl/dosname.h"
+#include "rtl/sys.h"
+
+namespace rtl::dos {
+namespace {
+
+// The read-only attribute of DOS: no write permission bit at all. Checked by
+// the layer itself, so it also holds for root.
+bool ReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
+
+int Fail(Doing doing, const char* path) { return DosErrorFromErrno(errno, doing, path); }
+
+// Opens the resolved name; a signal that interrupts the open is a Ctrl-C
+// check and a retry.
+int OpenRetrying(const char* path, int flags, mode_t mode, bool lockFile) {
+  for (;;) {
+    const int fd = lockFile ? sys::OpenLockFile(path, flags, mode) : sys::Open(path, flags, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+    CheckBreakInFileOp();
+  }
+}
+
+// The attribute byte DOS would show for an entry.
+std::uint8_t AttrOf(std::string_view own, const char* path, const struct stat& lst) {
+  struct stat st = lst;
+  if (S_ISLNK(lst.st_mode)) {
+    struct stat target {};
+    if (sys::Stat(path, &target) == 0) st = target;
+  }
+  std::uint8_t attr = 0;
+  if (S_ISDIR(st.st_mode)) attr |= kAttrDirectory;
+  if (ReadOnly(st)) attr |= kAttrReadOnly;
+  if (!own.empty() && own.front() == '.') attr |= kAttrHidden;
+  return attr;
+}
+
+// Hidden, system and directory entries are found only when asked for;
+// read-only and archive never keep an entry out.
+bool AttrWanted(std::uint8_t attr, std::uint8_t mask) {
+  constexpr std::uint8_t kSpecial = kAttrHidden | kAttrSystem | kAttrDirectory | kAttrVolumeId;
+  return (attr & kSpecial & ~mask) == 0;
+}
+
+}  // namespace
+
+String ResolveName(const String& name) {
+  Entry entry;
+  LookUp(name, entry);
+  return entry.name;
+}
+
+int OpenRead(const String& name, Handle& out) {
+  out = kNoHandle;
+  CheckBreakInFileOp();
+  Entry entry;
+  if (const int code = LookUp(name, entry); code != 0) return code;
+  const CName path(entry.name);
+  // Look before opening, so that a device is never opened at all; O_NONBLOCK
+  // and the fstat below close the gap to a FIFO planted in between.
+  struct stat st {};
+  if (sys::Stat(path.text, &st) == 0 && !S_ISREG(st.st_mode)) return kAccessDenied;
+  const int fd = OpenRetrying(path.text, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, false);
+  if (fd < 0) return Fail(Doing::Open, path.text);
+  if (sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    sys::Close(fd);
+    return kAccessDenied;
+  }
+  out = fd;
+  return 0;
+}
+
+int Create(const String& name, Handle& out) {
+  out = kNoHandle;
+  CheckBreakInFileOp();
+  Entry entry;
+  if (const int code = LookUp(name, entry); code != 0) return code;
+  const CName path(entry.name);
+  struct stat st {};
+  if (sys::Stat(path.text, &st) == 0) {
+    if (ReadOnly(st) || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) return kAccessDenied;
+  }
+  const int fd = OpenRetrying(path.text, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY |
+                                             O_CLOEXEC, 0666, false);
+  if (fd < 0) return Fail(Doing::Write, path.text);
+  if (sys::Fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
+    sys::Close(fd);
+    return kAccessDenied;
+  }
+  out = fd;
+  return 0;
+}
+
+int CreateNew(const String& name, Handle& out) {
+  out = kNoHandle;
+  CheckBreakInFileOp();
+  Entry entry;
+  if (const int code = LookUp(name, entry); code != 0) return code;
+  if (entry.found) return kFileExists;
+  const CName path(entry.name);
+  const int fd = OpenRetrying(
+      path.text, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666, true);
+  if (fd < 0) return Fail(Doing::Write, path.text);  // EEXIST: 80
+  out = fd;
+  return 0;
+}
+
+int Read(Handle h, void* buf, std::size_t count, std::size_t& got) {
+  got = 0;
+  CheckBreakInFileOp();
+  for (;;) {
+    const ssize_t n = sys::Read(h, buf, count);
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno != EINTR) return Fail(Doing::Read, nullptr);
+    CheckBreakInFileOp();
+  }
+}
+
+int Write(Handle h, const void* buf, std::size_t count) {
+  CheckBreakInFileOp();
+  const auto* bytes = static_cast<const unsigned char*>(buf);
+  while (count > 0) {
+    const ssize_t n = sys::Write(h, bytes, count);
+    if (n < 0) {
+      if (errno != EINTR) return Fail(Doing::Write, nullptr);
+      CheckBreakInFileOp();
+      continue;
+    }
+    if (n == 0) return kDiskWriteError;  // fewer bytes written than asked
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int Commit(Handle h) {
+  CheckBreakInFileOp();
+  for (;;) {
+    if (sys::Fsync(h) == 0) return 0;
+    if (errno == EINVAL || errno == EROFS) {
+      // A device or a file system that has nothing to flush.
+      struct stat st {};
+      if (sys::Fstat(h, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return 0;
+      return Fail(Doing::Write, nullptr);
+    }
+    if (errno != EINTR) return Fail(Doing::Write, nullptr);
+    CheckBreakInFileOp();
+  }
+}
+
+int Close(Handle h) {
+  CheckBreakInFileOp();
+  if (sys::Close(h) == 0) return 0;
+  if (errno == EINTR) return 0;  // Linux has released the descriptor anyway
+  return Fail(Doing::Close, nullptr);
+}
+
+int Delete(const String& name) {
+  CheckBreakInFileOp();
+  Entry entry;
+  if (const int code = LookUp(name, entry); code != 0) return code;
+  const CName path(entry.name);
+  if (!entry.found) return DosErrorFromErrno(ENOENT, Doing::Delete, path.text);
+  if (S_ISDIR(entry.st.st_mode)) return kAccessDenied;
+  if (!S_ISLNK(entry.st.st_mode) && ReadOnly(entry.st)) return kAccessDenied;
+  if (sys::Unlink(path.text) != 0) return Fail(Doing::Delete, path.text);
+  return 0;
+}
+
+int FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found) {
+  found = SearchRec{};
+  CheckBreakInFileOp();
+  const std::size_t start = LastComponentStart(pattern.view());
+  const std::string_view last = pattern.view().substr(start);
+
+  if (!HasWildcards(last)) {
+    Entry entry;
+    if (const int code = LookUp(pattern, entry); code != 0) return code;
+    const CName path(entry.name);
+    if (!entry.found || last.empty()) return DosErrorFromErrno(ENOENT, Doing::Search, path.text);
+    const std::string_view own = entry.name.view().substr(start);
+    const std::uint8_t attr = AttrOf(own, path.text, entry.st);
+    if (!AttrWanted(attr, attrMask)) return kFileNotFound;
+    found.name = String(own);
+    found.attr = attr;
+    return 0;
+  }
+
+  const CName dir(start == 0 ? std::string_view(".") : pattern.view().substr(0, start));
+  DIR* listing = sys::OpenDir(dir.text);
+  if (listing == nullptr) {
+    if (errno == ENOENT || errno == ENOTDIR) return kPathNotFound;
+    return Fail(Doing::Search, dir.text);
+  }
+  int result = kNoMoreFiles;
+  // The directory part as the pattern gives it, then each entry's name.
+  char path[2 * 256];
+  std::size_t prefix = 2;
+  if (start == 0) {
+    std::memcpy(path, "./", 2);
+  } else {
+    std::memcpy(path, pattern.bytes(), start);
+    prefix = start;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* e = sys::ReadDir(listing);
+    if (e == nullptr) {
+      if (errno != 0) result = Fail(Doing::Search, dir.text);
+      break;
+    }
+    const std::string_view own(e->d_name);
+    if (own == "." || own == ".." || !MatchesDosPattern(last, own)) continue;
+    // The first match in byte order, whatever order the file system lists.
+    if (result == 0 && own >= found.name.view()) continue;
+    std::memcpy(path + prefix, own.data(), own.size() + 1);
+    struct stat st {};
+    if (sys::Lstat(path, &st) != 0) {
+      if (errno == ENOENT) continue;  // gone meanwhile
+      result = Fail(Doing::Search, path);
+      break;
+    }
+    const std::uint8_t attr = AttrOf(own, path, st);
+    if (!AttrWanted(attr, attrMask)) continue;
+    found.name = String(own);
+    found.attr = attr;
+    result = 0;
+  }
+  sys::CloseDir(listing);
+  if (result != 0) found = SearchRec{};
+  return result;
+}
+
+}  // namespace rtl::dos

@@ -1,0 +1,145 @@
+#include "rtl/dosname.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "rtl/dosfile.h"
+#include "rtl/sys.h"
+
+namespace rtl::dos {
+namespace {
+
+unsigned char Upper(unsigned char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+}
+
+bool HasLetters(std::string_view text) {
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  }
+  return false;
+}
+
+// One part (name or extension) as DOS matches it in its blank-padded field:
+// past its end a name has only padding, which '?' matches and any other
+// pattern character does not.
+bool MatchesPart(std::string_view pattern, std::string_view part) {
+  const std::size_t span = std::max(pattern.size(), part.size());
+  for (std::size_t i = 0; i < span; ++i) {
+    if (i >= pattern.size()) return false;  // the name goes on past the pattern
+    const auto p = static_cast<unsigned char>(pattern[i]);
+    if (p == '*') return true;
+    if (p == '?') continue;
+    if (i >= part.size()) return false;
+    if (Upper(p) != Upper(static_cast<unsigned char>(part[i]))) return false;
+  }
+  return true;
+}
+
+struct Split {
+  std::string_view name;
+  std::string_view ext;
+};
+
+Split AtLastDot(std::string_view text) {
+  const std::size_t dot = text.rfind('.');
+  if (dot == std::string_view::npos) return {text, {}};
+  return {text.substr(0, dot), text.substr(dot + 1)};
+}
+
+}  // namespace
+
+CName::CName(const String& name) : CName(name.view()) {}
+
+CName::CName(std::string_view name) {
+  const std::size_t n = std::min(name.size(), sizeof text - 1);
+  std::memcpy(text, name.data(), n);
+  text[n] = '\0';
+}
+
+std::size_t LastComponentStart(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(static_cast<unsigned char>(a[i])) != Upper(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HasWildcards(std::string_view component) {
+  return component.find_first_of("?*") != std::string_view::npos;
+}
+
+bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
+  const Split p = AtLastDot(pattern);
+  const Split n = AtLastDot(name);
+  return MatchesPart(p.name, n.name) && MatchesPart(p.ext, n.ext);
+}
+
+int LookUp(const String& name, Entry& entry) {
+  entry = Entry{};
+  entry.name = name;
+  const CName exact(name);
+  if (sys::Lstat(exact.text, &entry.st) == 0) {
+    entry.found = true;
+    return 0;
+  }
+  if (errno != ENOENT) return DosErrorFromErrno(errno, Doing::Search, exact.text);
+
+  const std::size_t start = LastComponentStart(name.view());
+  const std::string_view last = name.view().substr(start);
+  if (last.empty() || !HasLetters(last)) return 0;  // no other case to find
+
+  const CName dir(start == 0 ? std::string_view(".") : name.view().substr(0, start));
+  DIR* listing = sys::OpenDir(dir.text);
+  if (listing == nullptr) {
+    // A missing directory is the caller's ENOENT (2 or 3); an unreadable one
+    // leaves only the exact name.
+    if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) return 0;
+    return DosErrorFromErrno(errno, Doing::Search, dir.text);
+  }
+  // The smallest match in byte order, so the answer does not depend on the
+  // order in which the file system lists its entries.
+  char best[256] = {};
+  bool any = false;
+  int failure = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* e = sys::ReadDir(listing);
+    if (e == nullptr) {
+      if (errno != 0) failure = DosErrorFromErrno(errno, Doing::Search, dir.text);
+      break;
+    }
+    if (!EqualIgnoringCase(e->d_name, last)) continue;
+    if (!any || std::strcmp(e->d_name, best) < 0) {
+      std::memcpy(best, e->d_name, std::strlen(e->d_name) + 1);  // d_name has at most 255
+      any = true;
+    }
+  }
+  sys::CloseDir(listing);
+  if (failure != 0) return failure;
+  if (!any) return 0;
+
+  String resolved(name.view().substr(0, start));
+  resolved.append(best);  // same length as the last component: it fits
+  const CName found(resolved);
+  if (sys::Lstat(found.text, &entry.st) != 0) {
+    if (errno == ENOENT) return 0;  // gone meanwhile
+    return DosErrorFromErrno(errno, Doing::Search, found.text);
+  }
+  entry.name = resolved;
+  entry.found = true;
+  return 0;
+}
+
+}  // namespace rtl::dos

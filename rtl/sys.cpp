@@ -1,0 +1,185 @@
+#include "rtl/sys.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+namespace rtl::sys {
+namespace {
+
+constexpr std::size_t kOps = static_cast<std::size_t>(Op::Count);
+
+std::array<long, kOps> calls{};
+
+struct Fault {
+  bool armed = false;
+  Op op = Op::Open;
+  long at = 0;  // the call count of op at which it fires
+  int err = 0;
+};
+Fault fault;
+bool fired = false;
+int writeDelayMs = 0;
+
+// Counts the call; true when it is the one that must fail, with errno set.
+bool Fails(Op op) {
+  const long n = ++calls[static_cast<std::size_t>(op)];
+  if (!fault.armed || fault.op != op || fault.at != n) return false;
+  fault.armed = false;
+  fired = true;
+  errno = fault.err;
+  return true;
+}
+
+void PauseBeforeWrite() {
+  if (writeDelayMs <= 0) return;
+  timespec pause{};
+  pause.tv_sec = writeDelayMs / 1000;
+  pause.tv_nsec = static_cast<long>(writeDelayMs % 1000) * 1000000L;
+  const int saved = errno;
+  nanosleep(&pause, nullptr);  // a signal ends it early, as it should
+  errno = saved;
+}
+
+}  // namespace
+
+const char* OpName(Op op) {
+  switch (op) {
+    case Op::Open: return "open";
+    case Op::Read: return "read";
+    case Op::Write: return "write";
+    case Op::Fsync: return "fsync";
+    case Op::Close: return "close";
+    case Op::Rename: return "rename";
+    case Op::Unlink: return "unlink";
+    case Op::Search: return "search";
+    case Op::LockCreate: return "lockcreate";
+    case Op::Attr: return "attr";
+    case Op::ReadLink: return "readlink";
+    case Op::Count: break;
+  }
+  return "?";
+}
+
+void InjectFault(Op op, long k, int err) {
+  if (op == Op::Count || k < 1) return;
+  fault.armed = true;
+  fault.op = op;
+  fault.at = calls[static_cast<std::size_t>(op)] + k;
+  fault.err = err;
+  fired = false;
+}
+
+void ClearFaults() {
+  fault = Fault{};
+  fired = false;
+  calls.fill(0);
+}
+
+bool FaultFired() { return fired; }
+
+long CallCount(Op op) {
+  if (op == Op::Count) return 0;
+  return calls[static_cast<std::size_t>(op)];
+}
+
+void SetWriteDelayMs(int ms) { writeDelayMs = ms; }
+
+int Open(const char* path, int flags, mode_t mode) {
+  if (Fails(Op::Open)) return -1;
+  return ::open(path, flags, mode);
+}
+
+int OpenAt(int dirfd, const char* path, int flags, mode_t mode) {
+  if (Fails(Op::Open)) return -1;
+  return ::openat(dirfd, path, flags, mode);
+}
+
+int OpenLockFile(const char* path, int flags, mode_t mode) {
+  if (Fails(Op::LockCreate)) return -1;
+  return ::open(path, flags, mode);
+}
+
+ssize_t Read(int fd, void* buf, std::size_t count) {
+  if (Fails(Op::Read)) return -1;
+  return ::read(fd, buf, count);
+}
+
+ssize_t Write(int fd, const void* buf, std::size_t count) {
+  if (Fails(Op::Write)) return -1;
+  PauseBeforeWrite();
+  return ::write(fd, buf, count);
+}
+
+int Fsync(int fd) {
+  if (Fails(Op::Fsync)) return -1;
+  return ::fsync(fd);
+}
+
+int Close(int fd) {
+  if (Fails(Op::Close)) {
+    // The descriptor is released as a failing close on Linux releases it.
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return ::close(fd);
+}
+
+int Rename(const char* from, const char* to) {
+  if (Fails(Op::Rename)) return -1;
+  return ::rename(from, to);
+}
+
+int RenameAt(int fromdir, const char* from, int todir, const char* to) {
+  if (Fails(Op::Rename)) return -1;
+  return ::renameat(fromdir, from, todir, to);
+}
+
+int Unlink(const char* path) {
+  if (Fails(Op::Unlink)) return -1;
+  return ::unlink(path);
+}
+
+int Lstat(const char* path, struct stat* st) {
+  if (Fails(Op::Search)) return -1;
+  return ::lstat(path, st);
+}
+
+int Stat(const char* path, struct stat* st) { return ::stat(path, st); }
+
+int Fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
+
+int Fchmod(int fd, mode_t mode) {
+  if (Fails(Op::Attr)) return -1;
+  return ::fchmod(fd, mode);
+}
+
+int Fchown(int fd, uid_t uid, gid_t gid) {
+  if (Fails(Op::Attr)) return -1;
+  return ::fchown(fd, uid, gid);
+}
+
+DIR* OpenDir(const char* path) {
+  if (Fails(Op::Search)) return nullptr;
+  return ::opendir(path);
+}
+
+struct dirent* ReadDir(DIR* dir) {
+  if (Fails(Op::Search)) return nullptr;
+  return ::readdir(dir);
+}
+
+int CloseDir(DIR* dir) { return ::closedir(dir); }
+
+ssize_t ReadLink(const char* path, char* buf, std::size_t size) {
+  if (Fails(Op::ReadLink)) return -1;
+  return ::readlink(path, buf, size);
+}
+
+}  // namespace rtl::sys
