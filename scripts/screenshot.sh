@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Takes docs/screenshot.png: a full conversion of the bundled sample in a real
+# terminal. Builds korvconv, copies the sample add-on directory and the binary
+# into a fresh directory, runs the copy in an 80x25 xterm on a virtual X
+# display (Xvfb), types a handle and the key at the pause with xdotool, and
+# photographs the window once the listing is shown. Run it again whenever the
+# screen changes. As root it installs the Debian packages it needs.
+#
+#   bash scripts/screenshot.sh [output.png]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-docs/screenshot.png}
+
+packages=(cmake g++ make xterm xvfb xdotool imagemagick x11-utils fonts-dejavu-core)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  if [ "$(id -u)" != 0 ]; then
+    echo "screenshot.sh needs: ${missing[*]} (run as root to install them)" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q "${missing[@]}"
+fi
+
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)" --target korvconv >/dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/korvconv-shot.XXXXXX")
+xvfb_pid=""
+xterm_pid=""
+cleanup() {
+  [ -n "$xterm_pid" ] && kill "$xterm_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+run_dir="$work/korvella"
+mkdir "$run_dir"
+cp -p examples/sample/* "$run_dir/"
+cp build/release/converter/korvconv "$run_dir/korvconv"
+
+# Waits up to $1 tenths of a second for the command that follows to succeed.
+wait_for() {
+  local tenths=$1
+  shift
+  until "$@"; do
+    ((tenths-- > 0)) || return 1
+    sleep 0.1
+  done
+}
+
+# A display of our own: the first free number from 90 on.
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+  display=$((display + 1))
+done
+export DISPLAY=":$display"
+Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+wait_for 100 xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
+
+# The VGA text-mode palette, in ANSI order (1 is red, 4 is blue), so the
+# picture shows the colours a DOS console shows.
+palette=(000000 AA0000 00AA00 AA5500 0000AA AA00AA 00AAAA AAAAAA
+         555555 FF5555 55FF55 FFFF55 5555FF FF55FF 55FFFF FFFFFF)
+resources=()
+for i in "${!palette[@]}"; do
+  resources+=(-xrm "XTerm*color$i: #${palette[$i]}")
+done
+
+# The program's exit code lands in a file; -hold keeps the final screen up.
+LC_ALL=C.UTF-8 TERM=xterm-256color xterm -hold -u8 -title korvconv-screenshot \
+  -geometry 80x25+0+0 -fa "DejaVu Sans Mono" -fs 13 -bg black -fg "#AAAAAA" \
+  -b 8 -bw 0 +sb -cr "#AAAAAA" "${resources[@]}" \
+  -e sh -c 'cd "$1" && ./korvconv; echo $? > "$2"' sh "$run_dir" "$work/status" &
+xterm_pid=$!
+
+window=$(xdotool search --sync --name korvconv-screenshot | head -n 1)
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool mousemove --window "$window" 100 100
+
+# The prompt comes once KORVELLA.CFG is read; give the start a moment, then
+# type as a sysop would.
+sleep 1.5
+xdotool type --delay 120 "sysop"
+xdotool key Return
+# The pause comes once KORVELLA.DAT is written.
+wait_for 100 test -s "$run_dir/KORVELLA.DAT" || { echo "KORVELLA.DAT was not written" >&2; exit 1; }
+sleep 1
+xdotool key space
+wait_for 100 test -s "$work/status" || { echo "korvconv did not end" >&2; exit 1; }
+status=$(cat "$work/status")
+if [ "$status" != 0 ]; then
+  echo "korvconv ended with exit code $status" >&2
+  exit 1
+fi
+sleep 0.5
+
+mkdir -p "$(dirname "$out")"
+import -window "$window" "png:$out"
+echo "Wrote $out"
