@@ -1,0 +1,48 @@
+// A throw-away add-on directory with its own copy of korvconv, and a way to
+// run that copy with piped input. The program works on the directory its own
+// file is in, so every test gets a copy, never a link.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class AddonDir {
+ public:
+  AddonDir();  // a new empty directory under the system's temporary directory
+  ~AddonDir();
+  AddonDir(const AddonDir&) = delete;
+  AddonDir& operator=(const AddonDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+  void Write(const std::string& name, const std::string& bytes, mode_t mode = 0644) const;
+  std::string Read(const std::string& name) const;  // throws when missing
+  bool Has(const std::string& name) const;          // any entry, links included
+  std::vector<std::string> Entries() const;         // sorted names, dot files included
+
+  // Copies the built korvconv into the directory; returns its path.
+  std::string InstallProgram(const std::string& name = "korvconv") const;
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  int exitCode = -1;   // the exit code, or -1 when killed by a signal
+  int signal = 0;      // the signal that ended it, if any
+  std::string out;     // everything written to standard output
+  std::string err;
+};
+
+// Runs program with stdin fed from `input` (then closed) and stdout/stderr
+// captured, in directory `cwd`; kills it after timeoutSeconds.
+RunResult RunPiped(const std::string& program, const std::string& cwd, const std::string& input,
+                   const std::vector<std::string>& extraEnv = {}, int timeoutSeconds = 30,
+                   const std::vector<std::string>& args = {});
+
+}  // namespace testsupport
