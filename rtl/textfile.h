@@ -1,14 +1,20 @@
 // Text files of the DOS run-time, read and written through a 128-byte buffer.
 //
 // Every operation records a failure in InOutRes and does nothing while an
-// error is pending; the caller runs IOCheck after each statement.
+// error is pending; the caller runs IOCheck after each statement. A file never
+// assigned gives 102, a closed one 103, reading a file open for output 104,
+// writing one open for input 105.
 //
 // Reading: a string field takes the characters up to the line end or Ctrl-Z,
 // at most its bound, and leaves the rest of the line; a line ends at CR LF, a
 // lone CR or a lone LF; ReadLn skips past the line end; a number skips all
 // bytes 0x00-0x20 first. The file ends where no characters remain or at the
 // first Ctrl-Z.
-// Writing: no blanks added, CR LF line ends, nothing after the last line.
+// Writing: no blanks added, CR LF line ends, nothing after the last line; a
+// full 128-byte block is written at once, the rest at the close, so a full
+// disk shows as 101 at the write that fills the block or at the close.
+// Reading takes time linear in the file's size and no memory beyond the
+// buffer, whatever the length of a line.
 #pragma once
 
 #include <cstddef>
@@ -33,10 +39,11 @@ struct TextFile {
   std::size_t end = 0;  // bytes in the buffer (input)
 };
 
+// Names the file (the whole name goes to the system); the file is closed.
 void Assign(TextFile& f, const String& name);
-void Reset(TextFile& f);    // open for reading
-void Rewrite(TextFile& f);  // create or truncate for writing
-void Close(TextFile& f);
+void Reset(TextFile& f);    // open for reading; an open file is closed first
+void Rewrite(TextFile& f);  // create or truncate for writing; likewise
+void Close(TextFile& f);    // writes what is buffered, then closes
 
 // Reads a string field of at most `bound` characters into out.
 void ReadField(TextFile& f, char* out, std::size_t bound, std::size_t& length);
@@ -47,8 +54,15 @@ void Read(TextFile& f, BString<N>& s) {
   ReadField(f, tmp, N, length);
   s.assign(std::string_view(tmp, length));
 }
+// Reads a number: skips 0x00-0x20 up to a Ctrl-Z or the end (0, no error,
+// when nothing is left), takes a word of up to 32 characters above 0x20 and
+// gives its value, or 106. Whatever follows the word stays for ReadLn.
 std::int32_t ReadLongint(TextFile& f);
+// Skips up to and including the next line end (CR LF, CR or LF); stops
+// before a Ctrl-Z.
 void ReadLn(TextFile& f);
+// True when no character is left or the next is Ctrl-Z; also true when the
+// file cannot be read (the error is then pending).
 bool Eof(TextFile& f);
 
 void Write(TextFile& f, std::string_view text);

@@ -1,0 +1,264 @@
+#include "rtl/textfile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "rtl/runerror.h"
+
+namespace rtl {
+namespace {
+
+constexpr unsigned char kCR = 0x0D;
+constexpr unsigned char kLF = 0x0A;
+constexpr unsigned char kCtrlZ = 0x1A;
+constexpr std::size_t kWordMax = 32;
+
+// The checks every operation starts with: nothing happens while an error is
+// pending, and the file must be named and open the right way.
+bool Usable(const TextFile& f, TextMode wanted) {
+  if (InOutRes != 0) return false;
+  int code = 0;
+  if (!f.assigned) {
+    code = dos::kFileNotAssigned;
+  } else if (f.mode == TextMode::Closed) {
+    code = dos::kFileNotOpen;
+  } else if (f.mode != wanted) {
+    code = wanted == TextMode::Input ? dos::kFileNotOpenForInput : dos::kFileNotOpenForOutput;
+  }
+  SetInOutRes(code);
+  return code == 0;
+}
+
+// The next character without taking it; false at the end of the file or on
+// a read error (which is then pending).
+bool Peek(TextFile& f, unsigned char& c) {
+  if (f.pos == f.end) {
+    f.pos = f.end = 0;
+    std::size_t got = 0;
+    if (const int code = dos::Read(f.handle, f.buffer, kTextBufferSize, got); code != 0) {
+      SetInOutRes(code);
+      return false;
+    }
+    if (got == 0) return false;
+    f.end = got;
+  }
+  c = f.buffer[f.pos];
+  return true;
+}
+
+// Writes what the buffer holds; the buffer is empty afterwards either way.
+int Flush(TextFile& f) {
+  const std::size_t n = f.pos;
+  f.pos = 0;
+  return n == 0 ? 0 : dos::Write(f.handle, f.buffer, n);
+}
+
+// Flushes an output file and releases the handle: the first failure counts.
+int Release(TextFile& f) {
+  int code = f.mode == TextMode::Output ? Flush(f) : 0;
+  const int closed = dos::Close(f.handle);
+  if (code == 0) code = closed;
+  f.handle = dos::kNoHandle;
+  f.mode = TextMode::Closed;
+  f.pos = f.end = 0;
+  return code;
+}
+
+// The start shared by Reset and Rewrite: an open file is closed first.
+bool ReadyToOpen(TextFile& f) {
+  if (InOutRes != 0) return false;
+  if (!f.assigned) {
+    SetInOutRes(dos::kFileNotAssigned);
+    return false;
+  }
+  if (f.mode != TextMode::Closed) {
+    if (const int code = Release(f); code != 0) {
+      SetInOutRes(code);
+      return false;
+    }
+  }
+  return true;
+}
+
+int HexDigit(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The number a word spells: an optional sign, then decimal digits within
+// the signed 32-bit range, or '$' and hex digits forming a 32-bit pattern
+// that the sign negates.
+bool ParseNumber(const unsigned char* word, std::size_t n, std::int32_t& value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < n && (word[i] == '+' || word[i] == '-')) negative = word[i++] == '-';
+  std::uint64_t v = 0;
+  if (i < n && word[i] == '$') {
+    if (++i == n) return false;
+    for (; i < n; ++i) {
+      const int d = HexDigit(word[i]);
+      if (d < 0) return false;
+      v = v * 16 + static_cast<std::uint64_t>(d);
+      if (v > 0xFFFFFFFFu) return false;
+    }
+    const auto pattern = static_cast<std::uint32_t>(v);
+    value = static_cast<std::int32_t>(negative ? 0u - pattern : pattern);
+    return true;
+  }
+  if (i == n) return false;
+  for (; i < n; ++i) {
+    if (word[i] < '0' || word[i] > '9') return false;
+    v = v * 10 + static_cast<std::uint64_t>(word[i] - '0');
+    if (v > 2147483648u) return false;
+  }
+  if (!negative && v > 2147483647u) return false;
+  value = static_cast<std::int32_t>(negative ? 0u - static_cast<std::uint32_t>(v)
+                                             : static_cast<std::uint32_t>(v));
+  return true;
+}
+
+}  // namespace
+
+void Assign(TextFile& f, const String& name) {
+  f.name = name;
+  f.assigned = true;
+  f.mode = TextMode::Closed;
+  f.handle = dos::kNoHandle;
+  f.pos = f.end = 0;
+}
+
+void Reset(TextFile& f) {
+  if (!ReadyToOpen(f)) return;
+  dos::Handle h = dos::kNoHandle;
+  if (const int code = dos::OpenRead(f.name, h); code != 0) {
+    SetInOutRes(code);
+    return;
+  }
+  f.handle = h;
+  f.mode = TextMode::Input;
+  f.pos = f.end = 0;
+}
+
+void Rewrite(TextFile& f) {
+  if (!ReadyToOpen(f)) return;
+  dos::Handle h = dos::kNoHandle;
+  if (const int code = dos::Create(f.name, h); code != 0) {
+    SetInOutRes(code);
+    return;
+  }
+  f.handle = h;
+  f.mode = TextMode::Output;
+  f.pos = f.end = 0;
+}
+
+void Close(TextFile& f) {
+  if (InOutRes != 0) return;
+  if (!f.assigned) {
+    SetInOutRes(dos::kFileNotAssigned);
+    return;
+  }
+  if (f.mode == TextMode::Closed) {
+    SetInOutRes(dos::kFileNotOpen);
+    return;
+  }
+  SetInOutRes(Release(f));
+}
+
+void ReadField(TextFile& f, char* out, std::size_t bound, std::size_t& length) {
+  length = 0;
+  if (!Usable(f, TextMode::Input)) return;
+  unsigned char c = 0;
+  while (length < bound && Peek(f, c)) {
+    // A lone LF ends the field too (the mend for Linux-edited files).
+    if (c == kCR || c == kLF || c == kCtrlZ) return;
+    // Take the run of ordinary characters in the buffer at once.
+    std::size_t run = 0;
+    const std::size_t room = std::min(bound - length, f.end - f.pos);
+    while (run < room) {
+      const unsigned char d = f.buffer[f.pos + run];
+      if (d == kCR || d == kLF || d == kCtrlZ) break;
+      ++run;
+    }
+    std::memcpy(out + length, f.buffer + f.pos, run);
+    length += run;
+    f.pos += run;
+  }
+}
+
+void ReadLn(TextFile& f) {
+  if (!Usable(f, TextMode::Input)) return;
+  unsigned char c = 0;
+  while (Peek(f, c)) {
+    if (c == kCtrlZ) return;  // never consumed: the file ends there
+    ++f.pos;
+    if (c == kLF) return;
+    if (c == kCR) {
+      if (Peek(f, c) && c == kLF) ++f.pos;
+      return;
+    }
+  }
+}
+
+std::int32_t ReadLongint(TextFile& f) {
+  if (!Usable(f, TextMode::Input)) return 0;
+  unsigned char c = 0;
+  // Blanks, control characters and line ends, up to a Ctrl-Z or the end.
+  while (Peek(f, c) && c <= 0x20 && c != kCtrlZ) ++f.pos;
+  unsigned char word[kWordMax];
+  std::size_t n = 0;
+  while (n < kWordMax && Peek(f, c) && c > 0x20) {
+    word[n++] = c;
+    ++f.pos;
+  }
+  if (InOutRes != 0 || n == 0) return 0;  // a read error, or nothing left: 0
+  std::int32_t value = 0;
+  if (!ParseNumber(word, n, value)) {
+    SetInOutRes(dos::kInvalidNumericFormat);
+    return 0;
+  }
+  return value;
+}
+
+bool Eof(TextFile& f) {
+  if (!Usable(f, TextMode::Input)) return true;
+  unsigned char c = 0;
+  return !Peek(f, c) || c == kCtrlZ;
+}
+
+void Write(TextFile& f, std::string_view text) {
+  if (!Usable(f, TextMode::Output)) return;
+  while (!text.empty()) {
+    const std::size_t take = std::min(text.size(), kTextBufferSize - f.pos);
+    std::memcpy(f.buffer + f.pos, text.data(), take);
+    f.pos += take;
+    text.remove_prefix(take);
+    // A full block goes to the disk at once, so a full disk shows here.
+    if (f.pos == kTextBufferSize) {
+      if (const int code = Flush(f); code != 0) {
+        SetInOutRes(code);
+        return;
+      }
+    }
+  }
+}
+
+void WriteLongint(TextFile& f, std::int32_t value) {
+  char digits[12];
+  std::size_t n = sizeof digits;
+  const bool negative = value < 0;
+  // The magnitude as unsigned, so that -2147483648 needs no special case.
+  std::uint32_t rest = negative ? 0u - static_cast<std::uint32_t>(value)
+                                : static_cast<std::uint32_t>(value);
+  do {
+    digits[--n] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (negative) digits[--n] = '-';
+  Write(f, std::string_view(digits + n, sizeof digits - n));
+}
+
+void WriteLn(TextFile& f) { Write(f, "\r\n"); }
+
+}  // namespace rtl

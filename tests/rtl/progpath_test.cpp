@@ -1,0 +1,101 @@
+#include "rtl/progpath.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "rtl/sys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace sys = rtl::sys;
+
+// Set in a copy of this test program that runs from a chosen place.
+constexpr const char* kChildEnv = "KORV_PROGPATH_EXPECT";
+
+class ProgramPath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rtl::ClearProgramPathOverride();
+    sys::ClearFaults();
+  }
+  void TearDown() override {
+    rtl::ClearProgramPathOverride();
+    sys::ClearFaults();
+  }
+};
+
+TEST_F(ProgramPath, IsTheRunningExecutable) {
+  const std::string expected = fs::read_symlink("/proc/self/exe").string();
+  EXPECT_EQ(rtl::ProgramPath().view(), expected.size() <= 255 ? expected : std::string());
+}
+
+TEST_F(ProgramPath, EmptyWhenTheSystemGivesNone) {
+  sys::InjectFault(sys::Op::ReadLink, 1, ENOENT);
+  EXPECT_TRUE(rtl::ProgramPath().empty());
+  EXPECT_TRUE(sys::FaultFired());
+  EXPECT_FALSE(rtl::ProgramPath().empty());
+}
+
+TEST_F(ProgramPath, ATestOverridesIt) {
+  rtl::OverrideProgramPath(rtl::String("C:\\BBS\\DOORS\\KORVCONV.EXE"));
+  EXPECT_EQ(rtl::ProgramPath().view(), "C:\\BBS\\DOORS\\KORVCONV.EXE");
+  rtl::OverrideProgramPath(rtl::String());  // as under DOS 2
+  EXPECT_TRUE(rtl::ProgramPath().empty());
+  rtl::ClearProgramPathOverride();
+  EXPECT_EQ(rtl::ProgramPath().view(), fs::read_symlink("/proc/self/exe").string());
+}
+
+// The half of the next test that runs in the copied program.
+TEST(ProgramPathChild, ReportsWhatItSees) {
+  const char* expect = std::getenv(kChildEnv);
+  if (expect == nullptr) GTEST_SKIP() << "runs only as the copy started by PathOf255AndOf256";
+  EXPECT_EQ(rtl::ProgramPath().view(), std::string(expect));
+}
+
+// Runs a copy of this program at a path of the given length; true when its
+// ProgramPath was `expect`.
+bool CopyRunsWith(std::size_t length, bool kept) {
+  char base[] = "/tmp/korv-progpath-XXXXXX";
+  if (mkdtemp(base) == nullptr) return false;
+  std::string dir = base;
+  // Directories of at most 200 characters, until the program's name makes up
+  // the rest.
+  while (dir.size() + 1 + 10 < length) {
+    const std::size_t room = length - dir.size() - 1 - 10;
+    dir += "/" + std::string(std::min<std::size_t>(room, 200), 'd');
+  }
+  fs::create_directories(dir);
+  const std::string exe = dir + "/" + std::string(length - dir.size() - 1, 'p');
+  fs::copy_file("/proc/self/exe", exe);
+  fs::permissions(exe, fs::perms::owner_all);
+  bool ok = false;
+  if (exe.size() == length) {
+    const pid_t child = fork();
+    if (child == 0) {
+      setenv(kChildEnv, kept ? exe.c_str() : "", 1);
+      execl(exe.c_str(), exe.c_str(), "--gtest_filter=ProgramPathChild.*", "--gtest_brief=1",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    ok = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+  }
+  std::error_code ignored;
+  fs::remove_all(base, ignored);
+  return ok;
+}
+
+TEST_F(ProgramPath, PathOf255AndOf256) {
+  EXPECT_TRUE(CopyRunsWith(255, true));
+  EXPECT_TRUE(CopyRunsWith(256, false));  // too long for a string: empty
+}
+
+}  // namespace

@@ -1,0 +1,573 @@
+#include "rtl/textfile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "tests/rtl/rtl_fixture.h"
+
+namespace {
+
+using namespace std::string_literals;
+using rtl::String;
+using rtl::TextFile;
+namespace dos = rtl::dos;
+namespace sys = rtl::sys;
+
+class TextFileTest : public rtltest::ScratchDir {
+ public:
+  // Opens a fixture of these bytes for reading.
+  void Open(TextFile& f, const std::string& bytes) {
+    Plant("fixture", bytes);
+    rtl::Assign(f, Name("fixture"));
+    rtl::Reset(f);
+    ASSERT_EQ(rtl::InOutRes, 0);
+  }
+
+  // Reads `count` lines as text fields of the bound, each followed by the
+  // skip to the next line, as OLD_READ_CONFIG reads its text lines.
+  template <std::size_t N>
+  std::vector<std::string> Lines(const std::string& bytes, int count) {
+    TextFile f;
+    Open(f, bytes);
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) {
+      rtl::BString<N> field;
+      rtl::Read(f, field);
+      rtl::ReadLn(f);
+      out.emplace_back(field.view());
+    }
+    rtl::Close(f);
+    return out;
+  }
+};
+
+// ---- text lines ----
+
+TEST_F(TextFileTest, TextLinesEndAtCrLfLoneCrOrLoneLf) {
+  struct Row {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::string x127(127, 'x');
+  const std::vector<Row> rows = {
+      {"abc\r\ndef\r\n", {"abc", "def", ""}},
+      {"abc\rdef", {"abc", "def", ""}},
+      {"abc\ndef\n", {"abc", "def", ""}},  // the mend: a Linux line end
+      {"a\r\n\nb\rc", {"a", "", "b", "c"}},
+      {"a\n\rb", {"a", "", "b"}},  // LF, then a lone CR: an empty line between
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"a\r\n\r\n", {"a", "", ""}},
+      {"", {"", ""}},
+      {"abc", {"abc", ""}},  // no line end after the last line
+      {"  x \t\r\n", {"  x \t"}},  // nothing is trimmed
+      {"a\0b\x01\x7f\r\n"s, {"a\0b\x01\x7f"s}},
+      {"\xb0\xff\r\n", {"\xb0\xff"}},
+      {x127 + "\r\nnext", {x127, "next"}},  // CR last in the buffer, LF first in the next
+      {x127 + "\r" + "next", {x127, "next"}},
+      {x127 + "x\nnext", {x127 + "x", "next"}},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Lines<255>(row.bytes, static_cast<int>(row.lines.size())), row.lines)
+        << testing::PrintToString(row.bytes);
+    EXPECT_EQ(rtl::InOutRes, 0);
+  }
+}
+
+TEST_F(TextFileTest, ATextFieldKeepsAtMostItsBoundAndTheRestOfTheLineIsSkipped) {
+  EXPECT_EQ(Lines<4>("0123456789\r\nnext\r\n", 2), (std::vector<std::string>{"0123", "next"}));
+  EXPECT_EQ(Lines<4>("0123\r\nnext", 2), (std::vector<std::string>{"0123", "next"}));
+  EXPECT_EQ(Lines<4>("012\r\nnext", 2), (std::vector<std::string>{"012", "next"}));
+  // A 60-character BBS name gives its first 50; the next line is still LordPath.
+  const std::string name60(60, 'N');
+  EXPECT_EQ(Lines<50>(name60 + "\r\nC:\\LORD\r\n", 2),
+            (std::vector<std::string>{std::string(50, 'N'), "C:\\LORD"}));
+  // Longer than the buffer and the bound.
+  const std::string long300(300, 'L');
+  EXPECT_EQ(Lines<255>(long300 + "\nafter", 2),
+            (std::vector<std::string>{std::string(255, 'L'), "after"}));
+}
+
+TEST_F(TextFileTest, AFieldReadWithoutReadLnLeavesTheRestOfTheLine) {
+  TextFile f;
+  Open(f, "0123456789\r\n");
+  rtl::BString<4> a;
+  rtl::BString<255> b;
+  rtl::Read(f, a);
+  rtl::Read(f, b);
+  EXPECT_EQ(a.view(), "0123");
+  EXPECT_EQ(b.view(), "456789");
+  rtl::Read(f, b);  // at the line end: empty, and it stays there
+  EXPECT_EQ(b.view(), "");
+  rtl::Close(f);
+}
+
+TEST_F(TextFileTest, CtrlZEndsTheFileAndIsNeverConsumed) {
+  EXPECT_EQ(Lines<255>("ab\x1a" "cd\r\nef", 3), (std::vector<std::string>{"ab", "", ""}));
+  EXPECT_EQ(Lines<255>("abc\r\n\x1a" "def", 3), (std::vector<std::string>{"abc", "", ""}));
+  EXPECT_EQ(Lines<255>("abc\r\x1a\ndef", 3), (std::vector<std::string>{"abc", "", ""}));
+  TextFile f;
+  Open(f, "ab\x1a" "cd");
+  String s;
+  rtl::Read(f, s);
+  EXPECT_FALSE(s.empty());
+  EXPECT_TRUE(rtl::Eof(f));
+  rtl::ReadLn(f);
+  EXPECT_TRUE(rtl::Eof(f));
+  EXPECT_EQ(rtl::ReadLongint(f), 0);
+  EXPECT_TRUE(rtl::Eof(f));
+  EXPECT_EQ(rtl::InOutRes, 0);
+  rtl::Close(f);
+}
+
+TEST_F(TextFileTest, ALinuxEditedConfigReadsFieldByField) {
+  // Twelve lines with LF ends, as an editor on Linux saves KORVELLA.CFG.
+  TextFile f;
+  Open(f, "My BBS\n/bbs/lord\nOwner\nReal Name\n3\n1\n500\n1000\n20\n5\n12\n/bbs/igm\n");
+  rtl::BString<50> bbs;
+  rtl::BString<100> lord;
+  rtl::Read(f, bbs);
+  rtl::ReadLn(f);
+  rtl::Read(f, lord);
+  rtl::ReadLn(f);
+  EXPECT_EQ(bbs.view(), "My BBS");
+  EXPECT_EQ(lord.view(), "/bbs/lord");
+  rtl::ReadLn(f);
+  rtl::ReadLn(f);
+  std::vector<std::int32_t> numbers;
+  for (int i = 0; i < 7; ++i) {
+    numbers.push_back(rtl::ReadLongint(f));
+    rtl::ReadLn(f);
+  }
+  EXPECT_EQ(numbers, (std::vector<std::int32_t>{3, 1, 500, 1000, 20, 5, 12}));
+  rtl::BString<100> igm;
+  rtl::Read(f, igm);
+  EXPECT_EQ(igm.view(), "/bbs/igm");
+  EXPECT_EQ(rtl::InOutRes, 0);
+  rtl::Close(f);
+}
+
+// ---- numbers ----
+
+TEST_F(TextFileTest, NumberTable) {
+  struct Row {
+    std::string bytes;
+    std::int32_t value;
+    int code;
+  };
+  const std::string zeros32(32, '0');
+  const std::vector<Row> rows = {
+      {"12\r\n", 12, 0},
+      {"  \t-5\r\n", -5, 0},
+      {"+7", 7, 0},
+      {"0", 0, 0},
+      {"-0", 0, 0},
+      {"007", 7, 0},
+      {"2147483647", INT32_MAX, 0},
+      {"-2147483648", INT32_MIN, 0},
+      {"+2147483647", INT32_MAX, 0},
+      {"2147483648", 0, 106},
+      {"-2147483649", 0, 106},
+      {"99999999999", 0, 106},
+      {"$10", 16, 0},
+      {"-$10", -16, 0},
+      {"+$10", 16, 0},
+      {"$ff", 255, 0},
+      {"$Ff", 255, 0},
+      {"$7FFFFFFF", INT32_MAX, 0},
+      {"$FFFFFFFF", -1, 0},
+      {"-$FFFFFFFF", 1, 0},
+      {"$80000000", INT32_MIN, 0},
+      {"-$80000000", INT32_MIN, 0},
+      {"$00000000FF", 255, 0},  // leading zeros: still a 32-bit value
+      {"$100000000", 0, 106},
+      {"$", 0, 106},
+      {"-$", 0, 106},
+      {"$G", 0, 106},
+      {"$-1", 0, 106},
+      {"+", 0, 106},
+      {"-", 0, 106},
+      {"+-1", 0, 106},
+      {"--1", 0, 106},
+      {"1.5", 0, 106},
+      {"1,000", 0, 106},
+      {"12gold", 0, 106},
+      {"12 gold", 12, 0},  // the rest of the line is not the number's
+      {"12\tgold", 12, 0},
+      {"abc", 0, 106},
+      {"0x10", 0, 106},
+      {"1$", 0, 106},
+      {"1e5", 0, 106},
+      {"\x7f", 0, 106},
+      {"12\xff", 0, 106},
+      {"\x01\x02\x00" "12"s, 12, 0},  // every byte up to 0x20 is skipped
+      {"\r\n\r\n\n\r42", 42, 0},   // empty lines in front are passed over
+      {"", 0, 0},                  // end of file: 0, no error
+      {"   \r\n\t", 0, 0},
+      {"\x1a" "12", 0, 0},         // Ctrl-Z: 0, no error
+      {"  \x1a" "12", 0, 0},
+      {"12\x1a", 12, 0},
+      {zeros32 + "\r\n", 0, 0},
+      {std::string(31, '0') + "9", 9, 0},           // a word of 32 characters
+      {std::string(30, '0') + "99" + "1", 99, 0},   // the 33rd belongs to the next word
+      {"-" + std::string(31, '0'), 0, 0},
+      {"$" + std::string(31, '0'), 0, 0},
+  };
+  for (const Row& row : rows) {
+    TextFile f;
+    Open(f, row.bytes);
+    EXPECT_EQ(rtl::ReadLongint(f), row.value) << testing::PrintToString(row.bytes);
+    EXPECT_EQ(rtl::InOutRes, row.code) << testing::PrintToString(row.bytes);
+    rtl::InOutRes = 0;
+    rtl::Close(f);
+  }
+}
+
+TEST_F(TextFileTest, AfterANumberReadLnSkipsTheRestOfTheLine) {
+  TextFile f;
+  Open(f, "12 gold\r\n34 gems\n-1\r\n");
+  std::vector<std::int32_t> got;
+  for (int i = 0; i < 4; ++i) {
+    got.push_back(rtl::ReadLongint(f));
+    rtl::ReadLn(f);
+  }
+  EXPECT_EQ(got, (std::vector<std::int32_t>{12, 34, -1, 0}));
+  EXPECT_EQ(rtl::InOutRes, 0);
+  rtl::Close(f);
+}
+
+TEST_F(TextFileTest, AnEmptyNumberLineTakesTheValueOfTheNextLine) {
+  TextFile f;
+  Open(f, "\r\n5\r\n6\r\n");
+  const std::int32_t first = rtl::ReadLongint(f);
+  rtl::ReadLn(f);
+  const std::int32_t second = rtl::ReadLongint(f);
+  EXPECT_EQ(first, 5);
+  EXPECT_EQ(second, 6);
+  rtl::Close(f);
+}
+
+TEST_F(TextFileTest, AWordLongerThan32LeavesItsRestForTheNextRead) {
+  TextFile f;
+  Open(f, std::string(32, '0') + "77 8");
+  EXPECT_EQ(rtl::ReadLongint(f), 0);
+  EXPECT_EQ(rtl::ReadLongint(f), 77);
+  EXPECT_EQ(rtl::ReadLongint(f), 8);
+  EXPECT_EQ(rtl::InOutRes, 0);
+  rtl::Close(f);
+}
+
+// ---- end of file ----
+
+TEST_F(TextFileTest, EofTable) {
+  struct Row {
+    std::string bytes;
+    bool atStart;
+    bool afterOneLine;
+  };
+  const std::vector<Row> rows = {
+      {"", true, true},         {"\x1a", true, true},     {"\x1a" "abc", true, true},
+      {"a", false, true},       {"a\r\n", false, true},   {"\r\n", false, true},
+      {"a\r\nb", false, false}, {"a\r\n\x1a", false, true}, {"a\nb", false, false},
+  };
+  for (const Row& row : rows) {
+    TextFile f;
+    Open(f, row.bytes);
+    EXPECT_EQ(rtl::Eof(f), row.atStart) << testing::PrintToString(row.bytes);
+    String s;
+    rtl::Read(f, s);
+    rtl::ReadLn(f);
+    EXPECT_EQ(rtl::Eof(f), row.afterOneLine) << testing::PrintToString(row.bytes);
+    EXPECT_EQ(rtl::InOutRes, 0);
+    rtl::Close(f);
+  }
+}
+
+// ---- writing ----
+
+TEST_F(TextFileTest, WritesStringsAndNumbersAsTheyAreWithCrLfEnds) {
+  TextFile f;
+  rtl::Assign(f, Name("out.dat"));
+  rtl::Rewrite(f);
+  rtl::Write(f, " lead and trail ");
+  rtl::WriteLn(f);
+  rtl::Write(f, rtl::BString<10>("bounded"));
+  rtl::WriteLn(f);
+  for (std::int32_t v : {0, 7, -5, 255, INT32_MAX, INT32_MIN}) {
+    rtl::WriteLongint(f, v);
+    rtl::WriteLn(f);
+  }
+  rtl::WriteLongint(f, 12);
+  rtl::WriteLongint(f, -3);
+  rtl::WriteLn(f);
+  rtl::Close(f);
+  EXPECT_EQ(rtl::InOutRes, 0);
+  EXPECT_EQ(Contents("out.dat"),
+            " lead and trail \r\nbounded\r\n0\r\n7\r\n-5\r\n255\r\n2147483647\r\n-2147483648\r\n"
+            "12-3\r\n");
+}
+
+TEST_F(TextFileTest, RewriteEmptiesAnExistingFileAndNothingFollowsTheLastLine) {
+  Plant("out.dat", std::string(1000, 'o'));
+  TextFile f;
+  rtl::Assign(f, Name("OUT.DAT"));
+  rtl::Rewrite(f);
+  rtl::Write(f, "x");
+  rtl::WriteLn(f);
+  rtl::Close(f);
+  EXPECT_EQ(rtl::InOutRes, 0);
+  EXPECT_EQ(Contents("out.dat"), "x\r\n");
+  EXPECT_FALSE(Present("OUT.DAT"));
+}
+
+TEST_F(TextFileTest, OutputReachesTheDiskInBlocksOf128AndTheRestAtTheClose) {
+  TextFile f;
+  rtl::Assign(f, Name("out.dat"));
+  rtl::Rewrite(f);
+  rtl::Write(f, std::string(127, 'a'));
+  EXPECT_EQ(Contents("out.dat").size(), 0u);
+  rtl::Write(f, "b");
+  EXPECT_EQ(Contents("out.dat").size(), 128u);
+  rtl::Write(f, std::string(300, 'c'));
+  EXPECT_EQ(Contents("out.dat").size(), 384u);
+  rtl::Close(f);
+  EXPECT_EQ(Contents("out.dat"), std::string(127, 'a') + "b" + std::string(300, 'c'));
+  EXPECT_EQ(rtl::InOutRes, 0);
+}
+
+TEST_F(TextFileTest, AFullDiskGives101AtTheWriteThatFlushesOrAtTheClose) {
+  TextFile f;
+  rtl::Assign(f, String("/dev/full"));
+  rtl::Rewrite(f);
+  ASSERT_EQ(rtl::InOutRes, 0);
+  rtl::Write(f, std::string(127, 'a'));
+  EXPECT_EQ(rtl::InOutRes, 0);
+  rtl::Write(f, "b");  // fills the block
+  EXPECT_EQ(rtl::InOutRes, dos::kDiskWriteError);
+  rtl::InOutRes = 0;
+  rtl::Write(f, "short");
+  EXPECT_EQ(rtl::InOutRes, 0);
+  rtl::Close(f);
+  EXPECT_EQ(rtl::InOutRes, dos::kDiskWriteError);
+  rtl::InOutRes = 0;
+  EXPECT_EQ(f.mode, rtl::TextMode::Closed);  // the handle is gone all the same
+}
+
+TEST_F(TextFileTest, AFullDiskThroughTheFaultSeam) {
+  TextFile f;
+  rtl::Assign(f, Name("out.dat"));
+  rtl::Rewrite(f);
+  sys::InjectFault(sys::Op::Write, 2, ENOSPC);  // the second block
+  rtl::Write(f, std::string(200, 'a'));
+  EXPECT_EQ(rtl::InOutRes, 0);
+  rtl::Write(f, std::string(100, 'b'));
+  EXPECT_EQ(rtl::InOutRes, dos::kDiskWriteError);
+  EXPECT_TRUE(sys::FaultFired());
+  rtl::InOutRes = 0;
+  rtl::Close(f);
+}
+
+TEST_F(TextFileTest, ReadFaultGives161) {
+  TextFile f;
+  Open(f, "abc\r\n");
+  sys::InjectFault(sys::Op::Read, 1, EIO);
+  String s;
+  rtl::Read(f, s);
+  EXPECT_EQ(rtl::InOutRes, dos::kDeviceReadFault);
+  EXPECT_TRUE(sys::FaultFired());
+  rtl::InOutRes = 0;
+  rtl::Close(f);
+}
+
+TEST_F(TextFileTest, ReadBackWhatWasWritten) {
+  TextFile f;
+  rtl::Assign(f, Name("round.dat"));
+  rtl::Rewrite(f);
+  rtl::Write(f, "C:\\LORD");
+  rtl::WriteLn(f);
+  rtl::WriteLongint(f, -1234567);
+  rtl::WriteLn(f);
+  rtl::Close(f);
+  rtl::Reset(f);
+  String s;
+  rtl::Read(f, s);
+  rtl::ReadLn(f);
+  const std::int32_t n = rtl::ReadLongint(f);
+  rtl::ReadLn(f);
+  EXPECT_EQ(s.view(), "C:\\LORD");
+  EXPECT_EQ(n, -1234567);
+  EXPECT_TRUE(rtl::Eof(f));
+  rtl::Close(f);
+  EXPECT_EQ(rtl::InOutRes, 0);
+}
+
+// ---- the file's state and the pending error ----
+
+TEST_F(TextFileTest, OpeningCodes) {
+  mkdir(Path("sub").c_str(), 0755);
+  Plant("ro", "keep");
+  MakeReadOnly("ro");
+  struct Row {
+    const char* name;
+    bool write;
+    int code;
+  };
+  const Row rows[] = {
+      {"missing", false, 2}, {"nodir/x", false, 3}, {"sub", false, 5}, {"ro", false, 0},
+      {"ro", true, 5},       {"sub", true, 5},      {"nodir/x", true, 3},
+  };
+  for (const Row& row : rows) {
+    TextFile f;
+    rtl::Assign(f, Name(row.name));
+    if (row.write) {
+      rtl::Rewrite(f);
+    } else {
+      rtl::Reset(f);
+    }
+    EXPECT_EQ(rtl::InOutRes, row.code) << row.name << (row.write ? " rewrite" : " reset");
+    EXPECT_EQ(f.mode == rtl::TextMode::Closed, row.code != 0);
+    rtl::InOutRes = 0;
+    if (f.mode != rtl::TextMode::Closed) rtl::Close(f);
+  }
+  EXPECT_EQ(Contents("ro"), "keep");
+}
+
+TEST_F(TextFileTest, NotAssignedNotOpenWrongDirection) {
+  using FileOp = void (*)(TextFile&);
+  auto codeOf = [](TextFile& f, FileOp op) {
+    rtl::InOutRes = 0;
+    op(f);
+    return rtl::IOResult();
+  };
+  const FileOp read = [](TextFile& f) {
+    String s;
+    rtl::Read(f, s);
+  };
+  const FileOp readLn = [](TextFile& f) { rtl::ReadLn(f); };
+  const FileOp number = [](TextFile& f) { rtl::ReadLongint(f); };
+  const FileOp eof = [](TextFile& f) { EXPECT_TRUE(rtl::Eof(f)); };
+  const FileOp write = [](TextFile& f) { rtl::Write(f, "x"); };
+  const FileOp writeNumber = [](TextFile& f) { rtl::WriteLongint(f, 1); };
+  const FileOp writeLn = [](TextFile& f) { rtl::WriteLn(f); };
+  const FileOp close = [](TextFile& f) { rtl::Close(f); };
+  const FileOp reset = [](TextFile& f) { rtl::Reset(f); };
+  const FileOp rewrite = [](TextFile& f) { rtl::Rewrite(f); };
+
+  TextFile never;
+  for (auto op : {read, readLn, number, eof, write, writeNumber, writeLn, close, reset, rewrite}) {
+    EXPECT_EQ(codeOf(never, op), dos::kFileNotAssigned);
+  }
+  TextFile closed;
+  rtl::Assign(closed, Name("closed"));
+  for (auto op : {read, readLn, number, eof, write, writeNumber, writeLn, close}) {
+    EXPECT_EQ(codeOf(closed, op), dos::kFileNotOpen);
+  }
+  TextFile out;
+  rtl::Assign(out, Name("out"));
+  rtl::Rewrite(out);
+  for (auto op : {read, readLn, number, eof}) {
+    EXPECT_EQ(codeOf(out, op), dos::kFileNotOpenForInput);
+  }
+  TextFile in;
+  Plant("in", "abc");
+  rtl::Assign(in, Name("in"));
+  rtl::Reset(in);
+  for (auto op : {write, writeNumber, writeLn}) {
+    EXPECT_EQ(codeOf(in, op), dos::kFileNotOpenForOutput);
+  }
+  rtl::InOutRes = 0;
+  rtl::Close(out);
+  rtl::Close(in);
+  EXPECT_EQ(rtl::InOutRes, 0);
+}
+
+TEST_F(TextFileTest, NothingHappensWhileAnErrorIsPending) {
+  TextFile f;
+  Open(f, "12 34\r\nabc\r\n");
+  rtl::InOutRes = 106;  // the statement has already failed
+  EXPECT_EQ(rtl::ReadLongint(f), 0);
+  rtl::ReadLn(f);
+  String s("old");
+  rtl::Read(f, s);
+  EXPECT_TRUE(s.empty());
+  rtl::Close(f);  // does nothing either
+  EXPECT_EQ(rtl::InOutRes, 106);
+  rtl::InOutRes = 0;
+  EXPECT_EQ(f.mode, rtl::TextMode::Input);
+  EXPECT_EQ(rtl::ReadLongint(f), 12);  // nothing was taken meanwhile
+  rtl::Close(f);
+
+  TextFile w;
+  rtl::Assign(w, Name("w"));
+  rtl::Rewrite(w);
+  rtl::InOutRes = 5;
+  rtl::Write(w, "lost");
+  rtl::InOutRes = 0;
+  rtl::Close(w);
+  EXPECT_EQ(Contents("w"), "");
+}
+
+TEST_F(TextFileTest, TheFirstErrorOfAStatementIsTheOneReported) {
+  TextFile f;
+  Open(f, "gold\r\n");
+  rtl::ReadLongint(f);   // 106
+  rtl::Write(f, "x");    // would be 105
+  EXPECT_EQ(rtl::InOutRes, dos::kInvalidNumericFormat);
+  try {
+    rtl::IOCheck();
+    ADD_FAILURE() << "no run-time error";
+  } catch (const rtl::RunError& e) {
+    EXPECT_EQ(e.code(), 106);
+  }
+  rtl::Close(f);
+}
+
+TEST_F(TextFileTest, ResetOfAnOpenFileStartsAgain) {
+  TextFile f;
+  Open(f, "first\r\nsecond\r\n");
+  rtl::ReadLn(f);
+  rtl::Reset(f);
+  String s;
+  rtl::Read(f, s);
+  EXPECT_EQ(s.view(), "first");
+  rtl::Close(f);
+  EXPECT_EQ(rtl::InOutRes, 0);
+}
+
+// ---- cost: linear time, the 128-byte buffer and nothing more ----
+
+TEST_F(TextFileTest, ATenMegabyteFirstLineAndAMillionEmptyLines) {
+  const std::size_t big = 10u << 20;
+  std::string bytes(big, 'B');
+  bytes += "\r\n";
+  for (int i = 0; i < 1000000; ++i) bytes += "\r\n";
+  bytes += "42\r\n";
+  Plant("huge", bytes);
+  TextFile f;
+  rtl::Assign(f, Name("huge"));
+  sys::ClearFaults();
+  const auto start = std::chrono::steady_clock::now();
+  rtl::Reset(f);
+  rtl::BString<50> name;
+  rtl::Read(f, name);
+  rtl::ReadLn(f);
+  const std::int32_t n = rtl::ReadLongint(f);
+  rtl::ReadLn(f);
+  const bool atEnd = rtl::Eof(f);
+  rtl::Close(f);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(name.view(), std::string(50, 'B'));
+  EXPECT_EQ(n, 42);
+  EXPECT_TRUE(atEnd);
+  EXPECT_EQ(rtl::InOutRes, 0);
+  // Every byte came through the 128-byte buffer once: one read per block.
+  EXPECT_LE(sys::CallCount(sys::Op::Read), static_cast<long>(bytes.size() / 128 + 3));
+  EXPECT_LT(elapsed, std::chrono::seconds(10));
+}
+
+}  // namespace
