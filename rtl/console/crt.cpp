@@ -1,0 +1,171 @@
+#include "rtl/console/crt.h"
+
+#include "rtl/console/console.h"
+#include "rtl/console/keyboard.h"
+#include "rtl/console/line_input.h"
+#include "rtl/console/outbuf.h"
+#include "rtl/console/plain_renderer.h"
+#include "rtl/console/screen.h"
+#include "rtl/console/terminal_renderer.h"
+#include "rtl/console/tty.h"
+#include "rtl/ctrlbreak.h"
+#include "rtl/dosfile.h"
+#include "rtl/exitseq.h"
+#include "rtl/runerror.h"
+
+namespace rtl::console {
+namespace {
+
+Renderer renderer;
+unsigned char pendingScan = 0;
+bool scanPending = false;
+
+constexpr std::uint16_t kColour80x25 = 3;
+constexpr std::uint16_t kMoreThan25Rows = 0x100;
+
+void Start(const crt::ConsoleSetup& setup) {
+  switch (setup.rendering) {
+    case crt::Rendering::None: renderer = Renderer{}; break;
+    case crt::Rendering::Plain: renderer = StartPlainRenderer(); break;
+    case crt::Rendering::Terminal: renderer = StartTerminalRenderer(); break;
+  }
+  ResetScreen(setup.width, setup.height, renderer.hooks);
+  OutStart(setup.outFd);
+  KeyboardStart(setup.inFd, setup.inIsTerminal);
+  scanPending = false;
+}
+
+// Console writes, like file writes, do nothing once an error is pending.
+bool WritesBlocked() {
+  HonourBreak();
+  return InOutRes != 0;
+}
+
+}  // namespace
+
+void Show(bool beforeWait) {
+  if (renderer.flush == nullptr) return;
+  const int err = renderer.flush(beforeWait);
+  if (err != 0) SetInOutRes(dos::DosErrorFromErrno(err, dos::Doing::Write));
+}
+
+void HonourBreak() {
+  if (!BreakPending) return;
+  BreakPending = 0;
+  DiscardKeys();
+  scanPending = false;
+  for (char c : {'^', 'C', '\r', '\n'}) PutChar(static_cast<unsigned char>(c));
+  if (renderer.flush != nullptr) renderer.flush(false);
+  Halt(kBreakExitCode);
+}
+
+}  // namespace rtl::console
+
+namespace rtl::crt {
+
+using namespace rtl::console;
+
+void ConsoleStartup() {
+  ConsoleSetup setup;
+  setup.inFd = tty::kInputFd;
+  setup.outFd = tty::kOutputFd;
+  const bool outIsTerminal = tty::IsTerminal(setup.outFd);
+  if (!outIsTerminal || !tty::WindowSize(setup.outFd, setup.width, setup.height)) {
+    setup.width = kDefaultWidth;
+    setup.height = kDefaultHeight;
+  }
+  setup.rendering =
+      outIsTerminal && tty::TermUnderstandsSequences() ? Rendering::Terminal : Rendering::Plain;
+  setup.inIsTerminal = tty::IsTerminal(setup.inFd) && tty::EnterRawMode(setup.inFd);
+  Start(setup);
+  AtExitSequence(RestoreTerminal);
+}
+
+void RestoreTerminal() {
+  if (renderer.finish != nullptr) renderer.finish();
+  renderer = Renderer{};
+  tty::RestoreMode();
+}
+
+void TextColor(std::uint8_t c) {
+  const auto blink = static_cast<std::uint8_t>(c >= 16 ? 0x80 : 0);
+  SetAttr(static_cast<std::uint8_t>((Attr() & 0x70) | (c & 0x0F) | blink));
+}
+
+void TextBackground(std::uint8_t c) {
+  SetAttr(static_cast<std::uint8_t>((Attr() & 0x8F) | ((c & 0x07) << 4)));
+}
+
+std::uint8_t TextAttr() { return Attr(); }
+void SetTextAttr(std::uint8_t attr) { SetAttr(attr); }
+
+void ClrScr() {
+  HonourBreak();
+  ClearWindow();
+  Show(false);  // a library call of its own: the program may wait next
+}
+
+void ClrEol() {
+  HonourBreak();
+  ClearToEndOfRow();
+}
+
+void GotoXY(std::uint8_t x, std::uint8_t y) { MoveCursor(x, y); }
+std::uint8_t WhereX() { return static_cast<std::uint8_t>(CursorX()); }
+std::uint8_t WhereY() { return static_cast<std::uint8_t>(CursorY()); }
+
+char ReadKey() {
+  HonourBreak();
+  if (scanPending) {
+    scanPending = false;
+    return static_cast<char>(pendingScan);
+  }
+  Show(true);
+  Key key;
+  KeyRead got = NextKey(key);
+  while (got == KeyRead::Break) {
+    HonourBreak();
+    got = NextKey(key);
+  }
+  if (got == KeyRead::End) return static_cast<char>(kEnter);
+  if (key.extended) {
+    pendingScan = key.scan;
+    scanPending = true;
+    return 0;
+  }
+  return static_cast<char>(key.ch);
+}
+
+std::uint16_t LastMode() {
+  return static_cast<std::uint16_t>(kColour80x25 | (ScreenHeight() > kDefaultHeight ? kMoreThan25Rows : 0));
+}
+
+void WriteChar(unsigned char c) {
+  if (WritesBlocked()) return;
+  PutChar(c);
+}
+
+void WriteText(std::string_view text) {
+  if (WritesBlocked()) return;
+  for (char c : text) PutChar(static_cast<unsigned char>(c));
+}
+
+void WriteLineEnd() {
+  if (WritesBlocked()) return;
+  PutChar('\r');
+  PutChar('\n');
+}
+
+void ReadLine(String& line) {
+  if (WritesBlocked()) {
+    line.clear();
+    return;
+  }
+  ReadLineInput(line);
+}
+
+void Flush() { Show(false); }
+
+void StartConsoleForTest(const ConsoleSetup& setup) { Start(setup); }
+
+}  // namespace rtl::crt

@@ -1,0 +1,16 @@
+// A key as the DOS keyboard gives it: a character, or for a key without one
+// (cursor, editing and function keys) character 0 and a scan code.
+#pragma once
+
+namespace rtl::console {
+
+struct Key {
+  unsigned char ch = 0;
+  unsigned char scan = 0;
+  bool extended = false;  // ch is 0 and scan follows
+};
+
+inline constexpr unsigned char kEnter = 13;
+inline constexpr unsigned char kEsc = 27;
+
+}  // namespace rtl::console

@@ -1,0 +1,43 @@
+// Turns the bytes a terminal sends for keys into DOS keys: the escape
+// sequences of cursor, editing and function keys (xterm, VTE, rxvt, tmux and
+// the Linux console) into their scan codes, Esc and a letter into the Alt
+// key, and typed UTF-8 into its code page 437 byte.
+//
+// A bare Esc is told from the start of a sequence by a short wait: when no
+// byte follows in time, the reader calls DecoderTimeout and Esc is a key.
+// Once inside a sequence the decoder waits for its end however long that
+// takes; a sequence it does not know is consumed whole. A character the code
+// page lacks is ignored.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "rtl/console/key.h"
+
+namespace rtl::console {
+
+inline constexpr int kEscTimeoutMs = 100;
+
+struct KeyDecoder {
+  enum class State : std::uint8_t { Ground, Esc, Csi, CsiBracket, Ss3, Utf8 };
+  State state = State::Ground;
+  std::array<unsigned char, 16> params{};  // a sequence's parameter bytes
+  std::size_t paramCount = 0;
+  char32_t codePoint = 0;  // a UTF-8 character being put together
+  int utf8Missing = 0;
+  std::array<Key, 32> queue{};
+  std::size_t head = 0;
+  std::size_t count = 0;
+};
+
+void DecoderReset(KeyDecoder& d);
+void DecoderFeed(KeyDecoder& d, unsigned char byte);
+bool DecoderWantsTimeout(const KeyDecoder& d);
+void DecoderTimeout(KeyDecoder& d);
+bool DecoderPop(KeyDecoder& d, Key& key);
+// Room for what one read may add: each byte gives at most two keys.
+std::size_t DecoderRoom(const KeyDecoder& d);
+
+}  // namespace rtl::console

@@ -1,0 +1,22 @@
+// Where keys come from. From a terminal (in raw mode) the decoder turns its
+// bytes into DOS keys. From anything else (a pipe, a file) the bytes are the
+// keys, except that CR, LF or CR LF is one Enter, and the end of the input
+// is reported, so a run never hangs on a closed input.
+#pragma once
+
+#include "rtl/console/key.h"
+
+namespace rtl::console {
+
+void KeyboardStart(int fd, bool terminal);
+bool KeyboardIsTerminal();
+
+enum class KeyRead { Got, End, Break };
+// Waits for the next key; End once the input is exhausted (and at every
+// later call), Break when a Ctrl-C is pending.
+KeyRead NextKey(Key& key);
+
+// Throws away every key typed and not read yet.
+void DiscardKeys();
+
+}  // namespace rtl::console

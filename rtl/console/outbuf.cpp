@@ -1,0 +1,63 @@
+#include "rtl/console/outbuf.h"
+
+#include <array>
+
+#include "rtl/console/tty.h"
+
+namespace rtl::console {
+namespace {
+
+// Holds a full repaint of an 80x25 screen, so a normal call is one write.
+constexpr std::size_t kCapacity = 16384;
+
+std::array<char, kCapacity> buffer{};
+std::size_t used = 0;
+int outFd = tty::kOutputFd;
+int failure = 0;
+
+void SendNow() {
+  if (used == 0) return;
+  const int err = tty::WriteAll(outFd, buffer.data(), used);
+  if (failure == 0) failure = err;
+  used = 0;
+}
+
+}  // namespace
+
+void OutStart(int fd) {
+  outFd = fd;
+  used = 0;
+  failure = 0;
+}
+
+void OutAppendByte(char byte) {
+  if (used == kCapacity) SendNow();
+  buffer[used++] = byte;
+}
+
+void OutAppend(std::string_view bytes) {
+  for (char c : bytes) OutAppendByte(c);
+}
+
+void OutAppendNumber(int value) {
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && n < 12);
+  while (n > 0) OutAppendByte(digits[--n]);
+}
+
+int OutSend() {
+  SendNow();
+  const int err = failure;
+  failure = 0;
+  return err;
+}
+
+std::string_view OutPending() { return {buffer.data(), used}; }
+
+void OutDiscard() { used = 0; }
+
+}  // namespace rtl::console

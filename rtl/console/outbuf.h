@@ -1,0 +1,22 @@
+// The bytes a renderer has made and not yet sent. They go out in one write
+// when the console is flushed (the end of a library call, before a wait, at
+// exit), so a remote terminal gets a packet per call, not one per character.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace rtl::console {
+
+void OutStart(int fd);
+void OutAppend(std::string_view bytes);
+void OutAppendByte(char byte);
+void OutAppendNumber(int value);  // decimal, for control sequences
+// Sends what is buffered; 0, or the errno of a failed write. A write that
+// fails when the buffer fills up is kept and reported by the next OutSend.
+int OutSend();
+// What is buffered and not sent yet; and forgetting it.
+std::string_view OutPending();
+void OutDiscard();
+
+}  // namespace rtl::console

@@ -1,0 +1,139 @@
+#include "rtl/console/screen.h"
+
+#include <algorithm>
+#include <array>
+
+namespace rtl::console {
+namespace {
+
+struct Screen {
+  int width = kDefaultWidth;
+  int height = kDefaultHeight;
+  int x = 1;
+  int y = 1;
+  std::uint8_t attr = kStartAttr;
+  std::array<Cell, static_cast<std::size_t>(kMaxSide) * kMaxSide> cells{};
+};
+
+Screen screen;
+ScreenHooks hooks;
+
+Cell& At(int x, int y) {
+  return screen.cells[static_cast<std::size_t>((y - 1) * screen.width + (x - 1))];
+}
+
+void Changed(int y, int x1, int x2) {
+  if (hooks.cellsChanged != nullptr) hooks.cellsChanged(y, x1, x2);
+}
+
+void Leaving(bool down) {
+  if (hooks.leavingRow != nullptr) hooks.leavingRow(screen.y, down);
+}
+
+void BlankRow(int y) {
+  for (int x = 1; x <= screen.width; ++x) At(x, y) = Cell{' ', screen.attr};
+}
+
+void ScrollUp() {
+  std::copy(screen.cells.begin() + screen.width,
+            screen.cells.begin() + screen.width * screen.height, screen.cells.begin());
+  BlankRow(screen.height);
+  if (hooks.scrolled != nullptr) hooks.scrolled();
+}
+
+void LineFeed() {
+  Leaving(true);
+  if (screen.y == screen.height) {
+    ScrollUp();
+  } else {
+    ++screen.y;
+  }
+}
+
+void PutVisible(unsigned char c) {
+  At(screen.x, screen.y) = Cell{c, screen.attr};
+  Changed(screen.y, screen.x, screen.x);
+  if (screen.x < screen.width) {
+    ++screen.x;
+    return;
+  }
+  // DOS wraps at once: the cursor never rests beyond the right edge.
+  screen.x = 1;
+  LineFeed();
+}
+
+}  // namespace
+
+void ResetScreen(int width, int height, const ScreenHooks& newHooks) {
+  screen.width = std::clamp(width, 1, kMaxSide);
+  screen.height = std::clamp(height, 1, kMaxSide);
+  screen.x = 1;
+  screen.y = 1;
+  screen.attr = kStartAttr;
+  screen.cells.fill(Cell{});
+  hooks = newHooks;
+}
+
+int ScreenWidth() { return screen.width; }
+int ScreenHeight() { return screen.height; }
+int CursorX() { return screen.x; }
+int CursorY() { return screen.y; }
+std::uint8_t Attr() { return screen.attr; }
+void SetAttr(std::uint8_t attr) { screen.attr = attr; }
+const Cell& CellAt(int x, int y) { return At(x, y); }
+
+void PutChar(unsigned char c) {
+  switch (c) {
+    case 7:
+      if (hooks.bell != nullptr) hooks.bell();
+      return;
+    case 8:
+      if (screen.x > 1) --screen.x;
+      return;
+    case 10:
+      LineFeed();
+      return;
+    case 13:
+      screen.x = 1;
+      return;
+    default:
+      PutVisible(c);
+  }
+}
+
+void ClearWindow() {
+  Leaving(false);
+  for (int y = 1; y <= screen.height; ++y) BlankRow(y);
+  screen.x = 1;
+  screen.y = 1;
+  if (hooks.cleared != nullptr) hooks.cleared();
+}
+
+void ClearToEndOfRow() {
+  for (int x = screen.x; x <= screen.width; ++x) At(x, screen.y) = Cell{' ', screen.attr};
+  Changed(screen.y, screen.x, screen.width);
+}
+
+bool MoveCursor(int x, int y) {
+  if (x < 1 || x > screen.width || y < 1 || y > screen.height) return false;
+  if (y != screen.y) Leaving(false);
+  screen.x = x;
+  screen.y = y;
+  return true;
+}
+
+void EraseBack() {
+  if (screen.x > 1) {
+    --screen.x;
+  } else if (screen.y > 1) {
+    Leaving(false);
+    --screen.y;
+    screen.x = screen.width;
+  } else {
+    return;
+  }
+  At(screen.x, screen.y) = Cell{' ', screen.attr};
+  Changed(screen.y, screen.x, screen.x);
+}
+
+}  // namespace rtl::console

@@ -1,0 +1,122 @@
+#include "rtl/console/tty.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "rtl/ctrlbreak.h"
+
+namespace rtl::console::tty {
+namespace {
+
+// Written once before raw mode starts, read by the restore (also from a
+// signal handler): plain storage and a flag set after it is filled.
+struct termios savedMode {};
+int savedFd = -1;
+volatile std::sig_atomic_t modeSaved = 0;
+
+}  // namespace
+
+bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+
+bool TermUnderstandsSequences() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+bool WindowSize(int fd, int& columns, int& rows) {
+  struct winsize size {};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+  columns = size.ws_col;
+  rows = size.ws_row;
+  return true;
+}
+
+bool EnterRawMode(int fd) {
+  struct termios mode {};
+  if (::tcgetattr(fd, &mode) != 0) return false;
+  if (!modeSaved) {
+    savedMode = mode;
+    savedFd = fd;
+    modeSaved = 1;
+  }
+  mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  mode.c_lflag |= ISIG;
+  mode.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
+  mode.c_cc[VQUIT] = _POSIX_VDISABLE;
+  mode.c_cc[VSUSP] = _POSIX_VDISABLE;
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  return ::tcsetattr(fd, TCSANOW, &mode) == 0;
+}
+
+void RestoreMode() {
+  if (!modeSaved) return;
+  ::tcsetattr(savedFd, TCSANOW, &savedMode);
+  modeSaved = 0;
+}
+
+Wait WaitForInput(int fd, int timeoutMs) {
+  // SIGINT stays blocked except inside ppoll, so a Ctrl-C between the check
+  // and the wait still ends the wait.
+  sigset_t blockBreak;
+  sigset_t previous;
+  sigemptyset(&blockBreak);
+  sigaddset(&blockBreak, SIGINT);
+  ::pthread_sigmask(SIG_BLOCK, &blockBreak, &previous);
+  Wait result = Wait::Break;
+  while (!BreakPending) {
+    struct pollfd watch {fd, POLLIN, 0};
+    struct timespec limit {timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
+    const int n = ::ppoll(&watch, 1, timeoutMs < 0 ? nullptr : &limit, &previous);
+    if (n < 0 && errno == EINTR) continue;  // some other signal; Ctrl-C ends the loop
+    // A broken input counts as ready: the read then reports its end.
+    result = n == 0 ? Wait::TimedOut : Wait::Ready;
+    break;
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return result;
+}
+
+long ReadSome(int fd, unsigned char* buf, std::size_t count) {
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, count);
+    if (n >= 0) return static_cast<long>(n);
+    if (errno == EINTR && !BreakPending) continue;
+    if (errno == EINTR || errno == EAGAIN) return -1;
+    return 0;
+  }
+}
+
+void DiscardTypedKeys(int fd) {
+  if (IsTerminal(fd)) ::tcflush(fd, TCIFLUSH);
+}
+
+int WriteAll(int fd, const char* data, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = ::write(fd, data, count);
+    if (n > 0) {
+      data += n;
+      count -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      // An output left non-blocking by another program: wait until it drains.
+      struct pollfd watch {fd, POLLOUT, 0};
+      ::poll(&watch, 1, -1);
+      continue;
+    }
+    return n < 0 ? errno : EIO;
+  }
+  return 0;
+}
+
+}  // namespace rtl::console::tty

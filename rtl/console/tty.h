@@ -1,0 +1,42 @@
+// The console's calls of the operating system, all in one place: what the
+// standard streams are, the terminal's size and mode, waiting for and reading
+// keys, and writing the rendered bytes.
+#pragma once
+
+#include <cstddef>
+
+namespace rtl::console::tty {
+
+inline constexpr int kInputFd = 0;
+inline constexpr int kOutputFd = 1;
+
+bool IsTerminal(int fd);
+// True when TERM names a terminal that understands control sequences (set,
+// not empty and not "dumb").
+bool TermUnderstandsSequences();
+// The terminal's columns and rows; false when fd has no size.
+bool WindowSize(int fd, int& columns, int& rows);
+
+// Raw keys: no line editing and no echo; Ctrl-C still signals, while the
+// quit and suspend characters and XON/XOFF flow control are switched off so
+// that Ctrl-\, Ctrl-Z, Ctrl-S and Ctrl-Q arrive as keys. The mode found is
+// kept for RestoreMode, which may run in a signal handler.
+bool EnterRawMode(int fd);
+void RestoreMode();
+
+enum class Wait { Ready, TimedOut, Break };
+// Waits until fd can be read, or timeoutMs passes (-1: no limit). A pending
+// Ctrl-C ends the wait at once, however close it comes to the wait's start.
+Wait WaitForInput(int fd, int timeoutMs);
+// Reads what is there (at most count bytes): the number of bytes, 0 at the
+// end of the input (a read error counts as the end: a closed input never
+// fails a run), -1 when nothing came (a Ctrl-C, or an input left
+// non-blocking had nothing yet).
+long ReadSome(int fd, unsigned char* buf, std::size_t count);
+// Throws away keys typed but not read yet.
+void DiscardTypedKeys(int fd);
+
+// Writes all bytes; 0 or the errno of the failure.
+int WriteAll(int fd, const char* data, std::size_t count);
+
+}  // namespace rtl::console::tty

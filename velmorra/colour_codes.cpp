@@ -1,0 +1,137 @@
+#include "velmorra/colour_codes.h"
+
+#include <string_view>
+
+#include "rtl/console/crt.h"
+#include "rtl/runerror.h"
+#include "velmorra/colour_writer.h"
+#include "velmorra/s2n.h"
+
+namespace velmorra {
+namespace {
+
+constexpr unsigned char kBacktick = '`';
+constexpr unsigned char kTilde = '~';
+
+unsigned char UpCase(unsigned char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+}
+
+// The KDC code of a LORD colour character, empty when it is none.
+std::string_view LordCode(unsigned char c) {
+  switch (c) {
+    case '1': return "~C01";
+    case '2': return "~C02";
+    case '3': return "~C03";
+    case '4': return "~C04";
+    case '5': return "~C05";
+    case '6': return "~C06";
+    case '7': return "~C07";
+    case '8': return "~C08";
+    case '9': return "~C09";
+    case '0': return "~C0A";
+    case '!': return "~C0B";
+    case '@': return "~C0C";
+    case '#': return "~C0D";
+    case '$': return "~C0E";
+    case '%': return "~C0F";
+    default: return {};
+  }
+}
+
+std::size_t Find(const rtl::String& s, unsigned char c) {
+  for (std::size_t i = 0; i < s.length(); ++i) {
+    if (s[i] == c) return i;
+  }
+  return s.length();
+}
+
+// A coordinate operand: the low 8 bits of the two characters' number.
+std::uint8_t Coordinate(const rtl::String& s) {
+  const rtl::String operand(s.view().substr(2, 2));
+  return static_cast<std::uint8_t>(S2N(operand) & 0xFF);
+}
+
+void Act(unsigned char code, const rtl::String& s) {
+  switch (code) {
+    case 'B': rtl::crt::TextBackground(static_cast<std::uint8_t>(H2N(static_cast<char>(s[2])) % 8)); break;
+    case 'C': SetColor(Str2(s.view().substr(2, 2))); break;
+    case 'F': rtl::crt::TextColor(H2N(static_cast<char>(s[2]))); break;
+    case 'W': rtl::crt::ClrScr(); break;
+    case 'X': rtl::crt::GotoXY(Coordinate(s), rtl::crt::WhereY()); break;
+    case 'Y': rtl::crt::GotoXY(rtl::crt::WhereX(), Coordinate(s)); break;
+    case 'Z': rtl::crt::ClrEol(); break;
+    default: break;
+  }
+}
+
+// Characters a code takes, tilde and letter included; 1 for no code.
+std::size_t CodeLength(unsigned char code) {
+  switch (code) {
+    case 'W': case 'Z': return 2;
+    case 'B': case 'F': return 3;
+    case 'C': case 'X': case 'Y': return 4;
+    default: return 1;
+  }
+}
+
+}  // namespace
+
+std::uint8_t H2N(char Hex) {
+  const unsigned char c = UpCase(static_cast<unsigned char>(Hex));
+  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
+  return 0;
+}
+
+void SetColor(Str2 Color) {
+  int b = Color.length() > 0 ? H2N(static_cast<char>(Color[0])) : 0;
+  int f = Color.length() > 1 ? H2N(static_cast<char>(Color[1])) : 0;
+  if (b > 7) {
+    b -= 8;
+    f += 128;
+  }
+  rtl::crt::TextColor(static_cast<std::uint8_t>(f));
+  rtl::crt::TextBackground(static_cast<std::uint8_t>(b));
+}
+
+rtl::String Lord2KDC(rtl::String S) {
+  for (std::size_t p = Find(S, kBacktick); p < S.length(); p = Find(S, kBacktick)) {
+    const bool hasNext = p + 1 < S.length();
+    const unsigned char next = hasNext ? UpCase(S[p + 1]) : 0;
+    const std::string_view code = hasNext ? LordCode(next) : std::string_view{};
+    if (!code.empty()) {
+      S.erase(p, 2);
+      S.insert(p, code);
+    } else if (next == 'B') {
+      S.erase(p, 2);
+    } else {
+      S.erase(p, 1);
+    }
+  }
+  return S;
+}
+
+rtl::String KDC(rtl::String S) {
+  if (UseLordColors) S = Lord2KDC(S);
+  if (Find(S, kTilde) == S.length()) return S;
+  while (!S.empty()) {
+    if (S[0] != kTilde) {
+      rtl::crt::WriteChar(S[0]);
+      rtl::IOCheck();
+      S.erase(0, 1);
+      continue;
+    }
+    const unsigned char code = S.length() > 1 ? UpCase(S[1]) : 0;
+    const std::size_t length = CodeLength(code);
+    if (length > S.length()) {
+      S.clear();  // cut short by the end of the text: no action
+      break;
+    }
+    Act(code, S);
+    S.erase(0, length);
+  }
+  return rtl::String();
+}
+
+}  // namespace velmorra
