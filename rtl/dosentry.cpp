@@ -1,0 +1,60 @@
+#include "rtl/dosentry.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <string_view>
+
+#include "rtl/dosname.h"
+#include "rtl/sys.h"
+
+namespace rtl::dos {
+namespace {
+
+bool IsRegularFile(std::string_view dir, std::string_view entry) {
+  String path(dir);
+  if (!path.empty() && path.back() != '/') path.push_back('/');
+  path.append(entry);
+  struct stat st {};
+  return sys::Lstat(CName(path).text, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+bool IdentityOf(const String& name, EntryIdentity& out) {
+  Entry entry;
+  if (LookUp(name, entry) != 0 || !entry.found) return false;
+  out = EntryIdentity{entry.st.st_dev, entry.st.st_ino, entry.st.st_ctim.tv_sec,
+                      entry.st.st_ctim.tv_nsec};
+  return true;
+}
+
+bool IsDanglingLink(const String& name) {
+  Entry entry;
+  if (LookUp(name, entry) != 0 || !entry.found || !S_ISLNK(entry.st.st_mode)) return false;
+  struct stat target {};
+  return sys::Stat(CName(entry.name).text, &target) != 0;
+}
+
+bool OtherCaseVariantExists(const String& name) {
+  const std::string_view whole = name.view();
+  const std::size_t start = LastComponentStart(whole);
+  const std::string_view base = whole.substr(start);
+  // The directory as named, its trailing slash kept so that "/" stays "/".
+  const std::string_view dir = start == 0 ? std::string_view(".") : whole.substr(0, start);
+  DIR* listing = sys::OpenDir(CName(dir).text);
+  if (listing == nullptr) return false;
+  bool found = false;
+  while (!found) {
+    const dirent* entry = sys::ReadDir(listing);
+    if (entry == nullptr) break;
+    const std::string_view entryName(entry->d_name);
+    found = entryName != base && EqualIgnoringCase(entryName, base) &&
+            IsRegularFile(dir, entryName);
+  }
+  sys::CloseDir(listing);
+  return found;
+}
+
+}  // namespace rtl::dos

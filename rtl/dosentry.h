@@ -1,0 +1,39 @@
+// What stands at a name, beyond what DOS could tell: which entry it is, a link
+// that leads nowhere, and the same name in the directory under another case.
+//
+// The lock files need these: a lock file that is deleted and created again by
+// another program is a different entry even though the name is the same; a
+// dangling link at a lock name never goes away by waiting; and two programs
+// may create the same lock name in different cases.
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+
+#include "rtl/bstring.h"
+
+namespace rtl::dos {
+
+struct EntryIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::time_t changedSec = 0;
+  long changedNsec = 0;
+
+  friend bool operator==(const EntryIdentity&, const EntryIdentity&) = default;
+};
+
+// The entry at name (found whatever its case, links not followed); false when
+// nothing stands there.
+bool IdentityOf(const String& name, EntryIdentity& out);
+
+// True when the entry at name (found whatever its case) is a symbolic link
+// that leads to nothing which could be opened.
+bool IsDanglingLink(const String& name);
+
+// True when the directory of name holds a regular file whose name differs
+// from name's last component only in case.
+bool OtherCaseVariantExists(const String& name);
+
+}  // namespace rtl::dos
