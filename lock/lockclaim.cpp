@@ -1,0 +1,54 @@
+#include "lock/lockclaim.h"
+
+#include "rtl/dosentry.h"
+#include "rtl/dosfile.h"
+#include "rtl/runerror.h"
+
+namespace lordlock {
+namespace {
+
+namespace dos = rtl::dos;
+
+void Checked(int code) {
+  rtl::SetInOutRes(code);
+  rtl::IOCheck();
+}
+
+// Why the entry that refused the creation is no lock file its holder will
+// remove: 5 when it stands but cannot be opened for reading, another code
+// when the look itself fails, 0 when it opens or has gone. The reason of the
+// failed open tells an unopenable entry from a lock file deleted in between.
+int RefusalOf(const rtl::String& lockName) {
+  dos::Handle handle = dos::kNoHandle;
+  const int opened = dos::OpenRead(lockName, handle);
+  if (opened == 0) {
+    Checked(dos::Close(handle));
+    return 0;
+  }
+  if (opened == dos::kFileNotFound || opened == dos::kPathNotFound) {
+    return dos::IsDanglingLink(lockName) ? dos::kAccessDenied : 0;
+  }
+  return opened;
+}
+
+}  // namespace
+
+Claim ClaimLock(const rtl::String& lockName) {
+  dos::Handle handle = dos::kNoHandle;
+  const int created = dos::CreateNew(lockName, handle);
+  if (created == dos::kFileExists) {
+    Checked(RefusalOf(lockName));
+    return Claim::Lost;
+  }
+  Checked(created);
+  Checked(dos::Close(handle));
+  // Names are found whatever their case, so a peer's korvella.cfx guards the
+  // same file; the exclusive creation only made sure of our own spelling.
+  if (dos::OtherCaseVariantExists(lockName)) {
+    Checked(dos::Delete(lockName));
+    return Claim::Lost;
+  }
+  return Claim::Held;
+}
+
+}  // namespace lordlock

@@ -1,0 +1,32 @@
+// LordLock: a shared data file is guarded by an empty lock file beside it.
+//
+// A program calls LockFile before it opens the data file and UnLockFile after
+// its last read or write. Only the lock file's presence on disk counts; the
+// unit keeps nothing in memory. Every failure of the creation, close or
+// deletion of a lock file ends the run with a run-time error.
+#pragma once
+
+#include <cstdint>
+
+#include "rtl/bstring.h"
+
+namespace lordlock {
+
+// A lock file that stays put this many timer ticks (about 3 seconds) is
+// taken to be left behind by a program that ended while holding it.
+inline constexpr std::int32_t kStaleTicks = 55;
+
+// True when file_name opens for reading; a directory or a name that cannot
+// be opened counts as absent.
+bool Exist(rtl::String file_name);
+
+// Deletes FileName if Exist finds it.
+void EraseFile(rtl::String FileName);
+
+// Waits until the lock file of FileName is absent or stale, then creates it.
+void LockFile(rtl::String FileName);
+
+// Deletes the lock file of FileName, whoever created it.
+void UnLockFile(rtl::String FileName);
+
+}  // namespace lordlock

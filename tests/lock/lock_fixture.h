@@ -1,0 +1,132 @@
+// What the lock tests share: a scratch directory holding the data and lock
+// files, a clock that only moves when LockFile sleeps, and a clean run-time
+// state around each test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "rtl/bstring.h"
+#include "rtl/ctrlbreak.h"
+#include "rtl/runerror.h"
+#include "rtl/sys.h"
+#include "rtl/ticks.h"
+
+namespace lock_test {
+
+inline constexpr std::int64_t kNsPerMs = 1000000;
+
+// The fake clock starts where the fixture sets it and moves only by the
+// sleeps of the code under test; onSleep plays the other programs.
+struct FakeTime {
+  static inline std::int64_t nowNs = 0;
+  static inline long sleeps = 0;
+  static inline std::function<void()> onSleep;
+
+  static std::int64_t Clock() { return nowNs; }
+  // A wait that outlasts any the tests set up is a hang: end the test.
+  static constexpr long kMostSleeps = 100000;
+
+  static void Sleep(int ms) {
+    nowNs += ms * kNsPerMs;
+    if (++sleeps > kMostSleeps) throw std::runtime_error("the wait never ended");
+    if (onSleep) onSleep();
+  }
+};
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lordlock.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+
+  std::string Write(std::string_view name, std::string_view bytes = {}) const {
+    const std::string full = *this / name;
+    std::ofstream(full, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return full;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline rtl::String S(const std::string& text) { return rtl::String(text); }
+
+inline bool Present(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+inline ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+inline std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Each test starts with no pending I/O error, no Ctrl-C, no injected fault,
+// and the fake clock at 10 s since the program's start.
+class LockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rtl::InOutRes = 0;
+    rtl::BreakPending = 0;
+    rtl::sys::ClearFaults();
+    FakeTime::nowNs = 0;
+    FakeTime::sleeps = 0;
+    FakeTime::onSleep = nullptr;
+    rtl::SetClockForTest(FakeTime::Clock, FakeTime::Sleep);
+    FakeTime::nowNs = 10000 * kNsPerMs;
+  }
+  void TearDown() override {
+    FakeTime::onSleep = nullptr;
+    rtl::SetClockForTest(nullptr, nullptr);
+    rtl::sys::ClearFaults();
+    rtl::BreakPending = 0;
+    rtl::InOutRes = 0;
+  }
+
+  // Runs body and gives the code of the run-time error it ended with, 0 when
+  // it returned.
+  template <typename Body>
+  static int RunErrorOf(Body body) {
+    try {
+      body();
+    } catch (const rtl::RunError& error) {
+      return error.code();
+    }
+    return 0;
+  }
+
+  ScratchDir dir;
+  const std::string data = dir / "KORVELLA.CFG";
+  const std::string lock = dir / "KORVELLA.CFX";
+};
+
+}  // namespace lock_test

@@ -1,0 +1,122 @@
+// LordLock between real processes, on the real clock.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "lock_fixture.h"
+#include "lock/lordlock.h"
+#include "rtl/exitseq.h"
+#include "rtl/runerror.h"
+#include "rtl/ticks.h"
+
+namespace {
+
+using lock_test::Present;
+using lock_test::S;
+
+class LockProcessTest : public lock_test::LockTest {
+ protected:
+  void SetUp() override {
+    LockTest::SetUp();
+    rtl::SetClockForTest(nullptr, nullptr);
+  }
+
+  // Runs child in a new process; its exit code is child's result, the code of
+  // a run-time error that ended it, or 99 for anything else thrown.
+  template <typename Child>
+  static pid_t Spawn(Child child) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      int code = 0;
+      try {
+        code = child();
+      } catch (const rtl::RunError& error) {
+        code = error.code();
+      } catch (...) {
+        code = 99;
+      }
+      _exit(code);
+    }
+    return pid;
+  }
+
+  static int ExitCodeOf(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+};
+
+// What the contenders share: how many hold the lock right now, the most that
+// ever held it at once, and how many turns were taken.
+struct Tally {
+  std::atomic<int> holding;
+  std::atomic<int> mostAtOnce;
+  std::atomic<int> turns;
+};
+
+TEST_F(LockProcessTest, ContendersNeverHoldTheLockTogether) {
+  constexpr int kProcesses = 8;
+  constexpr int kTurns = 100;
+  void* shared = mmap(nullptr, sizeof(Tally), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                      -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  auto* tally = new (shared) Tally{};
+  // Half of them spell the data file in lower case: the lock names differ
+  // only in case and still guard the same file.
+  const std::string names[] = {dir / "KORVELLA.CFG", dir / "korvella.cfg"};
+  pid_t pids[kProcesses];
+  for (int p = 0; p < kProcesses; ++p) {
+    const rtl::String name = S(names[p % 2]);
+    pids[p] = Spawn([&tally, name] {
+      for (int turn = 0; turn < kTurns; ++turn) {
+        lordlock::LockFile(name);
+        const int now = tally->holding.fetch_add(1) + 1;
+        int most = tally->mostAtOnce.load();
+        while (now > most && !tally->mostAtOnce.compare_exchange_weak(most, now)) {
+        }
+        usleep(50);
+        tally->holding.fetch_sub(1);
+        tally->turns.fetch_add(1);
+        lordlock::UnLockFile(name);
+      }
+      return 0;
+    });
+  }
+  for (pid_t pid : pids) EXPECT_EQ(ExitCodeOf(pid), 0);
+  EXPECT_EQ(tally->mostAtOnce.load(), 1);
+  EXPECT_EQ(tally->turns.load(), kProcesses * kTurns);
+  EXPECT_FALSE(Present(dir / "KORVELLA.CFX"));
+  EXPECT_FALSE(Present(dir / "korvella.cfX"));
+  munmap(shared, sizeof(Tally));
+}
+
+TEST_F(LockProcessTest, CtrlCWhileWaitingEndsWith255AndNoErrorLine) {
+  dir.Write("KORVELLA.CFX", "held");
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  static std::string dataName;
+  dataName = data;
+  const pid_t pid = Spawn([&out] {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    rtl::InstallSignalHandlers();
+    return rtl::RunProgram([] { lordlock::LockFile(S(dataName)); });
+  });
+  close(out[1]);
+  usleep(100 * 1000);  // well inside the timeout: the child is waiting
+  kill(pid, SIGINT);
+  EXPECT_EQ(ExitCodeOf(pid), 255);
+  char buffer[64];
+  EXPECT_EQ(read(out[0], buffer, sizeof buffer), 0) << "nothing written to standard output";
+  close(out[0]);
+  EXPECT_TRUE(Present(lock)) << "the holder's lock file stays";
+}
+
+}  // namespace

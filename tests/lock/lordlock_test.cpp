@@ -1,0 +1,260 @@
+#include "lock/lordlock.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "lock_fixture.h"
+#include "rtl/ctrlbreak.h"
+#include "rtl/runerror.h"
+#include "rtl/sys.h"
+#include "rtl/ticks.h"
+
+namespace {
+
+using lock_test::Contents;
+using lock_test::FakeTime;
+using lock_test::Present;
+using lock_test::S;
+using lordlock::LockFile;
+using lordlock::UnLockFile;
+
+class ExistTest : public lock_test::LockTest {};
+
+TEST_F(ExistTest, TrueOnlyForWhatOpensForReading) {
+  dir.Write("FILE.DAT", "data");
+  dir.Write("EMPTY.DAT");
+  dir.Write("LOWER.dat");
+  chmod(dir.Write("RDONLY.DAT", "r").c_str(), 0444);
+  std::filesystem::create_directory(dir / "SUBDIR");
+  std::filesystem::create_symlink(dir / "NOWHERE", dir / "DANGLING");
+  const struct {
+    const char* name;
+    bool exists;
+  } cases[] = {
+      {"FILE.DAT", true},  {"EMPTY.DAT", true}, {"lower.DAT", true},
+      {"RDONLY.DAT", true}, {"MISSING.DAT", false}, {"SUBDIR", false},
+      {"DANGLING", false}, {"NODIR/FILE.DAT", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(lordlock::Exist(S(dir / c.name)), c.exists);
+    EXPECT_EQ(rtl::InOutRes, 0) << "the failed open is never left pending";
+  }
+}
+
+TEST_F(ExistTest, AFailingCloseIsARunTimeError) {
+  const std::string file = dir.Write("FILE.DAT");
+  rtl::sys::InjectFault(rtl::sys::Op::Close, 1, ENOSPC);
+  EXPECT_EQ(RunErrorOf([&] { lordlock::Exist(S(file)); }), 101);
+}
+
+class EraseFileTest : public lock_test::LockTest {};
+
+TEST_F(EraseFileTest, DeletesOnlyWhatExistFinds) {
+  const std::string file = dir.Write("OLD.DAT", "x");
+  lordlock::EraseFile(S(file));
+  EXPECT_FALSE(Present(file));
+
+  EXPECT_EQ(RunErrorOf([&] { lordlock::EraseFile(S(dir / "MISSING.DAT")); }), 0);
+
+  const std::string sub = dir / "SUBDIR";
+  std::filesystem::create_directory(sub);
+  EXPECT_EQ(RunErrorOf([&] { lordlock::EraseFile(S(sub)); }), 0);
+  EXPECT_TRUE(Present(sub));
+}
+
+TEST_F(EraseFileTest, AReadOnlyFileEndsTheRunWithError5) {
+  const std::string file = dir.Write("RDONLY.DAT");
+  chmod(file.c_str(), 0444);
+  EXPECT_EQ(RunErrorOf([&] { lordlock::EraseFile(S(file)); }), 5);
+  EXPECT_TRUE(Present(file));
+}
+
+class LockFileTest : public lock_test::LockTest {
+ protected:
+  // Ticks since the test's LockFile call began (the clock stands at 10 s).
+  static std::int32_t TicksWaited() { return rtl::TicksSinceMidnight() - kStartTicks; }
+  static constexpr std::int32_t kStartTicks = 182;  // 10 s at 1193180/65536 a second
+};
+
+TEST_F(LockFileTest, WithNoLockCreatesAnEmptyLockFileAtOnce) {
+  LockFile(S(data));
+  EXPECT_TRUE(Present(lock));
+  EXPECT_EQ(Contents(lock), "");
+  EXPECT_EQ(FakeTime::sleeps, 0);
+  EXPECT_FALSE(Present(data)) << "the data file itself is left alone";
+}
+
+TEST_F(LockFileTest, ReturnsAsSoonAsTheHolderUnlocks) {
+  dir.Write("KORVELLA.CFX");
+  FakeTime::onSleep = [&] {
+    if (FakeTime::sleeps == 20) UnLockFile(S(data));
+  };
+  LockFile(S(data));
+  EXPECT_EQ(FakeTime::sleeps, 20) << "no further sleep once the lock file has gone";
+  EXPECT_TRUE(Present(lock));
+  EXPECT_LT(TicksWaited(), lordlock::kStaleTicks);
+}
+
+TEST_F(LockFileTest, APeersLockInAnotherCaseCounts) {
+  const std::string peerLock = dir.Write("korvella.cfx");
+  FakeTime::onSleep = [&] {
+    if (FakeTime::sleeps == 30) std::remove(peerLock.c_str());
+  };
+  LockFile(S(data));
+  EXPECT_EQ(FakeTime::sleeps, 30);
+  EXPECT_TRUE(Present(lock));
+}
+
+TEST_F(LockFileTest, AStaleLockIsTakenOverAfter55TicksFromTheCallsStart) {
+  dir.Write("KORVELLA.CFX", "left behind");
+  ASSERT_EQ(rtl::TicksSinceMidnight(), kStartTicks);
+  LockFile(S(data));
+  EXPECT_EQ(TicksWaited(), 55) << "taken over in the first pass that reaches the timeout";
+  EXPECT_EQ(Contents(lock), "") << "the lock file is a new, empty one";
+}
+
+TEST_F(LockFileTest, ASecondLockFileWithoutUnLockFileWaitsOutItsOwnLock) {
+  LockFile(S(data));
+  LockFile(S(data));
+  EXPECT_EQ(TicksWaited(), 55);
+  EXPECT_TRUE(Present(lock));
+}
+
+// Another program replaces the lock file every half second for eight seconds,
+// as a stream of programs taking turns would: no single lock file lives 55
+// ticks, so none may be broken.
+TEST_F(LockFileTest, ALockThatChangesHandsIsNotStale) {
+  const std::string next = dir / "next.tmp";
+  dir.Write("KORVELLA.CFX");
+  FakeTime::onSleep = [&] {
+    if (FakeTime::sleeps == 8000) {
+      UnLockFile(S(data));
+    } else if (FakeTime::sleeps % 500 == 0) {
+      dir.Write("next.tmp");
+      std::rename(next.c_str(), lock.c_str());
+    }
+  };
+  LockFile(S(data));
+  EXPECT_EQ(FakeTime::sleeps, 8000) << "returned only when the last holder unlocked";
+}
+
+// The lock file goes, but another program wins the exclusive creation; its
+// lock file is there at the next look and then stays put.
+TEST_F(LockFileTest, ALostCreationRestartsTheTimeout) {
+  dir.Write("KORVELLA.CFX");
+  std::int32_t lostAt = 0;
+  FakeTime::onSleep = [&] {
+    if (FakeTime::sleeps == 1000) {
+      std::remove(lock.c_str());
+      rtl::sys::InjectFault(rtl::sys::Op::LockCreate, 1, EEXIST);
+      lostAt = rtl::TicksSinceMidnight();
+    } else if (FakeTime::sleeps == 1001) {
+      dir.Write("KORVELLA.CFX", "winner");
+    }
+  };
+  LockFile(S(data));
+  ASSERT_TRUE(rtl::sys::FaultFired());
+  EXPECT_EQ(rtl::TicksSinceMidnight() - lostAt, 55);
+  EXPECT_EQ(Contents(lock), "");
+}
+
+TEST_F(LockFileTest, CtrlCDuringTheWaitEndsTheRunWith255) {
+  dir.Write("KORVELLA.CFX", "held");
+  FakeTime::onSleep = [] {
+    if (FakeTime::sleeps == 5) rtl::BreakPending = 1;
+  };
+  try {
+    LockFile(S(data));
+    ADD_FAILURE() << "LockFile returned";
+  } catch (const rtl::ProgramExit& exit) {
+    EXPECT_EQ(exit.code(), rtl::kBreakExitCode);
+  }
+  EXPECT_EQ(FakeTime::sleeps, 5);
+  EXPECT_EQ(Contents(lock), "held");
+}
+
+TEST_F(LockFileTest, AnEntryThatCannotBeOpenedEndsTheRunWith5AtOnce) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"directory", [](const std::string& p) { std::filesystem::create_directory(p); }},
+      {"dangling link", [](const std::string& p) {
+         std::filesystem::create_symlink(p + ".nowhere", p);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make(lock);
+    FakeTime::sleeps = 0;
+    EXPECT_EQ(RunErrorOf([&] { LockFile(S(data)); }), 5);
+    EXPECT_EQ(FakeTime::sleeps, 0) << "no waiting for an entry that never goes";
+    std::filesystem::remove(lock);
+  }
+}
+
+TEST_F(LockFileTest, AReadOnlyStaleLockEndsTheRunWith5AfterTheTimeout) {
+  chmod(dir.Write("KORVELLA.CFX").c_str(), 0444);
+  EXPECT_EQ(RunErrorOf([&] { LockFile(S(data)); }), 5);
+  EXPECT_EQ(TicksWaited(), 55);
+  EXPECT_TRUE(Present(lock));
+}
+
+TEST_F(LockFileTest, AFailedCreationIsARunTimeError) {
+  const struct {
+    int err;
+    int code;
+  } cases[] = {{EMFILE, 4}, {EACCES, 5}, {ENOSPC, 101}, {EROFS, 150}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    rtl::sys::ClearFaults();
+    rtl::sys::InjectFault(rtl::sys::Op::LockCreate, 1, c.err);
+    EXPECT_EQ(RunErrorOf([&] { LockFile(S(data)); }), c.code);
+    EXPECT_FALSE(Present(lock));
+  }
+  rtl::sys::ClearFaults();
+  EXPECT_EQ(RunErrorOf([&] { LockFile(S(dir / "NODIR/KORVELLA.CFG")); }), 3);
+}
+
+TEST_F(LockFileTest, AFailedCloseOfTheNewLockIsARunTimeError) {
+  rtl::sys::InjectFault(rtl::sys::Op::Close, 1, ENOSPC);
+  EXPECT_EQ(RunErrorOf([&] { LockFile(S(data)); }), 101);
+}
+
+TEST_F(LockFileTest, NamesWithoutALockFileOfTheirOwnAreRefusedWith102) {
+  const std::function<void(rtl::String)> calls[] = {LockFile, UnLockFile};
+  for (const auto& call : calls) {
+    for (const std::string& name : {std::string(), dir / "KORVELLA.CFX", dir / "korvella.cfx"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(RunErrorOf([&] { call(S(name)); }), 102);
+    }
+  }
+}
+
+class UnLockFileTest : public lock_test::LockTest {};
+
+TEST_F(UnLockFileTest, WithNoLockDoesNothing) {
+  EXPECT_EQ(RunErrorOf([&] { UnLockFile(S(data)); }), 0);
+  EXPECT_EQ(rtl::InOutRes, 0);
+}
+
+TEST_F(UnLockFileTest, DeletesTheLockWhoeverCreatedIt) {
+  dir.Write("KORVELLA.CFG", "data");
+  for (const char* lockName : {"KORVELLA.CFX", "korvella.cfx"}) {
+    SCOPED_TRACE(lockName);
+    const std::string someoneElses = dir.Write(lockName);
+    UnLockFile(S(data));
+    EXPECT_FALSE(Present(someoneElses));
+    EXPECT_EQ(Contents(data), "data");
+  }
+}
+
+}  // namespace
