@@ -53,6 +53,7 @@ bool AttrWanted(std::uint8_t attr, std::uint8_t mask) {
 }  // namespace
 
 String ResolveName(const String& name) {
+  CheckBreakInFileOp();
   Entry entry;
   LookUp(name, entry);
   return entry.name;
@@ -141,6 +142,7 @@ int Write(Handle h, const void* buf, std::size_t count) {
     bytes += n;
     count -= static_cast<std::size_t>(n);
   }
+  CheckBreakInFileOp();  // a Ctrl-C while the data went out
   return 0;
 }
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <chrono>
 #include <string>
 
 #include "rtl/dosname.h"
@@ -431,6 +433,33 @@ TEST_F(DosFile, CtrlCNoticedDuringAFileOperationEndsTheRunWith255) {
     EXPECT_EQ(e.code(), rtl::kBreakExitCode);
   }
   rtl::BreakPending = 0;
+}
+
+TEST_F(DosFile, CtrlCWhileAWriteIsUnderWayEndsTheRunWith255) {
+  dos::Handle h = dos::kNoHandle;
+  ASSERT_EQ(dos::Create(Name("g"), h), 0);
+  sys::SetWriteDelayMs(2000);
+  // A signal arrives while the write is paused and does what the SIGINT
+  // handler does; the pause ends early.
+  struct sigaction action {}, saved {};
+  action.sa_handler = [](int) { rtl::BreakPending = 1; };
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, &saved);
+  ualarm(50000, 0);
+  int code = -1;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    dos::Write(h, "abc", 3);
+  } catch (const rtl::ProgramExit& e) {
+    code = e.code();
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  sigaction(SIGALRM, &saved, nullptr);
+  sys::SetWriteDelayMs(0);
+  rtl::BreakPending = 0;
+  dos::Close(h);
+  EXPECT_EQ(code, rtl::kBreakExitCode);
+  EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
 }
 
 }  // namespace
