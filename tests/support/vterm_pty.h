@@ -1,0 +1,102 @@
+// A program run in a pseudo-terminal whose output drives libvterm, a real
+// terminal emulator, so a test can look at the screen a user would see.
+//
+//   testsupport::VtermPty term(25, 80);             // rows, columns
+//   term.Start({"/path/to/prog", "arg"}, cwd, {"TERM=xterm"});
+//   term.WaitForText("Enter your");                 // pump until shown
+//   term.Send("sysop\r");                           // type keys
+//   term.WaitExit();
+//   EXPECT_EQ(term.ExitCode(), 0);
+//   EXPECT_EQ(term.RowText(3), "...");              // rows and columns from 1
+//   EXPECT_EQ(term.CellAt(3, 1).fg, 11);            // DOS colour numbers
+//
+// The child gets the pseudo-terminal as its controlling terminal and as
+// standard input, output and error, TERM=xterm-256color unless env says
+// otherwise, and the parent's environment otherwise. The harness keeps the
+// terminal's other end open, so the screen, the output and the terminal mode
+// can still be read after the child has exited.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace testsupport {
+
+struct VtCell {
+  std::string text;  // the character as UTF-8; " " for an empty cell
+  int fg = -1;       // DOS colour 0-15; -1 for the terminal's default colour
+  int bg = -1;
+  bool blink = false;
+  bool bold = false;
+};
+
+class VtermPty {
+ public:
+  VtermPty(int rows = 25, int columns = 80);
+  ~VtermPty();  // kills a child that is still running
+  VtermPty(const VtermPty&) = delete;
+  VtermPty& operator=(const VtermPty&) = delete;
+
+  // Starts argv[0] (searched in PATH when it has no slash). cwd empty: the
+  // test's own. env: "NAME=value" sets, a bare "NAME" removes.
+  bool Start(const std::vector<std::string>& argv, const std::string& cwd = {},
+             const std::vector<std::string>& env = {});
+
+  // Types bytes, as a keyboard sends them (a key is "\r", "\x1b[A", "\x03").
+  void Send(std::string_view bytes);
+  void Signal(int sig);
+
+  // Feeds the child's output to the emulator until nothing has come for
+  // idleMs (at most maxMs in all).
+  void PumpIdle(int idleMs = 150, int maxMs = 10000);
+  // Pumps until the screen shows text somewhere; false on timeout.
+  bool WaitForText(std::string_view text, int maxMs = 10000);
+  // Pumps until the child has exited and its output is read; false on
+  // timeout.
+  bool WaitExit(int maxMs = 10000);
+
+  bool Exited() const { return exited_; }
+  int ExitCode() const;    // the exit code; -1 while running or when signalled
+  int TermSignal() const;  // the signal that ended the child; 0 if none
+
+  VtCell CellAt(int row, int column) const;
+  std::string RowText(int row) const;  // UTF-8, trailing blanks removed
+  std::string ScreenText() const;      // every row, each followed by '\n'
+  int CursorRow() const;
+  int CursorColumn() const;
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
+
+  // The terminal's mode as the child left it (also after it exited), and as
+  // it was before the child started.
+  struct termios Mode() const;
+  const struct termios& InitialMode() const { return initialMode_; }
+
+  const std::string& Output() const { return output_; }  // every byte received
+
+ private:
+  bool ReadOnce(int timeoutMs);
+  void Reap();
+  static void OnEmulatorOutput(const char* bytes, size_t length, void* self);
+
+  int rows_;
+  int columns_;
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = 0;
+  struct termios initialMode_ {};
+  std::string output_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+};
+
+}  // namespace testsupport
