@@ -1,17 +1,33 @@
 #include "converter/korvconv.h"
 
+#include "converter/conversion.h"
+#include "converter/discovery.h"
+#include "converter/info_options.h"
+#include "converter/program_state.h"
+#include "rtl/console/crt.h"
 #include "rtl/exitseq.h"
+#include "spawn/exec.h"
+#include "velmorra/library_startup.h"
 
 namespace korvconv {
 namespace {
 
-void MainProgram() {}
+// Start-up in the order of the units, then the main program.
+void RunConverter() {
+  ResetProgramState();
+  rtl::crt::ConsoleStartup();
+  spawn::ExecStartup();
+  velmorra::VelmorraStartup();
+  StartupAndDiscovery();
+  ConvertAndReport();
+}
 
 }  // namespace
 
-int KorvconvMain(int, char**) {
+int KorvconvMain(int argc, char** argv) {
+  if (HandleInfoOption(argc, argv, Version)) return 0;
   rtl::InstallSignalHandlers();
-  return rtl::RunProgram(MainProgram);
+  return rtl::RunProgram(RunConverter);
 }
 
 }  // namespace korvconv

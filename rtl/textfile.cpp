@@ -53,11 +53,25 @@ int Flush(TextFile& f) {
   return n == 0 ? 0 : dos::Write(f.handle, f.buffer, n);
 }
 
+// A replacing file takes the name only when everything reached the disk.
+int FinishReplacement(TextFile& f, int flushed) {
+  f.replacing = false;
+  if (flushed != 0) {
+    dos::AbandonReplace(f.replacement);
+    return flushed;
+  }
+  return dos::CommitReplace(f.replacement);
+}
+
 // Flushes an output file and releases the handle: the first failure counts.
 int Release(TextFile& f) {
   int code = f.mode == TextMode::Output ? Flush(f) : 0;
-  const int closed = dos::Close(f.handle);
-  if (code == 0) code = closed;
+  if (f.replacing) {
+    code = FinishReplacement(f, code);
+  } else {
+    const int closed = dos::Close(f.handle);
+    if (code == 0) code = closed;
+  }
   f.handle = dos::kNoHandle;
   f.mode = TextMode::Closed;
   f.pos = f.end = 0;
@@ -153,6 +167,18 @@ void Rewrite(TextFile& f) {
   f.pos = f.end = 0;
 }
 
+void RewriteReplacing(TextFile& f) {
+  if (!ReadyToOpen(f)) return;
+  if (const int code = dos::BeginReplace(f.name, f.replacement); code != 0) {
+    SetInOutRes(code);
+    return;
+  }
+  f.handle = f.replacement.handle;
+  f.replacing = true;
+  f.mode = TextMode::Output;
+  f.pos = f.end = 0;
+}
+
 void Close(TextFile& f) {
   if (InOutRes != 0) return;
   if (!f.assigned) {
@@ -237,6 +263,8 @@ void Write(TextFile& f, std::string_view text) {
     // A full block goes to the disk at once, so a full disk shows here.
     if (f.pos == kTextBufferSize) {
       if (const int code = Flush(f); code != 0) {
+        // A replacement that cannot be completed leaves the earlier file.
+        if (f.replacing) SetInOutRes(FinishReplacement(f, code));
         SetInOutRes(code);
         return;
       }

@@ -22,6 +22,7 @@
 
 #include "rtl/bstring.h"
 #include "rtl/dosfile.h"
+#include "rtl/replacefile.h"
 
 namespace rtl {
 
@@ -37,6 +38,8 @@ struct TextFile {
   unsigned char buffer[kTextBufferSize] = {};
   std::size_t pos = 0;  // next byte to read, or bytes waiting to be written
   std::size_t end = 0;  // bytes in the buffer (input)
+  bool replacing = false;          // output replaces the named file at the close
+  dos::Replacement replacement{};
 };
 
 // Names the file (the whole name goes to the system); the file is closed.
@@ -44,6 +47,9 @@ void Assign(TextFile& f, const String& name);
 void Reset(TextFile& f);    // open for reading; an open file is closed first
 void Rewrite(TextFile& f);  // create or truncate for writing; likewise
 void Close(TextFile& f);    // writes what is buffered, then closes
+// Like Rewrite, but the named file is replaced only by the close, once the
+// new contents are complete on disk; until then an earlier file stands.
+void RewriteReplacing(TextFile& f);
 
 // Reads a string field of at most `bound` characters into out.
 void ReadField(TextFile& f, char* out, std::size_t bound, std::size_t& length);

@@ -1,0 +1,73 @@
+#include "converter/discovery.h"
+
+#include "converter/program_state.h"
+#include "rtl/console/crt.h"
+#include "rtl/dosfile.h"
+#include "rtl/progpath.h"
+#include "rtl/runerror.h"
+#include "velmorra/colour_writer.h"
+#include "velmorra/files.h"
+
+namespace korvconv {
+namespace {
+
+void ShowBanner() {
+  using velmorra::Blank;
+  using velmorra::Cwriteln;
+  Blank(1);
+  Cwriteln("  `!Running Korvella v3.40 to v4.00 Config Conversion Utility.");
+  Cwriteln(rtl::String("  `$KORVCONV.EXE `%") + Version + ":  `!Release Date:  `$" + Release_Date);
+  Blank(1);
+  Cwriteln("  `$KORVCONV `!reads your v3.40 `0KORVELLA.CFG, `!and uses it to ");
+  Cwriteln("  `!create a new `0KORVELLA.DAT `!IGM Config file.  ");
+  Blank(1);
+  Cwriteln("  `!Searching now for a `0KORVELLA.CFG `!file to process.");
+}
+
+void ShowWhereItLooks() {
+  velmorra::Cwriteln(rtl::String("  `!   Looking in directory:  `%") + Shop_Path);
+  velmorra::Cwriteln(rtl::String("  `!   Searching for file:    `%") + OldCFG_FN);
+  velmorra::Blank(1);
+}
+
+[[noreturn]] void ReportMissingConfig() {
+  using velmorra::Blank;
+  using velmorra::Cwriteln;
+  Cwriteln("  `@ERROR:  `!Could Not Find `0The Korvella's `!Configuration File `%...");
+  Cwriteln("  `!The file `0KORVELLA.CFG `!is missing from this directory.");
+  Blank(1);
+  Cwriteln("  `!Terminating usage of `$KORVCONV.EXE `!now.  Do `@NOT `!use this ");
+  Cwriteln("  `!program `@UNLESS `!you have `0KORVELLA.CFG `!in `@THIS `!directory`%!! ");
+  Blank(1);
+  rtl::Halt(1);
+}
+
+}  // namespace
+
+rtl::String ProgramDirectory(const rtl::String& programPath) {
+  const auto slash = programPath.view().find_last_of('/');
+  if (slash == std::string_view::npos) return {};
+  return rtl::String(programPath.view().substr(0, slash + 1));
+}
+
+void DeriveFileNames(const rtl::String& programPath) {
+  const rtl::String directory = ProgramDirectory(programPath);
+  // A cut-off directory could name another one: refuse it outright.
+  if (directory.length() > decltype(Shop_Path)::kCapacity) {
+    rtl::RaiseRunError(rtl::dos::kPathNotFound);
+  }
+  Shop_Path = directory;
+  OldCFG_FN = Shop_Path + "KORVELLA.CFG";
+  NewCFG_FN = Shop_Path + "KORVELLA.DAT";
+}
+
+void StartupAndDiscovery() {
+  rtl::crt::ClrScr();
+  velmorra::UseLordColors = true;
+  ShowBanner();
+  DeriveFileNames(rtl::ProgramPath());
+  ShowWhereItLooks();
+  if (!velmorra::Exist(OldCFG_FN)) ReportMissingConfig();
+}
+
+}  // namespace korvconv

@@ -1,0 +1,184 @@
+// Whole runs of the real program through pipes, checked by the bytes of the
+// files it leaves behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/addon_dir.h"
+
+namespace {
+
+using testsupport::AddonDir;
+using testsupport::RunPiped;
+
+std::string Crlf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+const std::vector<std::string> kSampleLines = {
+    "Ironhold Keep BBS", "C:\\DOORS\\LORD\\", "Ravenshadow", "Marta Okonkwo", "7", "2",
+    "125000", "1234567", "42", "1500", "11", "C:\\DOORS\\LORD\\KORVELLA\\"};
+
+std::string NewFile(const std::string& lordPath, const std::string& igmPath,
+                    const std::string& handle, const std::string& bbs, const std::string& owner,
+                    const std::string& real, const std::string& numbers) {
+  return Crlf({lordPath, igmPath, handle, bbs, owner, real}) + numbers;
+}
+
+const std::string kSampleNumbers = "7\r\n11\r\n2\r\n1234567\r\n125000\r\n42\r\n1500\r\n";
+
+struct CfgCase {
+  const char* name;
+  std::string cfg;
+  std::string expectedDat;
+};
+
+std::vector<CfgCase> CfgCases() {
+  const std::string bbs60(60, 'B');
+  return {
+      {"sample", Crlf(kSampleLines),
+       NewFile("C:\\DOORS\\LORD\\", "C:\\DOORS\\LORD\\KORVELLA\\", "SYSOP", "Ironhold Keep BBS",
+               "Ravenshadow", "Marta Okonkwo", kSampleNumbers)},
+      {"bbs_name_cut_to_50_next_line_still_lord_path",
+       Crlf({bbs60, "L", "O", "R", "1", "2", "3", "4", "5", "6", "7", "I"}),
+       NewFile("L", "I", "SYSOP", std::string(50, 'B'), "O", "R", "1\r\n7\r\n2\r\n4\r\n3\r\n5\r\n6\r\n")},
+      {"byte_fields_keep_low_8_bits",
+       Crlf({"B", "L", "O", "R", "300", "-1", "1", "2", "3", "4", "256", "I"}),
+       NewFile("L", "I", "SYSOP", "B", "O", "R", "44\r\n0\r\n255\r\n2\r\n1\r\n3\r\n4\r\n")},
+      {"empty_lines_before_a_number_are_passed_over",
+       Crlf({"B", "L", "O", "R", "", "", "5", "6", "7", "8", "9", "10", "11", "I"}),
+       NewFile("L", "I", "SYSOP", "B", "O", "R", "5\r\n11\r\n6\r\n8\r\n7\r\n9\r\n10\r\n")},
+      {"six_lines_leave_zeros_and_empty_igm_path", Crlf({"B", "L", "O", "R", "5", "6"}),
+       NewFile("L", "", "SYSOP", "B", "O", "R", "5\r\n0\r\n6\r\n0\r\n0\r\n0\r\n0\r\n")},
+      {"ctrl_z_ends_the_file", Crlf({"B", "L", "O", "R", "5"}) + "6\x1a" + Crlf({"7", "8", "9", "10", "11", "I"}),
+       NewFile("L", "", "SYSOP", "B", "O", "R", "5\r\n0\r\n6\r\n0\r\n0\r\n0\r\n0\r\n")},
+      {"hex_numbers_and_signs", Crlf({"B", "L", "O", "R", "$FF", "+3", "-$10", "$7fffffff", "-2147483648", "$FFFFFFFF", "$a", "I"}),
+       NewFile("L", "I", "SYSOP", "B", "O", "R", "255\r\n10\r\n3\r\n2147483647\r\n-16\r\n-2147483648\r\n-1\r\n")},
+      {"blanks_are_kept", Crlf({"  Spaced BBS  ", "\tL ", " O", "R ", "1", "2", "3", "4", "5", "6", "7", " I "}),
+       NewFile("\tL ", " I ", "SYSOP", "  Spaced BBS  ", " O", "R ", "1\r\n7\r\n2\r\n4\r\n3\r\n5\r\n6\r\n")},
+      {"words_after_a_number_are_ignored", Crlf({"B", "L", "O", "R", "12 gold", "1", "2", "3", "4", "5", "6", "I"}),
+       NewFile("L", "I", "SYSOP", "B", "O", "R", "12\r\n6\r\n1\r\n3\r\n2\r\n4\r\n5\r\n")},
+      {"lone_lf_lines_are_lines",
+       "Ironhold Keep BBS\nC:\\DOORS\\LORD\\\nRavenshadow\nMarta Okonkwo\n7\n2\n125000\n1234567\n42\n1500\n11\nC:\\DOORS\\LORD\\KORVELLA\\\n",
+       NewFile("C:\\DOORS\\LORD\\", "C:\\DOORS\\LORD\\KORVELLA\\", "SYSOP", "Ironhold Keep BBS",
+               "Ravenshadow", "Marta Okonkwo", kSampleNumbers)},
+      {"lone_cr_lines_are_lines", "B\rL\rO\rR\r1\r2\r3\r4\r5\r6\r7\rI",
+       NewFile("L", "I", "SYSOP", "B", "O", "R", "1\r\n7\r\n2\r\n4\r\n3\r\n5\r\n6\r\n")},
+      {"negative_amounts_and_zero", Crlf({"B", "L", "O", "R", "0", "0", "-5", "-1234567", "0", "-1", "0", "I"}),
+       NewFile("L", "I", "SYSOP", "B", "O", "R", "0\r\n0\r\n0\r\n-1234567\r\n-5\r\n0\r\n-1\r\n")},
+  };
+}
+
+class ConfigVariants : public testing::TestWithParam<CfgCase> {};
+
+TEST_P(ConfigVariants, NewFileHoldsTheCarriedOverFields) {
+  const CfgCase& c = GetParam();
+  AddonDir dir;
+  dir.Write("KORVELLA.CFG", c.cfg);
+  const auto result = RunPiped(dir.InstallProgram(), dir.path(), "sysop\n\n");
+  ASSERT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_EQ(dir.Read("KORVELLA.DAT"), c.expectedDat);
+  EXPECT_EQ(dir.Read("KORVELLA.CFG"), c.cfg);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"KORVELLA.CFG", "KORVELLA.DAT", "korvconv"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cfg, ConfigVariants, testing::ValuesIn(CfgCases()),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+struct AnswerCase {
+  const char* name;
+  std::string typed;
+  std::string handle;
+};
+
+class HandleAnswers : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(HandleAnswers, LineThreeOfTheNewFile) {
+  const AnswerCase& c = GetParam();
+  AddonDir dir;
+  dir.Write("KORVELLA.CFG", Crlf(kSampleLines));
+  const auto result = RunPiped(dir.InstallProgram(), dir.path(), c.typed + "\n\n");
+  ASSERT_EQ(result.exitCode, 0) << result.out;
+  const std::string dat = dir.Read("KORVELLA.DAT");
+  const std::string prefix = "C:\\DOORS\\LORD\\\r\nC:\\DOORS\\LORD\\KORVELLA\\\r\n";
+  ASSERT_EQ(dat.substr(0, prefix.size()), prefix);
+  const std::string rest = dat.substr(prefix.size());
+  EXPECT_EQ(rest.substr(0, rest.find("\r\n")), c.handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HandleAnswers,
+    testing::Values(AnswerCase{"lower_case_in_capitals", "sysop", "SYSOP"},
+                    AnswerCase{"one_blank_clears", " ", ""},
+                    AnswerCase{"enter_alone_keeps_the_empty_handle", "", ""},
+                    AnswerCase{"two_blanks_kept", "  ", "  "},
+                    AnswerCase{"forty_characters_kept_whole", std::string(40, 'k'), std::string(40, 'K')},
+                    AnswerCase{"colour_code_kept", "`4red dragon", "`4RED DRAGON"},
+                    AnswerCase{"only_a_to_z_change", "m\xe9lo-42!", "M\xe9LO-42!"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(ConversionFailures, MissingConfigEndsWithOneAndTouchesNothing) {
+  AddonDir dir;
+  dir.Write("KORVELLA.DAT", "earlier\r\n");
+  const auto result = RunPiped(dir.InstallProgram(), dir.path(), "");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.out.find("The file KORVELLA.CFG is missing from this directory."), std::string::npos)
+      << result.out;
+  EXPECT_EQ(dir.Read("KORVELLA.DAT"), "earlier\r\n");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"KORVELLA.DAT", "korvconv"}));
+}
+
+TEST(ConversionFailures, BadNumberEndsWith106LeavesTheLockAndTheEarlierFile) {
+  AddonDir dir;
+  const std::string cfg = Crlf({"B", "L", "O", "R", "12gold", "1", "2", "3", "4", "5", "6", "I"});
+  dir.Write("KORVELLA.CFG", cfg);
+  dir.Write("KORVELLA.DAT", "earlier\r\n");
+  const auto result = RunPiped(dir.InstallProgram(), dir.path(), "sysop\n\n");
+  EXPECT_EQ(result.exitCode, 106);
+  EXPECT_NE(result.out.find("Runtime error 106 at "), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("Enter your"), std::string::npos) << "asked after a failed read";
+  EXPECT_TRUE(dir.Has("KORVELLA.CFX"));
+  EXPECT_EQ(dir.Read("KORVELLA.DAT"), "earlier\r\n");
+  EXPECT_EQ(dir.Read("KORVELLA.CFG"), cfg);
+}
+
+TEST(ConversionFailures, ReadOnlyEarlierFileEndsWithFiveAndStays) {
+  AddonDir dir;
+  dir.Write("KORVELLA.CFG", Crlf(kSampleLines));
+  dir.Write("KORVELLA.DAT", "earlier\r\n", 0444);
+  const auto result = RunPiped(dir.InstallProgram(), dir.path(), "sysop\n\n");
+  EXPECT_EQ(result.exitCode, 5);
+  EXPECT_NE(result.out.find("Runtime error 005 at "), std::string::npos) << result.out;
+  EXPECT_EQ(dir.Read("KORVELLA.DAT"), "earlier\r\n");
+  EXPECT_EQ(result.out.find("Verified"), std::string::npos);
+}
+
+TEST(ConversionNames, LowerCaseFilesAreFoundAndReplacedUnderTheirOwnName) {
+  AddonDir dir;
+  dir.Write("korvella.cfg", Crlf(kSampleLines));
+  dir.Write("korvella.dat", "earlier\r\n", 0640);
+  const auto result = RunPiped(dir.InstallProgram(), dir.path(), "sysop\n\n");
+  ASSERT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"korvconv", "korvella.cfg", "korvella.dat"}));
+  EXPECT_EQ(dir.Read("korvella.dat").substr(0, 15), "C:\\DOORS\\LORD\\\r");
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.File("korvella.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the earlier file's mode is kept";
+}
+
+TEST(ConversionNames, ProgramLooksBesideItsOwnFileNotInTheCurrentDirectory) {
+  AddonDir programDir;
+  AddonDir elsewhere;
+  programDir.Write("KORVELLA.CFG", Crlf(kSampleLines));
+  elsewhere.Write("KORVELLA.CFG", Crlf({"WRONG"}));
+  const auto result = RunPiped(programDir.InstallProgram(), elsewhere.path(), "sysop\n\n");
+  ASSERT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_TRUE(programDir.Has("KORVELLA.DAT"));
+  EXPECT_FALSE(elsewhere.Has("KORVELLA.DAT"));
+}
+
+}  // namespace
