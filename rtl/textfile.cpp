@@ -63,6 +63,13 @@ int FinishReplacement(TextFile& f, int flushed) {
   return dos::CommitReplace(f.replacement);
 }
 
+void AbandonReplacement(TextFile& f) {
+  FinishReplacement(f, dos::kDiskWriteError);
+  f.handle = dos::kNoHandle;
+  f.mode = TextMode::Closed;
+  f.pos = f.end = 0;
+}
+
 // Flushes an output file and releases the handle: the first failure counts.
 int Release(TextFile& f) {
   int code = f.mode == TextMode::Output ? Flush(f) : 0;
@@ -141,6 +148,7 @@ void Assign(TextFile& f, const String& name) {
   f.mode = TextMode::Closed;
   f.handle = dos::kNoHandle;
   f.pos = f.end = 0;
+  f.replacing = false;
 }
 
 void Reset(TextFile& f) {
@@ -263,9 +271,9 @@ void Write(TextFile& f, std::string_view text) {
     // A full block goes to the disk at once, so a full disk shows here.
     if (f.pos == kTextBufferSize) {
       if (const int code = Flush(f); code != 0) {
-        // A replacement that cannot be completed leaves the earlier file.
-        if (f.replacing) SetInOutRes(FinishReplacement(f, code));
         SetInOutRes(code);
+        // A replacement that cannot be completed leaves the earlier file.
+        if (f.replacing) AbandonReplacement(f);
         return;
       }
     }
