@@ -190,15 +190,14 @@ int VtermPty::TermSignal() const {
 
 namespace {
 
-int DosColour(const VTermScreen* screen, VTermColor colour, bool background) {
+int DosColour(VTermColor colour, bool background) {
   if (background ? VTERM_COLOR_IS_DEFAULT_BG(&colour) : VTERM_COLOR_IS_DEFAULT_FG(&colour)) return -1;
   if (VTERM_COLOR_IS_INDEXED(&colour)) {
     const int idx = colour.indexed.idx;
     if (idx >= 16) return -1;
     return (idx & 8) + kAnsiToDos[static_cast<size_t>(idx & 7)];
   }
-  (void)screen;
-  return -1;
+  return -1;  // a 24-bit colour is none of the sixteen
 }
 
 }  // namespace
@@ -212,8 +211,8 @@ VtCell VtermPty::CellAt(int row, int column) const {
     AppendUtf8(out.text, cell.chars[i]);
   }
   if (out.text.empty()) out.text = " ";
-  out.fg = DosColour(screen_, cell.fg, false);
-  out.bg = DosColour(screen_, cell.bg, true);
+  out.fg = DosColour(cell.fg, false);
+  out.bg = DosColour(cell.bg, true);
   out.blink = cell.attrs.blink != 0;
   out.bold = cell.attrs.bold != 0;
   return out;

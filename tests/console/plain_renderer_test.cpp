@@ -1,0 +1,110 @@
+// The plain renderer: the rows of the screen as a readable log.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/console/console_fixture.h"
+
+namespace {
+
+using namespace rtl::crt;
+using console_test::PipedKeys;
+
+// The log so far, from a memory file the renderer writes to.
+class Log {
+ public:
+  Log() : fd_(::memfd_create("plain-log", 0)) {}
+  ~Log() { ::close(fd_); }
+  Log(const Log&) = delete;
+  Log& operator=(const Log&) = delete;
+  int fd() const { return fd_; }
+  std::string Text() const {
+    std::string text;
+    char buf[4096];
+    for (off_t at = 0;;) {
+      const ssize_t n = ::pread(fd_, buf, sizeof buf, at);
+      if (n <= 0) return text;
+      text.append(buf, static_cast<size_t>(n));
+      at += n;
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+// Runs the steps on a plain console and gives the log after the exit.
+std::string LogOf(const std::function<void()>& steps, int width = 80, int height = 25) {
+  Log log;
+  console_test::StartModelConsole(-1, width, height, Rendering::Plain, log.fd());
+  steps();
+  Flush();
+  RestoreTerminal();
+  return log.Text();
+}
+
+TEST(PlainRenderer, RowsBecomeLines) {
+  struct Case {
+    const char* name;
+    std::function<void()> steps;
+    const char* log;
+  } cases[] = {
+      {"lines", [] { WriteText("ab\r\ncd\r\n"); }, "ab\ncd\n"},
+      {"trailing blanks", [] { WriteText("ab   \r\n"); }, "ab\n"},
+      {"empty lines", [] { WriteText("\r\n\r\n"); }, "\n\n"},
+      {"wrap", [] { WriteText(std::string(85, 'x') + "\r\n"); },
+       "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\nxxxxx\n"},
+      {"last row at exit", [] { WriteText("one\r\ntail"); }, "one\ntail\n"},
+      {"nothing after the last line end", [] { WriteText("one\r\n"); }, "one\n"},
+      {"glyphs, never raw bytes", [] { WriteText("\xb0\x1b\x01\xe1"); }, "░←☺ß\n"},
+      {"a move within the row", [] { WriteText("abc"); GotoXY(33, 1); WriteText("[ PAUSE ]\r\n"); },
+       "abc                             [ PAUSE ]\n"},
+      {"clear after an unfinished row", [] { WriteText("abc"); ClrScr(); WriteText("d"); }, "abc\nd\n"},
+      {"a colour changes nothing", [] { SetTextAttr(0x1F); WriteText("blue"); }, "blue\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LogOf(c.steps), c.log) << c.name;
+}
+
+TEST(PlainRenderer, ScrollingLosesNoRow) {
+  std::string expected;
+  const std::string log = LogOf([&expected] {
+    for (int i = 0; i < 40; ++i) {
+      const std::string line = "line " + std::to_string(i);
+      WriteText(line + "\r\n");
+      expected += line + "\n";
+    }
+  });
+  EXPECT_EQ(log, expected);
+}
+
+TEST(PlainRenderer, APromptShowsBeforeItsAnswerIsRead) {
+  Log log;
+  PipedKeys keys("sysop\r");
+  console_test::StartModelConsole(keys.fd(), 80, 25, Rendering::Plain, log.fd());
+  WriteText("Name:  ");
+  Flush();
+  EXPECT_EQ(log.Text(), "");  // a row is not written until it is done...
+  rtl::String answer;
+  ReadLine(answer);
+  // ... except before a wait: then up to the cursor, blanks included.
+  EXPECT_EQ(log.Text(), "Name:  sysop\n");
+  WriteText("[");
+  ReadKey();  // the end of the input
+  EXPECT_EQ(log.Text(), "Name:  sysop\n[");
+  WriteText("]\r\n");
+  Flush();
+  EXPECT_EQ(log.Text(), "Name:  sysop\n[]\n");
+}
+
+TEST(PlainRenderer, AFailedWriteIsLeftForTheIOCheck) {
+  console_test::StartModelConsole(-1, 80, 25, Rendering::Plain, -1);
+  WriteText("x\r\n");
+  Flush();
+  EXPECT_NE(rtl::InOutRes, 0);
+  rtl::InOutRes = 0;
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// Keys, the line input, Ctrl-C and the terminal's restore, with the probe
+// running in a pseudo-terminal under libvterm.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/vterm_pty.h"
+
+namespace {
+
+using testsupport::VtermPty;
+
+struct Chunk {
+  std::string bytes;
+  bool waitAfter = false;  // let more than the Esc timeout pass before the next chunk
+};
+
+// Runs the key probe, types the chunks and q, and returns the keys shown.
+std::string KeysShown(const std::vector<Chunk>& chunks) {
+  VtermPty term(25, 80);
+  if (!term.Start({CONSOLE_PROBE, "keys"})) return "no start";
+  term.PumpIdle(100);
+  for (const Chunk& chunk : chunks) {
+    term.Send(chunk.bytes);
+    term.PumpIdle(chunk.waitAfter ? 300 : 30);
+  }
+  term.Send("q");
+  if (!term.WaitExit()) return "no exit";
+  std::string shown = term.RowText(1);
+  const std::string quit = "71";
+  return shown.size() >= quit.size() ? shown.substr(0, shown.size() - quit.size()) : shown;
+}
+
+TEST(TerminalKeys, ArriveAsDosKeys) {
+  struct Case {
+    const char* name;
+    std::vector<Chunk> chunks;
+    const char* shown;
+  } cases[] = {
+      {"letters and Enter", {{"a\r"}}, "61 0D "},
+      {"Up, F5, Ctrl-Left", {{"\x1b[A\x1b[15~\x1b[1;5D"}}, "00 48 00 3F 00 73 "},
+      {"Linux console F1", {{"\x1b[[A"}}, "00 3B "},
+      {"typed UTF-8", {{"é░"}}, "82 B0 "},
+      {"a character the code page lacks", {{"€x"}}, "78 "},
+      {"quit, suspend and flow control are plain keys", {{"\x1c\x1a\x13\x11"}}, "1C 1A 13 11 "},
+      {"Backspace", {{"\x7f"}}, "7F "},
+      {"a lone Esc after the timeout", {{"\x1b", true}}, "1B "},
+      {"Esc and a letter is Alt", {{"\x1bx"}}, "00 2D "},
+      {"a sequence split over a slow link", {{"\x1b[1;", true}, {"5A"}}, "00 8D "},
+      {"an unknown sequence is consumed whole", {{"\x1b[200;1;2x"}, {"b"}}, "62 "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeysShown(c.chunks), c.shown) << c.name;
+}
+
+TEST(TerminalLineInput, EditsAndEchoes) {
+  struct Case {
+    const char* name;
+    std::vector<Chunk> chunks;
+    const char* row1;
+    const char* row2;
+  } cases[] = {
+      {"plain answer", {{"sysop\r"}}, "Name: sysop", "[sysop]"},
+      {"Backspace 0x7F and Ctrl-S", {{"abcd\x7f\x13x\r"}}, "Name: abx", "[abx]"},
+      {"Esc erases the line", {{"abc\x1b", true}, {"de\r"}}, "Name: de", "[de]"},
+      {"Ctrl-F brings it back", {{"abc\x01\x06\r"}}, "Name: abc", "[abc]"},
+      {"cursor keys are ignored", {{"a\x1b[Db\r"}}, "Name: ab", "[ab]"},
+      {"typed UTF-8", {{"Jürgen\r"}}, "Name: Jürgen", "[Jürgen]"},
+  };
+  for (const Case& c : cases) {
+    VtermPty term(25, 80);
+    ASSERT_TRUE(term.Start({CONSOLE_PROBE, "line"}));
+    ASSERT_TRUE(term.WaitForText("Name:")) << c.name;
+    for (const Chunk& chunk : c.chunks) {
+      term.Send(chunk.bytes);
+      term.PumpIdle(chunk.waitAfter ? 300 : 30);
+    }
+    ASSERT_TRUE(term.WaitExit()) << c.name;
+    EXPECT_EQ(term.ExitCode(), 0) << c.name;
+    EXPECT_EQ(term.RowText(1), c.row1) << c.name;
+    EXPECT_EQ(term.RowText(2), c.row2) << c.name;
+  }
+}
+
+// The parts of the terminal's mode the console changes.
+void ExpectModeRestored(const VtermPty& term, const std::string& name) {
+  const struct termios now = term.Mode();
+  const struct termios& before = term.InitialMode();
+  EXPECT_EQ(now.c_lflag, before.c_lflag) << name;
+  EXPECT_EQ(now.c_iflag, before.c_iflag) << name;
+  EXPECT_EQ(now.c_oflag, before.c_oflag) << name;
+  EXPECT_EQ(now.c_cc[VQUIT], before.c_cc[VQUIT]) << name;
+  EXPECT_EQ(now.c_cc[VSUSP], before.c_cc[VSUSP]) << name;
+  EXPECT_EQ(now.c_cc[VMIN], before.c_cc[VMIN]) << name;
+  // Attributes reset and the cursor visible, after everything the run drew.
+  const std::string& out = term.Output();
+  const auto reset = out.rfind("\x1b[0m\x1b[?25h");
+  EXPECT_NE(reset, std::string::npos) << name;
+  if (reset != std::string::npos) {
+    EXPECT_EQ(out.find("\x1b[", reset + 9), std::string::npos) << name << ": drawn after the reset";
+  }
+}
+
+TEST(TerminalExit, EveryWayOutGivesTheTerminalBack) {
+  struct Case {
+    const char* name;
+    const char* scenario;
+    const char* keys;   // typed once the probe shows its text, then Ctrl-C if ctrlC
+    bool ctrlC;
+    int signal;         // sent instead, when not 0
+    int exitCode;       // -1: ended by the signal
+    const char* shown;  // row 1 afterwards
+  } cases[] = {
+      {"normal end", "wait", "k", false, 0, 0, "waitingafter"},
+      {"Ctrl-C at ReadKey", "wait", "", true, 0, 255, "waiting^C"},
+      {"Ctrl-C at the line input", "line", "ab", true, 0, 255, "Name: ab^C"},
+      {"Halt(1)", "exit1", nullptr, false, 0, 1, "ending"},
+      {"run-time error", "runerror", nullptr, false, 0, 5, "endingRuntime error 005 at"},
+      {"unknown exception", "throw", nullptr, false, 0, 217, "endingRuntime error 217 at"},
+      {"SIGTERM", "wait", nullptr, false, SIGTERM, -1, "waiting"},
+      {"SIGHUP", "wait", nullptr, false, SIGHUP, -1, "waiting"},
+  };
+  for (const Case& c : cases) {
+    VtermPty term(25, 80);
+    ASSERT_TRUE(term.Start({CONSOLE_PROBE, c.scenario}));
+    const bool waits = c.keys != nullptr || c.signal != 0;
+    if (waits) {
+      ASSERT_TRUE(term.WaitForText(c.scenario == std::string("line") ? "Name:" : "waiting")) << c.name;
+      term.PumpIdle(50);
+      if (c.signal != 0) {
+        term.Signal(c.signal);
+      } else {
+        term.Send(c.keys);
+        term.PumpIdle(50);
+        if (c.ctrlC) term.Send("\x03");
+      }
+    }
+    ASSERT_TRUE(term.WaitExit()) << c.name;
+    if (c.exitCode >= 0) {
+      EXPECT_EQ(term.ExitCode(), c.exitCode) << c.name;
+    } else {
+      EXPECT_EQ(term.TermSignal(), c.signal) << c.name;
+    }
+    EXPECT_EQ(term.RowText(1).substr(0, std::string(c.shown).size()), c.shown) << c.name;
+    if (c.exitCode == 255) {
+      EXPECT_EQ(term.CursorRow(), 2) << c.name << ": a line end after ^C";
+      EXPECT_EQ(term.CursorColumn(), 1) << c.name;
+    }
+    ExpectModeRestored(term, c.name);
+  }
+}
+
+TEST(TerminalSize, TheWindowIsTheTerminalsOwnSize) {
+  VtermPty term(50, 132);
+  ASSERT_TRUE(term.Start({CONSOLE_PROBE, "line"}));
+  ASSERT_TRUE(term.WaitForText("Name:"));
+  term.Send(std::string(140, 'w') + "\r");
+  ASSERT_TRUE(term.WaitExit());
+  // 126 characters fill the 132-column row after the prompt of 6; the last
+  // one wraps the cursor at once, so Enter leaves row 2 empty.
+  EXPECT_EQ(term.RowText(1), "Name: " + std::string(126, 'w'));
+  EXPECT_EQ(term.RowText(2), "");
+  EXPECT_EQ(term.RowText(3), "[" + std::string(126, 'w') + "]");
+}
+
+}  // namespace
