@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Takes docs/screenshot.png: a full conversion of the bundled sample in a real
-# terminal. Builds korvconv, copies the sample add-on directory and the binary
-# into a fresh directory, runs the copy in an 80x25 xterm on a virtual X
-# display (Xvfb), types a handle and the key at the pause with xdotool, and
-# photographs the window once the listing is shown. Run it again whenever the
-# screen changes. As root it installs the Debian packages it needs.
+# Takes the two pictures of a full conversion of the bundled sample in a real
+# terminal: docs/screenshot-prompt.png (banner, search and the handle typed at
+# the prompt) and docs/screenshot.png (the pause and the listing), since the
+# whole run does not fit in 25 rows. Builds korvconv, copies the sample add-on
+# directory and the binary into a fresh directory, runs the copy in an 80x25
+# xterm on a virtual X display (Xvfb), types a handle and the key at the pause
+# with xdotool, and photographs the window with ImageMagick's import. Run it
+# again whenever the screen changes. As root it installs the Debian packages
+# it needs.
 #
-#   bash scripts/screenshot.sh [output.png]
+#   bash scripts/screenshot.sh [output directory, docs by default]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=${1:-docs/screenshot.png}
+out_dir=${1:-docs}
+mkdir -p "$out_dir"
 
 packages=(cmake g++ make xterm xvfb xdotool imagemagick x11-utils fonts-dejavu-core)
 missing=()
@@ -74,6 +78,7 @@ for i in "${!palette[@]}"; do
 done
 
 # The program's exit code lands in a file; -hold keeps the final screen up.
+# shellcheck disable=SC2016  # $1 and $2 belong to the inner shell
 LC_ALL=C.UTF-8 TERM=xterm-256color xterm -hold -u8 -title korvconv-screenshot \
   -geometry 80x25+0+0 -fa "DejaVu Sans Mono" -fs 13 -bg black -fg "#AAAAAA" \
   -b 8 -bw 0 +sb -cr "#AAAAAA" "${resources[@]}" \
@@ -88,6 +93,8 @@ xdotool mousemove --window "$window" 100 100
 # type as a sysop would.
 sleep 1.5
 xdotool type --delay 120 "sysop"
+sleep 0.5
+import -window "$window" "png:$out_dir/screenshot-prompt.png"
 xdotool key Return
 # The pause comes once KORVELLA.DAT is written.
 wait_for 100 test -s "$run_dir/KORVELLA.DAT" || { echo "KORVELLA.DAT was not written" >&2; exit 1; }
@@ -101,6 +108,5 @@ if [ "$status" != 0 ]; then
 fi
 sleep 0.5
 
-mkdir -p "$(dirname "$out")"
-import -window "$window" "png:$out"
-echo "Wrote $out"
+import -window "$window" "png:$out_dir/screenshot.png"
+echo "Wrote $out_dir/screenshot-prompt.png and $out_dir/screenshot.png"
