@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdint>
-#include <thread>
 
+#include "break_fixture.h"
 #include "rtl/ctrlbreak.h"
 
 namespace {
@@ -56,42 +54,15 @@ TEST_F(TicksTest, RealClockMovesForward) {
   EXPECT_GE(before, 0);
 }
 
-// Ctrl-C raises BreakPending from its handler; the sleep must notice it.
-class SleepBreakTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    rtl::BreakPending = 0;
-    struct sigaction action {};
-    action.sa_handler = [](int) { rtl::BreakPending = 1; };
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &saved_);
-  }
-  void TearDown() override {
-    sigaction(SIGINT, &saved_, nullptr);
-    rtl::BreakPending = 0;
-  }
-  static double SecondsTaken(void (*body)()) {
-    const auto start = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-
-  struct sigaction saved_ {};
-};
+class SleepBreakTest : public rtltest::BreakTest {};
 
 TEST_F(SleepBreakTest, APendingCtrlCSkipsTheSleep) {
   rtl::BreakPending = 1;
-  EXPECT_LT(SecondsTaken([] { rtl::SleepMs(10000); }), 5.0);
+  EXPECT_LT(rtltest::SecondsWhile([] { rtl::SleepMs(10000); }, 0, [] {}), 5.0);
 }
 
 TEST_F(SleepBreakTest, ACtrlCCutsTheSleepShort) {
-  const pthread_t sleeper = pthread_self();
-  std::thread presser([sleeper] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    pthread_kill(sleeper, SIGINT);
-  });
-  EXPECT_LT(SecondsTaken([] { rtl::SleepMs(10000); }), 5.0);
-  presser.join();
+  EXPECT_LT(rtltest::SecondsWhile([] { rtl::SleepMs(10000); }, 30, rtltest::CtrlCOn(pthread_self())), 5.0);
   EXPECT_EQ(rtl::BreakPending, 1);
 }
 
