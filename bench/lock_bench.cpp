@@ -3,6 +3,8 @@
 //           (the takeover comes after 55 ticks, 3.021 s);
 //   handoff the time from the holder's UnLockFile to the waiter's return from
 //           LockFile, over a run of hand-offs between two processes.
+// Both run twice: with the directory watch, and with plain sleeps between
+// looks as where the system offers no watch.
 // Usage: lock_bench [hand-offs]   (default 200)
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "lock/lordlock.h"
+#include "rtl/dirwatch.h"
 
 namespace {
 
@@ -128,8 +131,12 @@ int main(int argc, char** argv) {
   if (mkdtemp(pattern) == nullptr) return 1;
   const std::string dir = pattern;
   try {
-    Stale(dir);
-    Handoff(dir, rounds);
+    for (const bool watch : {true, false}) {
+      std::printf("-- %s\n", watch ? "directory watch" : "plain sleeps");
+      rtl::SetDirWatchForTest(watch);
+      Stale(dir);
+      Handoff(dir, rounds);
+    }
   } catch (...) {
     std::fprintf(stderr, "lock_bench: the lock failed\n");
     std::filesystem::remove_all(dir);

@@ -3,6 +3,7 @@
 #include "lock/lockclaim.h"
 #include "lock/lockname.h"
 #include "rtl/ctrlbreak.h"
+#include "rtl/dirwatch.h"
 #include "rtl/dosentry.h"
 #include "rtl/dosfile.h"
 #include "rtl/runerror.h"
@@ -13,10 +14,16 @@ namespace {
 
 namespace dos = rtl::dos;
 
-// Between two looks at the lock file the wait sleeps this long: short enough
-// to follow the holder's UnLockFile closely, long enough to leave the
-// processor to the holder and to every other node on the machine.
+// Between two looks at the lock file the wait sleeps, leaving the processor
+// to the holder and to every other node on the machine. Watching the
+// directory, it wakes as soon as the holder's UnLockFile removes the lock
+// file, and looks again at the latest after kWatchedPollMs for what the watch
+// cannot see (a program on another machine, the timeout). Without a watch it
+// looks every kPollMs, still close behind the holder.
+constexpr int kWatchedPollMs = 10;
 constexpr int kPollMs = 1;
+
+void Pause(bool dirWatched) { rtl::SleepUntilChange(dirWatched ? kWatchedPollMs : kPollMs); }
 
 // Measured as a difference, so a wrap of the count cannot stall the wait.
 bool Outlasted(std::int32_t Seconds) {
@@ -35,12 +42,23 @@ void TakeOver(const rtl::String& lockName) {
   rtl::IOCheck();
 }
 
-// The lock file the wait has been watching. A lock that changes hands is a
+// The lock file the wait has in sight. A lock that changes hands is a
 // different file each time, and only one that stays put may be taken over.
-struct Watched {
-  bool seen = false;
+struct InSight {
+  bool known = false;
   dos::EntryIdentity entry;
 };
+
+// Follows the lock file in sight: a different one than last time restarts
+// the timeout, and true means the same one has stood for all of it.
+bool StoodForTheTimeout(const rtl::String& lockName, InSight& inSight, std::int32_t& Seconds) {
+  dos::EntryIdentity entry;
+  if (!dos::IdentityOf(lockName, entry)) return false;  // gone since Exist saw it
+  if (inSight.known && entry == inSight.entry) return Outlasted(Seconds);
+  if (inSight.known) Seconds = rtl::TicksSinceMidnight();
+  inSight = InSight{true, entry};
+  return false;
+}
 
 }  // namespace
 
@@ -64,7 +82,9 @@ void EraseFile(rtl::String FileName) {
 void LockFile(rtl::String FileName) {
   const rtl::String lockName = LockName(FileName);
   std::int32_t Seconds = rtl::TicksSinceMidnight();
-  Watched watched;
+  InSight inSight;
+  bool dirWatchTried = false;
+  bool dirWatched = false;
   for (;;) {
     rtl::CheckBreakInFileOp();
     if (!Exist(lockName)) {
@@ -72,22 +92,19 @@ void LockFile(rtl::String FileName) {
       // Another program took the lock first: its lock file is a fresh one,
       // and the holder gets the whole timeout.
       Seconds = rtl::TicksSinceMidnight();
-      watched.seen = false;
-      rtl::SleepMs(kPollMs);
+      inSight.known = false;
+    } else if (StoodForTheTimeout(lockName, inSight, Seconds)) {
+      TakeOver(lockName);
       continue;
     }
-    dos::EntryIdentity entry;
-    const bool identified = dos::IdentityOf(lockName, entry);
-    if (identified && watched.seen && entry == watched.entry) {
-      if (Outlasted(Seconds)) {
-        TakeOver(lockName);
-        continue;
-      }
-    } else if (identified) {
-      if (watched.seen) Seconds = rtl::TicksSinceMidnight();
-      watched = Watched{true, entry};
+    if (!dirWatchTried) {
+      // Only a wait pays for the watch. Changes made before it began are
+      // not in it, so look once more before the first sleep.
+      dirWatchTried = true;
+      dirWatched = rtl::WatchDirectoryOf(lockName);
+      continue;
     }
-    rtl::SleepMs(kPollMs);
+    Pause(dirWatched);
   }
 }
 

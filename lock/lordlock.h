@@ -24,6 +24,12 @@ bool Exist(rtl::String file_name);
 void EraseFile(rtl::String FileName);
 
 // Waits until the lock file of FileName is absent or stale, then creates it.
+// The creation is exclusive: losing it to another program means waiting
+// again. The wait sleeps between looks, and the timeout counts from the
+// call's start, starting again whenever the lock file in sight is a
+// different one (the lock changed hands) or the creation was lost; only a
+// lock file that stays put for kStaleTicks is deleted. A Ctrl-C during the
+// wait ends the run with 255.
 void LockFile(rtl::String FileName);
 
 // Deletes the lock file of FileName, whoever created it.

@@ -18,6 +18,7 @@
 
 #include "rtl/bstring.h"
 #include "rtl/ctrlbreak.h"
+#include "rtl/dirwatch.h"
 #include "rtl/runerror.h"
 #include "rtl/sys.h"
 #include "rtl/ticks.h"
@@ -91,7 +92,8 @@ inline std::string Contents(const std::string& path) {
 }
 
 // Each test starts with no pending I/O error, no Ctrl-C, no injected fault,
-// and the fake clock at 10 s since the program's start.
+// and the fake clock at 10 s since the program's start; every wait of
+// LockFile goes through the fake sleep.
 class LockTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -102,11 +104,13 @@ class LockTest : public ::testing::Test {
     FakeTime::sleeps = 0;
     FakeTime::onSleep = nullptr;
     rtl::SetClockForTest(FakeTime::Clock, FakeTime::Sleep);
+    rtl::SetDirWatchForTest(false);
     FakeTime::nowNs = 10000 * kNsPerMs;
   }
   void TearDown() override {
     FakeTime::onSleep = nullptr;
     rtl::SetClockForTest(nullptr, nullptr);
+    rtl::SetDirWatchForTest(true);
     rtl::sys::ClearFaults();
     rtl::BreakPending = 0;
     rtl::InOutRes = 0;

@@ -11,6 +11,7 @@
 
 #include "lock_fixture.h"
 #include "lock/lordlock.h"
+#include "rtl/dirwatch.h"
 #include "rtl/exitseq.h"
 #include "rtl/runerror.h"
 #include "rtl/ticks.h"
@@ -25,6 +26,7 @@ class LockProcessTest : public lock_test::LockTest {
   void SetUp() override {
     LockTest::SetUp();
     rtl::SetClockForTest(nullptr, nullptr);
+    rtl::SetDirWatchForTest(true);
   }
 
   // Runs child in a new process; its exit code is child's result, the code of
