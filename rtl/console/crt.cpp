@@ -77,6 +77,9 @@ void ConsoleStartup() {
   setup.rendering =
       outIsTerminal && tty::TermUnderstandsSequences() ? Rendering::Terminal : Rendering::Plain;
   setup.inIsTerminal = tty::IsTerminal(setup.inFd) && tty::EnterRawMode(setup.inFd);
+  // Keys come from a pipe, but the sysop still types at the terminal we draw
+  // on: its echo would write over the screen, and Ctrl-Z must not suspend.
+  if (!setup.inIsTerminal && outIsTerminal) tty::EnterRawMode(setup.outFd);
   Start(setup);
   AtExitSequence(RestoreTerminal);
 }

@@ -166,3 +166,22 @@ TEST(TerminalSize, TheWindowIsTheTerminalsOwnSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys from a pipe while the screen is a terminal: what the sysop types at
+// the terminal must not echo over the screen, and the mode comes back.
+TEST(TerminalPipedKeys, TypingAtTheTerminalDoesNotWriteOverTheScreen) {
+  VtermPty term(25, 80);
+  const std::string command = std::string("(sleep 1; echo k) | ") + CONSOLE_PROBE + " wait";
+  ASSERT_TRUE(term.Start({"sh", "-c", command}));
+  ASSERT_TRUE(term.WaitForText("waiting"));
+  term.PumpIdle(50);
+  term.Send("xyz");
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.ExitCode(), 0);
+  EXPECT_EQ(term.RowText(1), "waitingafter");
+  ExpectModeRestored(term, "piped keys");
+}
+
+}  // namespace
