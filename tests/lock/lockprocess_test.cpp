@@ -102,17 +102,25 @@ TEST_F(LockProcessTest, ContendersNeverHoldTheLockTogether) {
 TEST_F(LockProcessTest, CtrlCWhileWaitingEndsWith255AndNoErrorLine) {
   dir.Write("KORVELLA.CFX", "held");
   int out[2];
+  int ready[2];
   ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(pipe(ready), 0);
   static std::string dataName;
   dataName = data;
-  const pid_t pid = Spawn([&out] {
+  const pid_t pid = Spawn([&out, &ready] {
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     rtl::InstallSignalHandlers();
+    const char handlersIn = 'r';
+    if (write(ready[1], &handlersIn, 1) != 1) return 98;
     return rtl::RunProgram([] { lordlock::LockFile(S(dataName)); });
   });
   close(out[1]);
-  usleep(100 * 1000);  // well inside the timeout: the child is waiting
+  close(ready[1]);
+  char handlersIn = 0;
+  ASSERT_EQ(read(ready[0], &handlersIn, 1), 1);
+  close(ready[0]);
+  usleep(50 * 1000);  // well inside the timeout: the child is waiting
   kill(pid, SIGINT);
   EXPECT_EQ(ExitCodeOf(pid), 255);
   char buffer[64];
