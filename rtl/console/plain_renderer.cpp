@@ -42,7 +42,7 @@ void OnLeavingRow(int y, bool down) {
 
 void OnCellsChanged(int y, int, int) { Row(y).dirty = true; }
 
-void OnScrolled() {
+void OnScrolling() {
   const int height = ScreenHeight();
   for (int y = 1; y < height; ++y) Row(y) = Row(y + 1);
   Row(height) = RowLog{};
@@ -74,7 +74,7 @@ Renderer StartPlainRenderer() {
   Renderer r;
   r.hooks.cellsChanged = OnCellsChanged;
   r.hooks.leavingRow = OnLeavingRow;
-  r.hooks.scrolled = OnScrolled;
+  r.hooks.scrolling = OnScrolling;
   r.hooks.cleared = OnCleared;
   r.flush = Flush;
   r.finish = Finish;

@@ -35,10 +35,10 @@ void BlankRow(int y) {
 }
 
 void ScrollUp() {
+  if (hooks.scrolling != nullptr) hooks.scrolling();
   std::copy(screen.cells.begin() + screen.width,
             screen.cells.begin() + screen.width * screen.height, screen.cells.begin());
   BlankRow(screen.height);
-  if (hooks.scrolled != nullptr) hooks.scrolled();
 }
 
 void LineFeed() {

@@ -27,7 +27,9 @@ struct ScreenHooks {
   // The cursor is about to leave row y: downward by a line feed or a wrap
   // (down), or elsewhere by a move or a clear.
   void (*leavingRow)(int y, bool down) = nullptr;
-  void (*scrolled)() = nullptr;  // the window moved up one row
+  // The window is about to move up one row (the model still shows it as it
+  // was): the renderer can finish the old picture first.
+  void (*scrolling)() = nullptr;
   void (*cleared)() = nullptr;   // the whole window was cleared
   void (*bell)() = nullptr;
 };

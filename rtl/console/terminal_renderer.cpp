@@ -32,9 +32,6 @@ struct Shown {
 };
 
 constexpr std::array<int, 8> kDosToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-// A gap of unchanged cells up to this long is painted over instead of
-// jumped with a cursor move, which costs more bytes.
-constexpr int kMaxGapRepaint = 3;
 // A trailing run of blanks at least this long is erased rather than written.
 constexpr int kMinEraseRun = 4;
 
@@ -107,23 +104,64 @@ void SetAttr(std::uint8_t attr) {
   termAttr = attr;
 }
 
+int Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+// The bytes MoveTo(x, y) would send.
+int MoveCost(int x, int y) {
+  if (x == 1 && termY == y) return 1;
+  if (x == 1 && termY != 0 && y == termY + 1) return 2;
+  return 3 + Digits(y) + (x != 1 ? 1 + Digits(x) : 0);
+}
+
+// A blank needs only its background, so it goes out as a space under the
+// terminal's attribute when the backgrounds agree.
+bool BlankFitsTerminalAttr(const Cell& cell) {
+  return termAttr >= 0 && IsBlank(cell.ch) && ((cell.attr ^ termAttr) & 0x70) == 0;
+}
+
 void PaintCell(int x, int y) {
   const Cell& cell = CellAt(x, y);
-  SetAttr(cell.attr);
-  OutAppend(Glyph(cell.ch));
-  ShownAt(x, y) = Shown{cell.ch, cell.attr, true};
+  if (BlankFitsTerminalAttr(cell)) {
+    OutAppendByte(' ');
+    ShownAt(x, y) = Shown{' ', static_cast<std::uint8_t>(termAttr), true};
+  } else {
+    SetAttr(cell.attr);
+    OutAppend(Glyph(cell.ch));
+    ShownAt(x, y) = Shown{cell.ch, cell.attr, true};
+  }
   // In the last column the terminal holds its wrap pending; place the
   // cursor afresh before the next character.
   termX = x < ScreenWidth() ? x + 1 : 0;
 }
 
-void GoToPaint(int x, int y) {
-  const int gap = x - termX;
-  if (termY == y && termX != 0 && gap > 0 && gap <= kMaxGapRepaint) {
-    for (int g = termX; g < x; ++g) PaintCell(g, y);
-  } else {
-    MoveTo(x, y);
+// The bytes that painting the cells from the terminal's cursor up to x
+// would take, or -1 when one of them would need another attribute.
+int GapCost(int x, int y) {
+  int cost = 0;
+  for (int g = termX; g < x; ++g) {
+    const Cell& cell = CellAt(g, y);
+    if (BlankFitsTerminalAttr(cell)) {
+      ++cost;
+    } else if (cell.attr == termAttr) {
+      cost += static_cast<int>(Glyph(cell.ch).size());
+    } else {
+      return -1;
+    }
   }
+  return cost;
+}
+
+// Gets the terminal's cursor to x, y: over the cells on the way when that
+// is shorter than a cursor move (they are painted as the model has them).
+void GoTo(int x, int y) {
+  if (termY == y && termX != 0 && termX < x) {
+    const int gap = GapCost(x, y);
+    if (gap >= 0 && gap <= MoveCost(x, y)) {
+      for (int g = termX; g < x; ++g) PaintCell(g, y);
+      return;
+    }
+  }
+  MoveTo(x, y);
 }
 
 void EraseTail(int x, int y) {
@@ -158,14 +196,25 @@ void PaintRow(int y) {
       EraseTail(x, y);
       return;
     }
-    GoToPaint(x, y);
+    GoTo(x, y);
     PaintCell(x, y);
   }
 }
 
 void OnCellsChanged(int y, int, int) { dirtyRow[static_cast<std::size_t>(y)] = true; }
 
-void OnScrolled() {
+void PaintDirtyRows() {
+  for (int y = 1; y <= ScreenHeight(); ++y) {
+    if (!dirtyRow[static_cast<std::size_t>(y)]) continue;
+    PaintRow(y);
+    dirtyRow[static_cast<std::size_t>(y)] = false;
+  }
+}
+
+// The text goes out before the scroll, in the order it was written, so a
+// line is sent as it would be typed instead of being placed afresh after it.
+void OnScrolling() {
+  PaintDirtyRows();
   const int width = ScreenWidth();
   const int height = ScreenHeight();
   // CR first also ends a wrap the terminal may hold pending.
@@ -181,7 +230,9 @@ void OnScrolled() {
     for (int x = 1; x <= width; ++x) ShownAt(x, y) = ShownAt(x, y + 1);
     dirtyRow[static_cast<std::size_t>(y)] = dirtyRow[static_cast<std::size_t>(y + 1)];
   }
-  for (int x = 1; x <= width; ++x) ShownAt(x, height) = Shown{};
+  // Terminals fill the new row in the current background, as they erase.
+  const Shown blank = termAttr >= 0 ? Shown{' ', static_cast<std::uint8_t>(termAttr), true} : Shown{};
+  for (int x = 1; x <= width; ++x) ShownAt(x, height) = blank;
   dirtyRow[static_cast<std::size_t>(height)] = true;
 }
 
@@ -198,14 +249,10 @@ void OnCleared() {
 void OnBell() { bellPending = true; }
 
 int Flush(bool) {
-  for (int y = 1; y <= ScreenHeight(); ++y) {
-    if (!dirtyRow[static_cast<std::size_t>(y)]) continue;
-    PaintRow(y);
-    dirtyRow[static_cast<std::size_t>(y)] = false;
-  }
+  PaintDirtyRows();
   if (bellPending) OutAppendByte('\a');
   bellPending = false;
-  MoveTo(CursorX(), CursorY());
+  GoTo(CursorX(), CursorY());
   return OutSend();
 }
 
@@ -235,7 +282,7 @@ Renderer StartTerminalRenderer() {
   bellPending = false;
   Renderer r;
   r.hooks.cellsChanged = OnCellsChanged;
-  r.hooks.scrolled = OnScrolled;
+  r.hooks.scrolling = OnScrolling;
   r.hooks.cleared = OnCleared;
   r.hooks.bell = OnBell;
   r.flush = Flush;
