@@ -2,6 +2,7 @@
 // the given bytes, for the console's own tests.
 #pragma once
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <string>
@@ -30,6 +31,31 @@ class PipedKeys {
 
  private:
   int fds_[2] = {-1, -1};
+};
+
+// An output the renderer writes to, kept in memory for the test to read.
+class MemoryOutput {
+ public:
+  MemoryOutput() : fd_(::memfd_create("console-out", 0)) {}
+  ~MemoryOutput() { ::close(fd_); }
+  MemoryOutput(const MemoryOutput&) = delete;
+  MemoryOutput& operator=(const MemoryOutput&) = delete;
+  int fd() const { return fd_; }
+  off_t Size() const { return ::lseek(fd_, 0, SEEK_END); }
+  // What was written from byte `from` on.
+  std::string Text(off_t from = 0) const {
+    std::string text;
+    char buf[4096];
+    for (off_t at = from;;) {
+      const ssize_t n = ::pread(fd_, buf, sizeof buf, at);
+      if (n <= 0) return text;
+      text.append(buf, static_cast<size_t>(n));
+      at += n;
+    }
+  }
+
+ private:
+  int fd_;
 };
 
 inline void StartModelConsole(int inFd, int width = 80, int height = 25,

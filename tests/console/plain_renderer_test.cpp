@@ -1,7 +1,5 @@
 // The plain renderer: the rows of the screen as a readable log.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -13,28 +11,7 @@ namespace {
 using namespace rtl::crt;
 using console_test::PipedKeys;
 
-// The log so far, from a memory file the renderer writes to.
-class Log {
- public:
-  Log() : fd_(::memfd_create("plain-log", 0)) {}
-  ~Log() { ::close(fd_); }
-  Log(const Log&) = delete;
-  Log& operator=(const Log&) = delete;
-  int fd() const { return fd_; }
-  std::string Text() const {
-    std::string text;
-    char buf[4096];
-    for (off_t at = 0;;) {
-      const ssize_t n = ::pread(fd_, buf, sizeof buf, at);
-      if (n <= 0) return text;
-      text.append(buf, static_cast<size_t>(n));
-      at += n;
-    }
-  }
-
- private:
-  int fd_;
-};
+using Log = console_test::MemoryOutput;
 
 // Runs the steps on a plain console and gives the log after the exit.
 std::string LogOf(const std::function<void()>& steps, int width = 80, int height = 25) {
