@@ -2,6 +2,7 @@
 
 #include "lock/lockclaim.h"
 #include "lock/lockname.h"
+#include "rtl/console/crt.h"
 #include "rtl/ctrlbreak.h"
 #include "rtl/dirwatch.h"
 #include "rtl/dosentry.h"
@@ -102,6 +103,7 @@ void LockFile(rtl::String FileName) {
       // not in it, so look once more before the first sleep.
       dirWatchTried = true;
       dirWatched = rtl::WatchDirectoryOf(lockName);
+      rtl::crt::Flush();  // the screen is complete before the run sleeps
       continue;
     }
     Pause(dirWatched);
