@@ -33,7 +33,11 @@ fi
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target korvconv >/dev/null
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/korvconv-shot.XXXXXX")
+# A fixed place, so that the directory the program shows, and with it the
+# picture, stays the same from one run to the next.
+work="${TMPDIR:-/tmp}/korvconv-screenshot"
+rm -rf "$work"
+mkdir -m 700 "$work"
 xvfb_pid=""
 xterm_pid=""
 cleanup() {
