@@ -12,14 +12,16 @@ struct Screen {
   int x = 1;
   int y = 1;
   std::uint8_t attr = kStartAttr;
-  std::array<Cell, static_cast<std::size_t>(kMaxSide) * kMaxSide> cells{};
 };
+
+// Apart from the other fields, so its zero start costs nothing in the file.
+std::array<Cell, static_cast<std::size_t>(kMaxSide) * kMaxSide> cells{};
 
 Screen screen;
 ScreenHooks hooks;
 
 Cell& At(int x, int y) {
-  return screen.cells[static_cast<std::size_t>((y - 1) * screen.width + (x - 1))];
+  return cells[static_cast<std::size_t>((y - 1) * screen.width + (x - 1))];
 }
 
 void Changed(int y, int x1, int x2) {
@@ -36,8 +38,8 @@ void BlankRow(int y) {
 
 void ScrollUp() {
   if (hooks.scrolling != nullptr) hooks.scrolling();
-  std::copy(screen.cells.begin() + screen.width,
-            screen.cells.begin() + screen.width * screen.height, screen.cells.begin());
+  std::copy(cells.begin() + screen.width,
+            cells.begin() + screen.width * screen.height, cells.begin());
   BlankRow(screen.height);
 }
 
@@ -70,7 +72,7 @@ void ResetScreen(int width, int height, const ScreenHooks& newHooks) {
   screen.x = 1;
   screen.y = 1;
   screen.attr = kStartAttr;
-  screen.cells.fill(Cell{});
+  cells.fill(kBlankCell);
   hooks = newHooks;
 }
 

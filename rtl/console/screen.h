@@ -16,10 +16,13 @@ inline constexpr int kDefaultWidth = 80;
 inline constexpr int kDefaultHeight = 25;
 inline constexpr std::uint8_t kStartAttr = 0x07;  // LightGray on Black
 
+// Zero by default, so the screen's storage costs nothing in the program
+// file; a new window is filled with kBlankCell.
 struct Cell {
-  unsigned char ch = ' ';
-  std::uint8_t attr = kStartAttr;
+  unsigned char ch = 0;
+  std::uint8_t attr = 0;
 };
+inline constexpr Cell kBlankCell{' ', kStartAttr};
 
 // What the model tells the renderer. Rows and columns count from 1.
 struct ScreenHooks {

@@ -26,7 +26,7 @@ namespace {
 
 // What the terminal shows, as far as we know.
 struct Shown {
-  unsigned char ch = ' ';
+  unsigned char ch = 0;
   std::uint8_t attr = 0;
   bool known = false;
 };
