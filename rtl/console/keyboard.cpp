@@ -87,6 +87,13 @@ KeyRead NextKey(Key& key) {
   }
 }
 
+bool KeyWaiting() {
+  if (fromTerminal) return decoder.count > 0;
+  std::size_t pos = pipedPos;
+  if (pos < pipedLen && afterCr && piped[pos] == '\n') ++pos;  // no key of its own
+  return pos < pipedLen;
+}
+
 void DiscardKeys() {
   DecoderReset(decoder);
   pipedPos = 0;

@@ -16,6 +16,10 @@ enum class KeyRead { Got, End, Break };
 // later call), Break when a Ctrl-C is pending.
 KeyRead NextKey(Key& key);
 
+// True when a key has already come in and the next NextKey takes it
+// without waiting; a line typed or pasted at once is then echoed whole.
+bool KeyWaiting();
+
 // Throws away every key typed and not read yet.
 void DiscardKeys();
 

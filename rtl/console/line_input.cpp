@@ -74,7 +74,9 @@ bool Edit(Line& line, unsigned char c) {
 void ReadLineInput(String& out) {
   Line line;
   for (;;) {
-    Show(true);
+    // Shown only before a real wait, so keys that came in together are
+    // echoed in one write.
+    if (!KeyWaiting()) Show(true);
     Key key;
     const KeyRead got = NextKey(key);
     if (got == KeyRead::Break) {
