@@ -8,10 +8,10 @@
 // code; a line holds at most 126 characters and no control character; Enter
 // leaves the cursor at the start of a row; the cursor never leaves the window.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/require.h"
@@ -21,6 +21,7 @@
 #include "rtl/console/screen.h"
 #include "rtl/ctrlbreak.h"
 #include "rtl/runerror.h"
+#include "tests/console/console_fixture.h"
 
 namespace {
 
@@ -51,25 +52,6 @@ void DecodeAlone(const std::vector<std::uint8_t>& bytes, const std::vector<bool>
   }
 }
 
-class KeysInPipe {
- public:
-  explicit KeysInPipe(const std::vector<std::uint8_t>& bytes) {
-    Require(::pipe(fds_) == 0, "a pipe for the keys");
-    if (!bytes.empty()) {
-      Require(::write(fds_[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
-              "the pipe takes every key");
-    }
-    ::close(fds_[1]);
-  }
-  ~KeysInPipe() { ::close(fds_[0]); }
-  KeysInPipe(const KeysInPipe&) = delete;
-  KeysInPipe& operator=(const KeysInPipe&) = delete;
-  int fd() const { return fds_[0]; }
-
- private:
-  int fds_[2] = {-1, -1};
-};
-
 void RequireCursorInWindow() {
   Require(console::CursorX() >= 1 && console::CursorX() <= console::ScreenWidth(),
           "cursor column inside the window");
@@ -91,7 +73,8 @@ void ReadOneLine() {
 // the keys are used up and one more line has met the end of the input.
 void TypeAtConsole(const std::vector<std::uint8_t>& bytes, bool terminal, int width, int height,
                    std::uint32_t script) {
-  KeysInPipe keys(bytes);
+  const console_test::PipedKeys keys(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   rtl::InOutRes = 0;
   rtl::BreakPending = 0;
   rtl::crt::ConsoleSetup setup;

@@ -61,21 +61,18 @@ summary() {
 }
 
 failed=0
+declare -A pids
 if ((parallel)); then
-  declare -A pids
   for t in "${targets[@]}"; do run_target "$t" & pids[$t]=$!; done
-  for t in "${targets[@]}"; do
-    status=0
-    wait "${pids[$t]}" || status=$?
-    summary "$t" "$status"
-    ((status == 0)) || failed=1
-  done
-else
-  for t in "${targets[@]}"; do
-    status=0
-    run_target "$t" || status=$?
-    summary "$t" "$status"
-    ((status == 0)) || failed=1
-  done
 fi
+for t in "${targets[@]}"; do
+  status=0
+  if ((parallel)); then
+    wait "${pids[$t]}" || status=$?
+  else
+    run_target "$t" || status=$?
+  fi
+  summary "$t" "$status"
+  ((status == 0)) || failed=1
+done
 exit "$failed"

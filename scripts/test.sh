@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev
+packages=(cmake g++ make pkg-config libgtest-dev libvterm-dev tmux clang-16 libclang-rt-16-dev
           fiu-utils libfiu-dev mandoc man-db strace util-linux time)
 missing=()
 for p in "${packages[@]}"; do
