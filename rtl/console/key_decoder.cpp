@@ -117,7 +117,10 @@ void DecodeSs3(KeyDecoder& d, unsigned char final) {
     return;
   }
   int modifier = 0;
-  for (std::size_t i = 0; i < d.paramCount; ++i) modifier = modifier * 10 + (d.params[i] - '0');
+  // Capped as in Numbers: a long run of digits is no modifier, and must not overflow.
+  for (std::size_t i = 0; i < d.paramCount; ++i) {
+    if (modifier < 1000) modifier = modifier * 10 + (d.params[i] - '0');
+  }
   PushNamed(d, LetterKey(final), modifier);
 }
 

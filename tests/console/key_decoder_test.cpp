@@ -75,6 +75,7 @@ TEST(KeyDecoder, UnknownSequencesAreConsumedWhole) {
       {"\x1b[<0;10;20Mc", "c63 "},                   // a mouse report
       {"\x1b[?1;2cd", "c64 "},                       // a terminal's reply
       {"\x1bOze", "c65 "},
+      {"\x1bO99999999999999kg", "c67 "},            // more digits than a modifier holds
       {"\x1b[[zf", "c66 "},
   };
   ExpectDecodes(cases);
