@@ -30,3 +30,6 @@ for preset in default asan; do
   echo "== tests: $preset"
   ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== fuzz: each target for ${FUZZ_SECONDS:-10} s"
+fuzz/run.sh
