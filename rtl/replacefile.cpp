@@ -101,7 +101,8 @@ int CreateTemp(Replacement& r, mode_t mode) {
     }
     const int err = errno;
     if (err != EEXIST) {
-      const int code = DosErrorFromErrno(err, Doing::Open, r.temp);
+      // Creating the new file is a write, as for Create: an I/O fault is 160.
+      const int code = DosErrorFromErrno(err, Doing::Write, r.temp);
       r.temp[0] = '\0';
       return code;
     }
@@ -114,7 +115,7 @@ int OpenInPlace(Replacement& r) {
   r.inPlace = true;
   const CPath path = PathOf(r.target);
   const int fd = sys::Open(path.text, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno, Doing::Open, path.text);
+  if (fd < 0) return DosErrorFromErrno(errno, Doing::Write, path.text);  // a truncation
   r.handle = fd;
   return 0;
 }
