@@ -1,0 +1,265 @@
+// Every file operation of a whole conversion made to fail in turn: the k-th
+// call of one operation, for k = 1, 2, ... up to the first run that the
+// fault no longer reaches, with each errno the operation can really give,
+// over the sample with and without an earlier KORVELLA.DAT. Whatever fails,
+// the run ends the way that step reports its failure, and nothing of the
+// sysop's is lost or left half-written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "rtl/sys.h"
+#include "tests/fault/fault_setting.h"
+#include "tests/fault/parallel_cases.h"
+#include "tests/fault/run_outcome.h"
+#include "tests/fault/sample_addon.h"
+#include "tests/fault/spawn_run.h"
+#include "tests/support/addon_dir.h"
+
+namespace {
+
+using faulttool::CallReport;
+using faulttool::FaultSetting;
+using faulttool::SampleAddon;
+using faulttool::Stage;
+using rtl::sys::Op;
+
+struct OpFaults {
+  Op op;
+  std::vector<int> errs;  // what the system calls behind the operation can return
+};
+
+const OpFaults kWalk[] = {
+    {Op::Open, {ENOENT, EACCES, EMFILE, ENOSPC, EROFS, EIO}},
+    {Op::Read, {EIO}},
+    {Op::Write, {ENOSPC, EIO, EROFS}},
+    {Op::Fsync, {EIO, ENOSPC, EROFS}},
+    {Op::Close, {EIO, ENOSPC}},
+    {Op::Rename, {ENOENT, EACCES, ENOSPC, EROFS, EIO}},
+    {Op::Unlink, {ENOENT, EACCES, EROFS, EIO}},
+    {Op::Search, {ENOENT, EACCES, EMFILE, EIO}},
+    {Op::LockCreate, {ENOENT, EACCES, EMFILE, ENOSPC, EROFS, EIO}},
+    {Op::Attr, {EPERM, EROFS, EIO}},
+    {Op::ReadLink, {ENOENT, EACCES}},
+};
+
+// An I/O fault reads as a read fault where data or a directory is being read
+// (KORVELLA.CFG, censor.dat, a search) and as a write fault where anything is
+// created, written, flushed, closed, renamed or removed.
+bool ReadsData(Op op, Stage stage) {
+  return op == Op::Read || op == Op::Search || (op == Op::Open && stage < Stage::Writing);
+}
+
+int DosCodeFor(Op op, int err, Stage stage) {
+  switch (err) {
+    case ENOENT: return 2;  // the directory is there; only the file is missing
+    case EMFILE: return 4;
+    case EACCES:
+    case EPERM: return 5;
+    case ENOSPC: return 101;
+    case EROFS: return 150;
+    case EIO: return ReadsData(op, stage) ? 161 : 160;
+    default: return -1;
+  }
+}
+
+struct WalkCase {
+  bool earlierDat;
+  FaultSetting fault;
+  long calls;     // of the operation in a run without a fault
+  bool mustFire;  // false for the run past the last call, which must go untouched
+};
+
+// After the rename the directory is flushed through a descriptor of its own:
+// it is the last fsync and the last close but one (the lock unit's Exist
+// closes last). A file system that offers no flush for it has still taken
+// the rename, and its close holds no data, so neither ends the run.
+bool DirectoryFlushMayFail(const WalkCase& c) {
+  if (c.fault.op == Op::Fsync) return c.fault.err == EROFS && c.fault.k == c.calls;
+  if (c.fault.op == Op::Close) return c.fault.k == c.calls - 1;
+  return false;
+}
+
+std::string NameOf(const WalkCase& c) {
+  return faulttool::FormatFaultSetting(c.fault) +
+         (c.earlierDat ? " (earlier KORVELLA.DAT)" : " (no earlier KORVELLA.DAT)");
+}
+
+struct Verdict {
+  bool fired = false;
+  std::vector<std::string> problems;
+};
+
+testsupport::RunResult RunSample(const SampleAddon& addon, const std::string& cwd,
+                                 const std::vector<std::string>& env) {
+  faulttool::Command command;
+  command.program = addon.Program();
+  command.cwd = cwd;  // not the add-on directory: the program must find its files itself
+  command.input = faulttool::kTypedAnswers;
+  command.env = env;
+  return faulttool::Run(command, 20000);
+}
+
+// A run the fault did not reach is a whole conversion like any other.
+void CheckUntouched(const testsupport::RunResult& run, const faulttool::DirCheck& dir,
+                    std::vector<std::string>& problems) {
+  const faulttool::ScreenView view = faulttool::ViewOf(run.out);
+  if (run.exitCode != 0 || !view.verified || !view.listed) {
+    problems.push_back("not a whole conversion");
+  }
+  if (dir.dat != faulttool::DatState::New) problems.push_back("no new KORVELLA.DAT");
+  if (dir.cfxLeft || dir.daxLeft) problems.push_back("a lock file was left");
+}
+
+// A run in which the fault struck: it ends the way the failing step reports.
+void CheckFailed(const WalkCase& c, const testsupport::RunResult& run,
+                 const faulttool::DirCheck& dir, const SampleAddon& addon,
+                 std::vector<std::string>& problems) {
+  const Op op = c.fault.op;
+  const faulttool::ScreenView view = faulttool::ViewOf(run.out);
+  const bool beforeTheWrite = view.stage < Stage::Writing;
+  const bool previousDat = dir.dat == (c.earlierDat ? faulttool::DatState::Earlier
+                                                    : faulttool::DatState::Absent);
+  if (view.strayRunErrorText) problems.push_back("a run-time error line that does not end the run");
+
+  if (view.runError) {
+    // The step runs under the I/O check: the run ends there.
+    // Without its own path the library looks for censor.dat in the current
+    // directory, where there is none: the open of its second look fails.
+    const int expected = op == Op::ReadLink ? 2 : DosCodeFor(op, c.fault.err, view.stage);
+    if (*view.runError != expected) {
+      problems.push_back("run-time error " + std::to_string(*view.runError) + " in " +
+                         faulttool::StageName(view.stage) + ", expected " +
+                         std::to_string(expected));
+    }
+    if (run.exitCode != *view.runError) problems.push_back("exit code is not the error number");
+    if (view.verified || view.listed) problems.push_back("went on after the run-time error");
+    if (beforeTheWrite && !previousDat) problems.push_back("KORVELLA.DAT touched before the write");
+  } else if (run.exitCode == 1 && view.missingCfg) {
+    // Only the search for KORVELLA.CFG (or a directory that cannot be
+    // known) leads to the missing-file branch.
+    if (op != Op::Search && op != Op::ReadLink) problems.push_back("missing-file branch");
+    if (view.stage != Stage::Discovery) problems.push_back("missing-file branch after discovery");
+    if (!previousDat) problems.push_back("KORVELLA.DAT touched");
+    if (dir.cfxLeft || dir.daxLeft) problems.push_back("a lock file was left");
+  } else if (run.exitCode == 0 && view.listed) {
+    // Steps that report through their result: the searches behind the
+    // existence tests, the open inside the lock unit's Exist (in UnLockFile
+    // a lock file then stays, as it seemed absent), the program's own path.
+    if (op != Op::Search && op != Op::Open && op != Op::ReadLink && !DirectoryFlushMayFail(c)) {
+      problems.push_back("the run went on past a failed I/O-checked step");
+    }
+    if (dir.dat != faulttool::DatState::New) problems.push_back("finished without the new file");
+    if (view.couldNotFind && op != Op::Search) problems.push_back("\"Could NOT find\" shown");
+    const bool lockLeft = dir.cfxLeft || dir.daxLeft;
+    if (op == Op::Open && dir.cfxLeft && dir.daxLeft) problems.push_back("both lock files left");
+    if (op != Op::Open && op != Op::Search && lockLeft) problems.push_back("a lock file was left");
+  } else {
+    problems.push_back("an ending no step has");
+  }
+
+  if (view.verified && dir.dat != faulttool::DatState::New) {
+    problems.push_back("\"Verified\" without the new file");
+  }
+  // A search that says the earlier file is gone rightly gives the new one
+  // the mode of a new file; otherwise its mode is the earlier file's.
+  struct stat st {};
+  if (c.earlierDat && dir.dat == faulttool::DatState::New && op != Op::Search &&
+      ::stat(addon.File("KORVELLA.DAT").c_str(), &st) == 0 &&
+      (st.st_mode & 07777) != faulttool::kEarlierDatMode) {
+    problems.push_back("the earlier file's mode was not kept");
+  }
+}
+
+Verdict RunCase(const WalkCase& c, SampleAddon& addon, const std::string& cwd) {
+  Verdict verdict;
+  addon.Lay(c.earlierDat);
+  const testsupport::RunResult run =
+      RunSample(addon, cwd, {"KORV_FAULT=" + faulttool::FormatFaultSetting(c.fault)});
+  CallReport report;
+  if (!faulttool::ParseCallReport(run.err, report)) {
+    verdict.problems.push_back("no call report: " + faulttool::Describe(run));
+    return verdict;
+  }
+  verdict.fired = report.fired;
+  if (report.fired != c.mustFire) {
+    verdict.problems.push_back(c.mustFire ? "the fault did not fire" : "the fault fired");
+  }
+  const faulttool::DirCheck dir = faulttool::CheckAddonAfterRun(addon, c.earlierDat);
+  verdict.problems.insert(verdict.problems.end(), dir.problems.begin(), dir.problems.end());
+  if (report.fired) {
+    CheckFailed(c, run, dir, addon, verdict.problems);
+  } else {
+    CheckUntouched(run, dir, verdict.problems);
+  }
+  if (!verdict.problems.empty()) verdict.problems.push_back(faulttool::Describe(run));
+  return verdict;
+}
+
+// The calls of a whole conversion without a fault.
+CallReport Baseline(bool earlierDat, const std::string& cwd) {
+  SampleAddon addon(KORVCONV_FAULT_BIN);
+  addon.Lay(earlierDat);
+  const testsupport::RunResult run = RunSample(addon, cwd, {});
+  CallReport report;
+  EXPECT_TRUE(faulttool::ParseCallReport(run.err, report)) << faulttool::Describe(run);
+  EXPECT_EQ(run.exitCode, 0) << faulttool::Describe(run);
+  EXPECT_EQ(faulttool::CheckAddonAfterRun(addon, earlierDat).dat, faulttool::DatState::New);
+  return report;
+}
+
+class FaultWalk : public testing::TestWithParam<OpFaults> {};
+
+TEST_P(FaultWalk, EveryCallFailsInTurnAndNothingIsLost) {
+  const OpFaults& walk = GetParam();
+  const testsupport::AddonDir elsewhere;  // the current directory of every run
+  std::vector<WalkCase> cases;
+  long calls[2] = {0, 0};  // without, with an earlier KORVELLA.DAT
+  for (const bool earlierDat : {false, true}) {
+    long& count = calls[earlierDat ? 1 : 0];
+    count = Baseline(earlierDat, elsewhere.path()).calls[static_cast<std::size_t>(walk.op)];
+    // Calls before the k-th are those of the run without a fault, so the
+    // k-th exists for every k up to that count, and the next is never made.
+    for (const int err : walk.errs) {
+      for (long k = 1; k <= count + 1; ++k) {
+        cases.push_back({earlierDat, {walk.op, k, err}, count, k <= count});
+      }
+    }
+  }
+  ASSERT_GT(calls[0] + calls[1], 0) << "a conversion makes no " << rtl::sys::OpName(walk.op)
+                                     << " call";
+
+  std::vector<Verdict> verdicts(cases.size());
+  faulttool::RunCasesInParallel(cases.size(), KORVCONV_FAULT_BIN,
+                                [&](std::size_t i, SampleAddon& addon) {
+                                  verdicts[i] = RunCase(cases[i], addon, elsewhere.path());
+                                });
+  std::size_t fired = 0;
+  std::size_t passed = 0;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    if (verdicts[i].fired) ++fired;
+    if (verdicts[i].problems.empty()) {
+      ++passed;
+      continue;
+    }
+    std::string all;
+    for (const std::string& p : verdicts[i].problems) all += "\n  " + p;
+    ADD_FAILURE() << NameOf(cases[i]) << ":" << all;
+  }
+  std::printf("fault walk %s: %zu calls without, %zu with an earlier KORVELLA.DAT; "
+              "%zu cases run (%zu with the fault fired), %zu passed\n",
+              rtl::sys::OpName(walk.op), static_cast<std::size_t>(calls[0]),
+              static_cast<std::size_t>(calls[1]), cases.size(), fired, passed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ops, FaultWalk, testing::ValuesIn(kWalk),
+                         [](const testing::TestParamInfo<OpFaults>& param) {
+                           return std::string(rtl::sys::OpName(param.param.op));
+                         });
+
+}  // namespace

@@ -1,0 +1,110 @@
+// SIGTERM, SIGHUP and SIGINT delivered while KORVELLA.DAT is being written:
+// the writes are slowed down so that the signal lands with none, one or two
+// of the file's three blocks on the disk. Whatever the moment, the earlier
+// file (or none) stands, never a mix, no temporary file is left, and the run
+// ends the way that signal ends it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/fault/parallel_cases.h"
+#include "tests/fault/run_outcome.h"
+#include "tests/fault/sample_addon.h"
+#include "tests/fault/spawn_run.h"
+#include "tests/support/addon_dir.h"
+
+namespace {
+
+using faulttool::SampleAddon;
+
+constexpr off_t kBlock = 128;
+// Long enough to be sure of landing inside a pause, short enough for CI.
+constexpr const char* kSlowWrites = "KORV_WRITE_DELAY_MS=200";
+
+struct SignalCase {
+  int sig;
+  int blocksOnDisk;  // of the new file when the signal comes
+  bool earlierDat;
+};
+
+std::string NameOf(const SignalCase& c) {
+  return std::string(sigabbrev_np(c.sig)) + " with " + std::to_string(c.blocksOnDisk) +
+         " blocks written" + (c.earlierDat ? ", earlier KORVELLA.DAT" : ", no earlier file");
+}
+
+// Waits until the temporary file holds exactly that many blocks, then sends
+// the signal; false when the moment never came.
+bool SignalAtBlock(const SampleAddon& addon, pid_t pid, const SignalCase& c) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto temp = addon.FindTemporaryFile();
+    if (temp && temp->size == c.blocksOnDisk * kBlock) {
+      ::kill(pid, c.sig);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  return false;
+}
+
+std::vector<std::string> RunSignalCase(const SignalCase& c, const SampleAddon& addon,
+                                       const std::string& cwd) {
+  std::vector<std::string> problems;
+  addon.Lay(c.earlierDat);
+  faulttool::Command command{addon.Program(), {}, cwd, faulttool::kTypedAnswers, {kSlowWrites}};
+  faulttool::Started started = faulttool::Start(command);
+  const bool signalled = SignalAtBlock(addon, started.pid, c);
+  const testsupport::RunResult run = faulttool::Finish(started, 15000);
+  if (!signalled) problems.push_back("the moment never came");
+
+  const faulttool::DirCheck dir = faulttool::CheckAddonAfterRun(addon, c.earlierDat);
+  problems.insert(problems.end(), dir.problems.begin(), dir.problems.end());
+  const auto earlier = c.earlierDat ? faulttool::DatState::Earlier : faulttool::DatState::Absent;
+  if (dir.dat != earlier) problems.push_back("the new file took the name although the run ended");
+  if (dir.cfxLeft) problems.push_back("KORVELLA.CFX left");
+
+  const faulttool::ScreenView view = faulttool::ViewOf(run.out);
+  if (view.verified) problems.push_back("\"Verified\" shown");
+  if (view.runError || view.strayRunErrorText) problems.push_back("a run-time error line");
+  if (c.sig == SIGINT) {
+    if (run.exitCode != 255) problems.push_back("Ctrl-C must end the run with 255");
+  } else if (run.signal != c.sig) {
+    problems.push_back("not ended by the signal itself");
+  }
+  if (!problems.empty()) problems.push_back(faulttool::Describe(run));
+  return problems;
+}
+
+TEST(SignalsDuringTheWrite, LeaveTheEarlierFileOrNoneAndEndAsTheSignalSays) {
+  std::vector<SignalCase> cases;
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    for (const int blocks : {0, 1, 2}) {
+      for (const bool earlier : {true, false}) cases.push_back({sig, blocks, earlier});
+    }
+  }
+  const testsupport::AddonDir elsewhere;
+  std::vector<std::vector<std::string>> problems(cases.size());
+  faulttool::RunCasesInParallel(cases.size(), KORVCONV_FAULT_BIN,
+                                [&](std::size_t i, SampleAddon& addon) {
+                                  problems[i] = RunSignalCase(cases[i], addon, elsewhere.path());
+                                });
+  std::size_t passed = 0;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    if (problems[i].empty()) {
+      ++passed;
+      continue;
+    }
+    std::string all;
+    for (const std::string& p : problems[i]) all += "\n  " + p;
+    ADD_FAILURE() << NameOf(cases[i]) << ":" << all;
+  }
+  std::printf("signals during the write: %zu cases run, %zu passed\n", cases.size(), passed);
+}
+
+}  // namespace
