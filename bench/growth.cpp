@@ -1,0 +1,112 @@
+// Reading a KORVELLA.CFG that has grown to 1, 10 and 100 MB, in the two
+// shapes of big_cfg.h: a whole conversion through pipes for each, its wall
+// and CPU time beyond a run on the sample, per MB, and its peak memory. The
+// reading is linear when the per-MB figures agree, and its memory constant
+// when the peak does not grow with the file.
+// Usage: growth KORVCONV SAMPLE_DIR
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/big_cfg.h"
+#include "bench/child_run.h"
+#include "bench/figures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr long kMegabyte = 1024 * 1024;
+constexpr long kSizesMb[] = {1, 10, 100};
+constexpr int kRunsPerSize = 3;  // the median of these
+// Per-MB CPU of 10 and 100 MB within this of each other counts as linear,
+// and a peak within this many KiB of the sample run's as constant.
+constexpr double kLinearTolerance = 0.25;
+constexpr long kConstantMemoryKiB = 256;
+const char* const kPipedKeys = "sysop\n\n";
+
+struct Figure {
+  double wall = 0;
+  double cpu = 0;
+  long peakKiB = 0;
+  bool ok = true;
+};
+
+Figure Measure(const std::string& korvconv, const std::string& dir) {
+  std::vector<double> wall;
+  std::vector<double> cpu;
+  Figure f;
+  for (int i = 0; i < kRunsPerSize; ++i) {
+    const bench::ChildRun run = bench::RunPiped({korvconv}, dir, kPipedKeys);
+    f.ok = f.ok && run.ok && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
+    wall.push_back(run.wallSeconds);
+    cpu.push_back(run.cpuSeconds);
+    f.peakKiB = std::max(f.peakKiB, run.peakKiB);
+  }
+  f.wall = bench::Median(wall);
+  f.cpu = bench::Median(cpu);
+  return f;
+}
+
+// Returns false when a run failed.
+bool GrowShape(bench::CfgShape shape, const std::string& korvconv, const fs::path& dir,
+               const Figure& sample) {
+  std::printf("  %s\n", bench::ShapeName(shape));
+  std::vector<double> cpuPerMb;
+  long widest = 0;
+  for (long mb : kSizesMb) {
+    if (!bench::WriteBigCfg(shape, mb * kMegabyte, (dir / "KORVELLA.CFG").string())) return false;
+    const Figure f = Measure(korvconv, dir.string());
+    if (!f.ok) return false;
+    const double mbs = static_cast<double>(mb);
+    cpuPerMb.push_back((f.cpu - sample.cpu) / mbs);
+    widest = std::max(widest, std::labs(f.peakKiB - sample.peakKiB));
+    std::printf("    %4ld MB: wall %8.1f ms (%6.2f ms/MB), CPU %8.1f ms (%6.2f ms/MB), peak %5ld KiB\n",
+                mb, f.wall * 1e3, (f.wall - sample.wall) * 1e3 / mbs, f.cpu * 1e3,
+                cpuPerMb.back() * 1e3, f.peakKiB);
+  }
+  const double spread = std::fabs(cpuPerMb[2] - cpuPerMb[1]) / cpuPerMb[2];
+  std::printf("    linear: CPU per MB at 10 and 100 MB %.0f%% apart (within %.0f%%: %s);"
+              " memory: peak at most %ld KiB off the sample run's (within %ld: %s)\n",
+              spread * 100, kLinearTolerance * 100, bench::Verdict(spread, kLinearTolerance).c_str(),
+              widest, kConstantMemoryKiB,
+              bench::Verdict(static_cast<double>(widest), kConstantMemoryKiB).c_str());
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: growth KORVCONV SAMPLE_DIR\n");
+    return 2;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/korv-growth-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  const fs::path dir = pattern;
+  for (const fs::directory_entry& e : fs::directory_iterator(argv[2])) {
+    fs::copy(e.path(), dir / e.path().filename());
+  }
+  // korvconv works on the directory its own file is in.
+  const std::string korvconv = (dir / "korvconv").string();
+  fs::copy_file(argv[1], korvconv);
+  const Figure sample = Measure(korvconv, dir.string());
+  bool ok = sample.ok;
+  if (ok) {
+    std::printf("growth: a conversion of a grown KORVELLA.CFG through pipes, median of %d runs"
+                " (the sample: wall %.2f ms, CPU %.2f ms, peak %ld KiB)\n",
+                kRunsPerSize, sample.wall * 1e3, sample.cpu * 1e3, sample.peakKiB);
+    ok = GrowShape(bench::CfgShape::LongFirstLine, korvconv, dir, sample) &&
+         GrowShape(bench::CfgShape::EmptyLinesBeforeNumber, korvconv, dir, sample);
+  }
+  fs::remove_all(dir);
+  if (!ok) std::fprintf(stderr, "growth: a run failed\n");
+  return ok ? 0 : 1;
+}
