@@ -126,8 +126,10 @@ bool IsReadOnly(const struct stat& st) {
 
 int FlushDirectoryOf(const char* path) {
   char dir[kTempPathMax];
-  const std::string_view d = DirectoryOf(path);
-  std::snprintf(dir, sizeof dir, "%.*s", static_cast<int>(d.size()), d.empty() ? "." : d.data());
+  // A name with no directory part is in the current directory.
+  const std::string_view named = DirectoryOf(path);
+  const std::string_view d = named.empty() ? std::string_view(".") : named;
+  std::snprintf(dir, sizeof dir, "%.*s", static_cast<int>(d.size()), d.data());
   const int fd = sys::Open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return DosErrorFromErrno(errno, Doing::Write, dir);
   const int synced = sys::Fsync(fd);

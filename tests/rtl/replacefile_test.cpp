@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,23 @@ TEST_F(ReplacingTextFile, SymbolicLinkIsReplacedNotWrittenThrough) {
   ASSERT_EQ(lstat(Path("KORVELLA.DAT").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(Contents("KORVELLA.DAT"), "new\r\n");
+}
+
+TEST_F(ReplacingTextFile, NameWithoutDirectoryIsReplacedInTheCurrentDirectory) {
+  Plant("KORVELLA.DAT", "earlier\r\n");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  rtl::TextFile f;
+  rtl::Assign(f, "KORVELLA.DAT");
+  rtl::RewriteReplacing(f);
+  rtl::Write(f, "new");
+  rtl::WriteLn(f);
+  rtl::Close(f);
+  const int code = rtl::IOResult();
+  std::filesystem::current_path(before);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Contents("KORVELLA.DAT"), "new\r\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"KORVELLA.DAT"});
 }
 
 TEST_F(ReplacingTextFile, HardLinkedFileIsWrittenInPlaceSoEveryLinkSeesIt) {
