@@ -72,7 +72,8 @@ void ResetScreen(int width, int height, const ScreenHooks& newHooks) {
   screen.x = 1;
   screen.y = 1;
   screen.attr = kStartAttr;
-  cells.fill(kBlankCell);
+  // Only the window's cells are used; the rest of the storage stays untouched.
+  std::fill_n(cells.begin(), screen.width * screen.height, kBlankCell);
   hooks = newHooks;
 }
 

@@ -15,6 +15,7 @@
 // in the last column (where terminals wait to wrap and DOS does not) the
 // cursor is placed again before anything else is sent.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -226,8 +227,9 @@ void OnScrolling() {
   }
   termX = 1;
   termY = height;
+  // The rows lie one after another: the whole window moves up in one copy.
+  std::copy_n(&ShownAt(1, 2), (height - 1) * width, &ShownAt(1, 1));
   for (int y = 1; y < height; ++y) {
-    for (int x = 1; x <= width; ++x) ShownAt(x, y) = ShownAt(x, y + 1);
     dirtyRow[static_cast<std::size_t>(y)] = dirtyRow[static_cast<std::size_t>(y + 1)];
   }
   // Terminals fill the new row in the current background, as they erase.

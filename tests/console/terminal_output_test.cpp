@@ -46,6 +46,11 @@ TEST(TerminalOutput, SendsOnlyWhatChanged) {
        "a\x1b[1;40Hb"},
       {"a new line by CR LF", [] { WriteText("a\r\nb"); Flush(); },
        "a\r\nb"},
+      // After the scroll row 24 shows "z": writing "y" there must be sent.
+      {"a row that scrolled up is known as it shows",
+       [] { GotoXY(1, 24); WriteText("y"); GotoXY(1, 25); WriteText("z\r\n");
+            GotoXY(1, 24); WriteText("y"); Flush(); },
+       "\x1b[24Hy\r\nz\r\n\x1b[24Hy"},
   };
   for (const Case& c : cases) EXPECT_EQ(BytesSent(c.steps), c.bytes) << c.name;
 }
