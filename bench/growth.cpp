@@ -1,12 +1,12 @@
 // Reading a KORVELLA.CFG that has grown to 1, 10 and 100 MB, in the two
 // shapes of big_cfg.h: a whole conversion through pipes for each, its wall
 // and CPU time beyond a run on the sample, per MB, and its peak memory. The
-// reading is linear when the per-MB figures agree, and its memory constant
-// when the peak does not grow with the file.
+// reading is linear when the CPU per MB does not grow with the size (a
+// reading that rescans would cost ten times as much per MB at 100 MB as at
+// 10), and its memory constant when the peak does not grow with the file.
 // Usage: growth KORVCONV SAMPLE_DIR
 #include <sys/wait.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,9 +24,10 @@ namespace fs = std::filesystem;
 constexpr long kMegabyte = 1024 * 1024;
 constexpr long kSizesMb[] = {1, 10, 100};
 constexpr int kRunsPerSize = 3;  // the median of these
-// Per-MB CPU of 10 and 100 MB within this of each other counts as linear,
-// and a peak within this many KiB of the sample run's as constant.
-constexpr double kLinearTolerance = 0.25;
+// CPU per MB at 100 MB at most this many times that at 10 MB counts as
+// linear (the slack is for a busy machine), and a peak within this many KiB
+// of the sample run's as constant.
+constexpr double kLinearLimit = 1.5;
 constexpr long kConstantMemoryKiB = 256;
 const char* const kPipedKeys = "sysop\n\n";
 
@@ -70,10 +71,10 @@ bool GrowShape(bench::CfgShape shape, const std::string& korvconv, const fs::pat
                 mb, f.wall * 1e3, (f.wall - sample.wall) * 1e3 / mbs, f.cpu * 1e3,
                 cpuPerMb.back() * 1e3, f.peakKiB);
   }
-  const double spread = std::fabs(cpuPerMb[2] - cpuPerMb[1]) / cpuPerMb[2];
-  std::printf("    linear: CPU per MB at 10 and 100 MB %.0f%% apart (within %.0f%%: %s);"
+  const double growth = cpuPerMb[2] / cpuPerMb[1];
+  std::printf("    linear: CPU per MB at 100 MB %.2f times that at 10 MB (<= %.1f: %s);"
               " memory: peak at most %ld KiB off the sample run's (within %ld: %s)\n",
-              spread * 100, kLinearTolerance * 100, bench::Verdict(spread, kLinearTolerance).c_str(),
+              growth, kLinearLimit, bench::Verdict(growth, kLinearLimit).c_str(),
               widest, kConstantMemoryKiB,
               bench::Verdict(static_cast<double>(widest), kConstantMemoryKiB).c_str());
   return true;

@@ -7,20 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config libgtest-dev libvterm-dev tmux clang-16 libclang-rt-16-dev
           fiu-utils libfiu-dev mandoc man-db strace util-linux time)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  if [ "$(id -u)" = 0 ]; then
-    echo "== installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    apt-get install -y -q "${missing[@]}"
-  else
-    echo "== missing packages (run as root to install): ${missing[*]}" >&2
-  fi
-fi
+bash scripts/need-packages.sh "${packages[@]}" || [ "$(id -u)" != 0 ]  # without root: go on
 
 jobs=$(nproc)
 for preset in default asan; do
