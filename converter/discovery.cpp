@@ -65,6 +65,9 @@ void StartupAndDiscovery() {
   rtl::crt::ClrScr();
   velmorra::UseLordColors = true;
   ShowBanner();
+  // The program has a directory, only one too long to name: taking the
+  // current directory's files instead would convert the wrong add-on.
+  if (rtl::ProgramPathTooLong()) rtl::RaiseRunError(rtl::dos::kPathNotFound);
   DeriveFileNames(rtl::ProgramPath());
   ShowWhereItLooks();
   if (!velmorra::Exist(OldCFG_FN)) ReportMissingConfig();

@@ -17,7 +17,8 @@ void DeriveFileNames(const rtl::String& programPath);
 
 // Clears the screen, shows the banner and where the program looks, and
 // searches for KORVELLA.CFG. Returns when it is found; otherwise shows why
-// and ends the run with exit code 1.
+// and ends the run with exit code 1. A program path too long for a string
+// ends the run with error 3 before any file is touched.
 void StartupAndDiscovery();
 
 }  // namespace korvconv

@@ -9,6 +9,9 @@ namespace rtl {
 // The full path, or empty when the system gives none or it is longer than
 // 255 characters.
 String ProgramPath();
+// True when the system gives a path too long for a string: the program has a
+// directory, only no name for it here (unlike a system that gives no path).
+bool ProgramPathTooLong();
 
 // Tests set the path the program sees; an empty override is a real value.
 void OverrideProgramPath(const String& path);
