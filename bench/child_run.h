@@ -27,7 +27,10 @@ struct ChildRun {
   int status = 0;           // as waitpid reports it
   double wallSeconds = 0;   // from just before the fork to the reaping
   double cpuSeconds = 0;    // user + system time of the child
-  long peakKiB = 0;         // the child's peak resident memory
+  // The child's peak resident memory, as GNU time's %M reports it. It counts
+  // the pages the child shared with this program between the fork and the
+  // exec too, so it errs high by this program's own anonymous memory.
+  long peakKiB = 0;
   std::string output;       // what the child sent to the terminal (pty runs)
 };
 
