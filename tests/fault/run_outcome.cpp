@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <regex>
 
 namespace faulttool {
@@ -62,7 +63,8 @@ const char* DatStateName(DatState state) {
   return "?";
 }
 
-DirCheck CheckAddonAfterRun(const SampleAddon& addon, bool withEarlierDat) {
+DirCheck CheckAddonAfterRun(const SampleAddon& addon, bool withEarlierDat,
+                            const std::vector<std::string>& planted) {
   DirCheck check;
   if (addon.Read("KORVELLA.CFG") != SampleCfg()) check.problems.push_back("KORVELLA.CFG changed");
   if (addon.Read("censor.dat") != SampleCensor()) check.problems.push_back("censor.dat changed");
@@ -87,6 +89,7 @@ DirCheck CheckAddonAfterRun(const SampleAddon& addon, bool withEarlierDat) {
   }
 
   for (const std::string& name : addon.Entries()) {
+    if (std::find(planted.begin(), planted.end(), name) != planted.end()) continue;
     if (name == "KORVELLA.CFX") {
       check.cfxLeft = true;
     } else if (name == "KORVELLA.DAX") {

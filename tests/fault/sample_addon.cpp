@@ -50,9 +50,16 @@ const std::string& EarlierDat() {
 
 // Number lines: owner number, level, robberies, vault gold, invested gold,
 // vault gems, invested gems.
+std::string NewDatWithHandle(const std::string& handle) {
+  std::string upper = handle;
+  for (char& ch : upper) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  return DatOfTheSample(upper, "14\r\n12\r\n3\r\n-45\r\n2000000000\r\n777\r\n0\r\n");
+}
+
 const std::string& NewDat() {
-  static const std::string dat =
-      DatOfTheSample("SYSOP", "14\r\n12\r\n3\r\n-45\r\n2000000000\r\n777\r\n0\r\n");
+  static const std::string dat = NewDatWithHandle("sysop");
   return dat;
 }
 

@@ -22,6 +22,8 @@ const std::string& SampleCfg();
 const std::string& SampleCensor();
 const std::string& EarlierDat();     // a conversion made before, mode kEarlierDatMode
 const std::string& NewDat();         // the complete new file for kTypedAnswers
+// The complete new file when the sysop types `handle` (a-z only) instead.
+std::string NewDatWithHandle(const std::string& handle);
 inline constexpr unsigned kEarlierDatMode = 0640;
 
 // The name of the replacement's temporary file, as it stands in a directory.
