@@ -90,8 +90,11 @@ std::string NameOf(const WalkCase& c) {
          (c.earlierDat ? " (earlier KORVELLA.DAT)" : " (no earlier KORVELLA.DAT)");
 }
 
+enum class Ending { Untouched, RunError, MissingCfg, CouldNotFind, Completed, Other };
+
 struct Verdict {
   bool fired = false;
+  Ending ending = Ending::Other;
   std::vector<std::string> problems;
 };
 
@@ -117,9 +120,10 @@ void CheckUntouched(const testsupport::RunResult& run, const faulttool::DirCheck
 }
 
 // A run in which the fault struck: it ends the way the failing step reports.
-void CheckFailed(const WalkCase& c, const testsupport::RunResult& run,
-                 const faulttool::DirCheck& dir, const SampleAddon& addon,
-                 std::vector<std::string>& problems) {
+Ending CheckFailed(const WalkCase& c, const testsupport::RunResult& run,
+                   const faulttool::DirCheck& dir, const SampleAddon& addon,
+                   std::vector<std::string>& problems) {
+  Ending ending = Ending::Other;
   const Op op = c.fault.op;
   const faulttool::ScreenView view = faulttool::ViewOf(run.out);
   const bool beforeTheWrite = view.stage < Stage::Writing;
@@ -128,6 +132,12 @@ void CheckFailed(const WalkCase& c, const testsupport::RunResult& run,
   if (view.strayRunErrorText) problems.push_back("a run-time error line that does not end the run");
 
   if (view.runError) {
+    ending = Ending::RunError;
+    // Discovery and the check after the write only search, and a search
+    // reports through its result.
+    if (view.stage == Stage::Discovery || view.stage == Stage::Verified) {
+      problems.push_back("a run-time error where only searches run");
+    }
     // The step runs under the I/O check: the run ends there.
     // Without its own path the library looks for censor.dat in the current
     // directory, where there is none: the open of its second look fails.
@@ -141,6 +151,7 @@ void CheckFailed(const WalkCase& c, const testsupport::RunResult& run,
     if (view.verified || view.listed) problems.push_back("went on after the run-time error");
     if (beforeTheWrite && !previousDat) problems.push_back("KORVELLA.DAT touched before the write");
   } else if (run.exitCode == 1 && view.missingCfg) {
+    ending = Ending::MissingCfg;
     // Only the search for KORVELLA.CFG (or a directory that cannot be
     // known) leads to the missing-file branch.
     if (op != Op::Search && op != Op::ReadLink) problems.push_back("missing-file branch");
@@ -148,6 +159,7 @@ void CheckFailed(const WalkCase& c, const testsupport::RunResult& run,
     if (!previousDat) problems.push_back("KORVELLA.DAT touched");
     if (dir.cfxLeft || dir.daxLeft) problems.push_back("a lock file was left");
   } else if (run.exitCode == 0 && view.listed) {
+    ending = view.couldNotFind ? Ending::CouldNotFind : Ending::Completed;
     // Steps that report through their result: the searches behind the
     // existence tests, the open inside the lock unit's Exist (in UnLockFile
     // a lock file then stays, as it seemed absent), the program's own path.
@@ -174,6 +186,7 @@ void CheckFailed(const WalkCase& c, const testsupport::RunResult& run,
       (st.st_mode & 07777) != faulttool::kEarlierDatMode) {
     problems.push_back("the earlier file's mode was not kept");
   }
+  return ending;
 }
 
 Verdict RunCase(const WalkCase& c, SampleAddon& addon, const std::string& cwd) {
@@ -193,8 +206,9 @@ Verdict RunCase(const WalkCase& c, SampleAddon& addon, const std::string& cwd) {
   const faulttool::DirCheck dir = faulttool::CheckAddonAfterRun(addon, c.earlierDat);
   verdict.problems.insert(verdict.problems.end(), dir.problems.begin(), dir.problems.end());
   if (report.fired) {
-    CheckFailed(c, run, dir, addon, verdict.problems);
+    verdict.ending = CheckFailed(c, run, dir, addon, verdict.problems);
   } else {
+    verdict.ending = Ending::Untouched;
     CheckUntouched(run, dir, verdict.problems);
   }
   if (!verdict.problems.empty()) verdict.problems.push_back(faulttool::Describe(run));
@@ -241,8 +255,10 @@ TEST_P(FaultWalk, EveryCallFailsInTurnAndNothingIsLost) {
                                 });
   std::size_t fired = 0;
   std::size_t passed = 0;
+  std::size_t endings[static_cast<int>(Ending::Other) + 1] = {};
   for (std::size_t i = 0; i < cases.size(); ++i) {
     if (verdicts[i].fired) ++fired;
+    ++endings[static_cast<int>(verdicts[i].ending)];
     if (verdicts[i].problems.empty()) {
       ++passed;
       continue;
@@ -255,6 +271,18 @@ TEST_P(FaultWalk, EveryCallFailsInTurnAndNothingIsLost) {
               "%zu cases run (%zu with the fault fired), %zu passed\n",
               rtl::sys::OpName(walk.op), static_cast<std::size_t>(calls[0]),
               static_cast<std::size_t>(calls[1]), cases.size(), fired, passed);
+  std::printf("  endings: %zu run-time errors, %zu missing KORVELLA.CFG, %zu \"Could NOT find\", "
+              "%zu went on to the end\n",
+              endings[static_cast<int>(Ending::RunError)],
+              endings[static_cast<int>(Ending::MissingCfg)],
+              endings[static_cast<int>(Ending::CouldNotFind)],
+              endings[static_cast<int>(Ending::Completed)]);
+  // The walk must reach the searches that report through their result: the
+  // one for KORVELLA.CFG and the one after the write.
+  if (walk.op == Op::Search) {
+    EXPECT_GT(endings[static_cast<int>(Ending::MissingCfg)], 0u);
+    EXPECT_GT(endings[static_cast<int>(Ending::CouldNotFind)], 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ops, FaultWalk, testing::ValuesIn(kWalk),
