@@ -20,8 +20,11 @@ namespace dos = rtl::dos;
 // directory, it wakes as soon as the holder's UnLockFile removes the lock
 // file, and looks again at the latest after kWatchedPollMs for what the watch
 // cannot see (a program on another machine, the timeout). Without a watch it
-// looks every kPollMs, still close behind the holder.
-constexpr int kWatchedPollMs = 10;
+// looks every kPollMs, still close behind the holder. A look costs near a
+// tenth of a millisecond of CPU, so looks every 20 ms keep a stale wait of
+// 3 s well under 1% of a core, and the takeover at most 20 ms (under half a
+// tick) late.
+constexpr int kWatchedPollMs = 20;
 constexpr int kPollMs = 1;
 
 void Pause(bool dirWatched) { rtl::SleepUntilChange(dirWatched ? kWatchedPollMs : kPollMs); }
