@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr long kMegabyte = 1024 * 1024;
 constexpr long kSizesMb[] = {1, 10, 100};
-constexpr int kRunsPerSize = 3;  // the median of these
+constexpr int kRunsPerSize = 5;  // the median of these
 // CPU per MB at 100 MB at most this many times that at 10 MB counts as
 // linear (the slack is for a busy machine), and a peak within this many KiB
 // of the sample run's as constant.
