@@ -119,74 +119,100 @@ void CheckUntouched(const testsupport::RunResult& run, const faulttool::DirCheck
   if (dir.cfxLeft || dir.daxLeft) problems.push_back("a lock file was left");
 }
 
-// A run in which the fault struck: it ends the way the failing step reports.
-Ending CheckFailed(const WalkCase& c, const testsupport::RunResult& run,
-                   const faulttool::DirCheck& dir, const SampleAddon& addon,
-                   std::vector<std::string>& problems) {
-  Ending ending = Ending::Other;
-  const Op op = c.fault.op;
-  const faulttool::ScreenView view = faulttool::ViewOf(run.out);
-  const bool beforeTheWrite = view.stage < Stage::Writing;
-  const bool previousDat = dir.dat == (c.earlierDat ? faulttool::DatState::Earlier
-                                                    : faulttool::DatState::Absent);
-  if (view.strayRunErrorText) problems.push_back("a run-time error line that does not end the run");
+// What a run in which the fault struck left, for the checks below.
+struct Struck {
+  const WalkCase& c;
+  const testsupport::RunResult& run;
+  const faulttool::DirCheck& dir;
+  faulttool::ScreenView view;
+  bool previousDat;  // KORVELLA.DAT as it was before the run
+};
 
-  if (view.runError) {
-    ending = Ending::RunError;
-    // Discovery and the check after the write only search, and a search
-    // reports through its result.
-    if (view.stage == Stage::Discovery || view.stage == Stage::Verified) {
-      problems.push_back("a run-time error where only searches run");
-    }
-    // The step runs under the I/O check: the run ends there.
-    // Without its own path the library looks for censor.dat in the current
-    // directory, where there is none: the open of its second look fails.
-    const int expected = op == Op::ReadLink ? 2 : DosCodeFor(op, c.fault.err, view.stage);
-    if (*view.runError != expected) {
-      problems.push_back("run-time error " + std::to_string(*view.runError) + " in " +
-                         faulttool::StageName(view.stage) + ", expected " +
-                         std::to_string(expected));
-    }
-    if (run.exitCode != *view.runError) problems.push_back("exit code is not the error number");
-    if (view.verified || view.listed) problems.push_back("went on after the run-time error");
-    if (beforeTheWrite && !previousDat) problems.push_back("KORVELLA.DAT touched before the write");
-  } else if (run.exitCode == 1 && view.missingCfg) {
-    ending = Ending::MissingCfg;
-    // Only the search for KORVELLA.CFG (or a directory that cannot be
-    // known) leads to the missing-file branch.
-    if (op != Op::Search && op != Op::ReadLink) problems.push_back("missing-file branch");
-    if (view.stage != Stage::Discovery) problems.push_back("missing-file branch after discovery");
-    if (!previousDat) problems.push_back("KORVELLA.DAT touched");
-    if (dir.cfxLeft || dir.daxLeft) problems.push_back("a lock file was left");
-  } else if (run.exitCode == 0 && view.listed) {
-    ending = view.couldNotFind ? Ending::CouldNotFind : Ending::Completed;
-    // Steps that report through their result: the searches behind the
-    // existence tests, the open inside the lock unit's Exist (in UnLockFile
-    // a lock file then stays, as it seemed absent), the program's own path.
-    if (op != Op::Search && op != Op::Open && op != Op::ReadLink && !DirectoryFlushMayFail(c)) {
-      problems.push_back("the run went on past a failed I/O-checked step");
-    }
-    if (dir.dat != faulttool::DatState::New) problems.push_back("finished without the new file");
-    if (view.couldNotFind && op != Op::Search) problems.push_back("\"Could NOT find\" shown");
-    const bool lockLeft = dir.cfxLeft || dir.daxLeft;
-    if (op == Op::Open && dir.cfxLeft && dir.daxLeft) problems.push_back("both lock files left");
-    if (op != Op::Open && op != Op::Search && lockLeft) problems.push_back("a lock file was left");
-  } else {
-    problems.push_back("an ending no step has");
+// The step ran under the I/O check: the run ended there, with the code of
+// the errno for what the step was doing.
+void CheckRunError(const Struck& s, std::vector<std::string>& problems) {
+  const Op op = s.c.fault.op;
+  // Discovery and the check after the write only search, and a search
+  // reports through its result.
+  if (s.view.stage == Stage::Discovery || s.view.stage == Stage::Verified) {
+    problems.push_back("a run-time error where only searches run");
   }
+  // Without its own path the library looks for censor.dat in the current
+  // directory, where there is none: the open of its second look fails.
+  const int expected = op == Op::ReadLink ? 2 : DosCodeFor(op, s.c.fault.err, s.view.stage);
+  if (*s.view.runError != expected) {
+    problems.push_back("run-time error " + std::to_string(*s.view.runError) + " in " +
+                       faulttool::StageName(s.view.stage) + ", expected " +
+                       std::to_string(expected));
+  }
+  if (s.run.exitCode != *s.view.runError) problems.push_back("exit code is not the error number");
+  if (s.view.verified || s.view.listed) problems.push_back("went on after the run-time error");
+  if (s.view.stage < Stage::Writing && !s.previousDat) {
+    problems.push_back("KORVELLA.DAT touched before the write");
+  }
+}
 
-  if (view.verified && dir.dat != faulttool::DatState::New) {
-    problems.push_back("\"Verified\" without the new file");
+// Only the search for KORVELLA.CFG, or a program path that cannot be had,
+// leads to the missing-file branch.
+void CheckMissingCfg(const Struck& s, std::vector<std::string>& problems) {
+  const Op op = s.c.fault.op;
+  if (op != Op::Search && op != Op::ReadLink) problems.push_back("missing-file branch");
+  if (s.view.stage != Stage::Discovery) problems.push_back("missing-file branch after discovery");
+  if (!s.previousDat) problems.push_back("KORVELLA.DAT touched");
+  if (s.dir.cfxLeft || s.dir.daxLeft) problems.push_back("a lock file was left");
+}
+
+// Steps that report through their result: the searches behind the
+// existence tests, the open inside the lock unit's Exist (in UnLockFile a
+// lock file then stays, as it seemed absent), the program's own path.
+void CheckWentOn(const Struck& s, std::vector<std::string>& problems) {
+  const Op op = s.c.fault.op;
+  if (op != Op::Search && op != Op::Open && op != Op::ReadLink && !DirectoryFlushMayFail(s.c)) {
+    problems.push_back("the run went on past a failed I/O-checked step");
   }
-  // A search that says the earlier file is gone rightly gives the new one
-  // the mode of a new file; otherwise its mode is the earlier file's.
+  if (s.dir.dat != faulttool::DatState::New) problems.push_back("finished without the new file");
+  if (s.view.couldNotFind && op != Op::Search) problems.push_back("\"Could NOT find\" shown");
+  const bool lockLeft = s.dir.cfxLeft || s.dir.daxLeft;
+  if (op == Op::Open && s.dir.cfxLeft && s.dir.daxLeft) problems.push_back("both lock files left");
+  if (op != Op::Open && op != Op::Search && lockLeft) problems.push_back("a lock file was left");
+}
+
+// A search that says the earlier file is gone rightly gives the new one the
+// mode of a new file; otherwise the new file has the earlier file's mode.
+void CheckModeKept(const Struck& s, const SampleAddon& addon, std::vector<std::string>& problems) {
   struct stat st {};
-  if (c.earlierDat && dir.dat == faulttool::DatState::New && op != Op::Search &&
+  if (s.c.earlierDat && s.dir.dat == faulttool::DatState::New && s.c.fault.op != Op::Search &&
       ::stat(addon.File("KORVELLA.DAT").c_str(), &st) == 0 &&
       (st.st_mode & 07777) != faulttool::kEarlierDatMode) {
     problems.push_back("the earlier file's mode was not kept");
   }
-  return ending;
+}
+
+// A run in which the fault struck: it ends the way the failing step reports.
+Ending CheckFailed(const WalkCase& c, const testsupport::RunResult& run,
+                   const faulttool::DirCheck& dir, const SampleAddon& addon,
+                   std::vector<std::string>& problems) {
+  const auto previous = c.earlierDat ? faulttool::DatState::Earlier : faulttool::DatState::Absent;
+  const Struck s{c, run, dir, faulttool::ViewOf(run.out), dir.dat == previous};
+  if (s.view.strayRunErrorText) problems.push_back("a run-time error line that does not end the run");
+  if (s.view.verified && dir.dat != faulttool::DatState::New) {
+    problems.push_back("\"Verified\" without the new file");
+  }
+  CheckModeKept(s, addon, problems);
+  if (s.view.runError) {
+    CheckRunError(s, problems);
+    return Ending::RunError;
+  }
+  if (run.exitCode == 1 && s.view.missingCfg) {
+    CheckMissingCfg(s, problems);
+    return Ending::MissingCfg;
+  }
+  if (run.exitCode == 0 && s.view.listed) {
+    CheckWentOn(s, problems);
+    return s.view.couldNotFind ? Ending::CouldNotFind : Ending::Completed;
+  }
+  problems.push_back("an ending no step has");
+  return Ending::Other;
 }
 
 Verdict RunCase(const WalkCase& c, SampleAddon& addon, const std::string& cwd) {
