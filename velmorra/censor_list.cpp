@@ -1,5 +1,6 @@
 #include "velmorra/censor_list.h"
 
+#include "rtl/progpath.h"
 #include "rtl/runerror.h"
 #include "rtl/textfile.h"
 #include "velmorra/files.h"
@@ -21,6 +22,9 @@ void LoadCensorList() {
   Cuss[2] = "SHIT";
   Cuss[3] = "CUNT";
   for (int i = kFirstFileWord; i <= kLastFileWord; ++i) Cuss[i].clear();
+  // A program path too long to name leaves DoorDir empty, which would mean
+  // the current directory: that list is not this program's.
+  if (rtl::ProgramPathTooLong()) return;
   if (Exist(CensorFileName())) ReadBadWords();
 }
 

@@ -224,8 +224,9 @@ struct DirectoryCase {
 class ProgramDirectory : public testing::TestWithParam<DirectoryCase> {};
 
 TEST_P(ProgramDirectory, ConvertsThereOrEndsWith3TouchingNothing) {
-  AddonDir root;  // the current directory of the run, with a decoy to take by mistake
+  AddonDir root;  // the current directory of the run, with decoys to take by mistake
   root.Write("KORVELLA.CFG", "decoy\r\n");
+  fs::create_directory(root.File("censor.dat"));  // would end the run with 5 if read
   const std::string dir = DeepDirectory(root.path(), GetParam().length);
   ASSERT_EQ(dir.size(), GetParam().length);
   // A copy, not a link: the program's own path must be the deep one.
