@@ -1,5 +1,7 @@
 #include "lock/lockclaim.h"
 
+#include <source_location>
+
 #include "rtl/dosentry.h"
 #include "rtl/dosfile.h"
 #include "rtl/runerror.h"
@@ -9,9 +11,10 @@ namespace {
 
 namespace dos = rtl::dos;
 
-void Checked(int code) {
+// The I/O check of one step, reported at the step's own place.
+void Checked(int code, std::source_location where = std::source_location::current()) {
   rtl::SetInOutRes(code);
-  rtl::IOCheck();
+  rtl::IOCheck(where);
 }
 
 // Why the entry that refused the creation is no lock file its holder will

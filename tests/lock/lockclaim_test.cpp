@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 
 #include "lock_fixture.h"
@@ -42,6 +43,31 @@ TEST_F(ClaimLockTest, ALockThatVanishedAfterWinningIsLostWithoutError) {
 TEST_F(ClaimLockTest, ADirectoryAtTheNameEndsTheRunWith5) {
   std::filesystem::create_directory(lock);
   EXPECT_EQ(RunErrorOf([&] { ClaimLock(S(lock)); }), 5);
+}
+
+// A run-time error names the step that failed: the creation, the close of
+// the new lock file and an entry that refuses it are three places.
+TEST_F(ClaimLockTest, EachFailingStepReportsItsOwnPlace) {
+  const auto placeOf = [&](const char* step) -> std::uint32_t {
+    SCOPED_TRACE(step);
+    try {
+      ClaimLock(S(lock));
+      ADD_FAILURE() << "no run-time error";
+    } catch (const rtl::RunError& error) {
+      std::filesystem::remove(lock);
+      return error.place();
+    }
+    return 0;
+  };
+  rtl::sys::InjectFault(rtl::sys::Op::LockCreate, 1, EACCES);
+  const std::uint32_t creation = placeOf("creation");
+  rtl::sys::InjectFault(rtl::sys::Op::Close, 1, EIO);
+  const std::uint32_t close = placeOf("close");
+  std::filesystem::create_directory(lock);
+  const std::uint32_t refused = placeOf("refused");
+  EXPECT_NE(creation, close);
+  EXPECT_NE(creation, refused);
+  EXPECT_NE(close, refused);
 }
 
 }  // namespace
