@@ -1,5 +1,6 @@
 #include "rtl/exitseq.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
@@ -44,6 +45,16 @@ void Catch(int sig, void (*handler)(int)) {
 }
 
 }  // namespace
+
+TerminationHeld::TerminationHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTERM);
+  sigaddset(&held, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &held, &previous);
+}
+
+TerminationHeld::~TerminationHeld() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
 
 void AtExitSequence(CleanupFn fn) {
   for (int i = 0; i < cleanupCount; ++i) {
@@ -99,6 +110,9 @@ int RunProgram(void (*body)()) {
     line = FormatRunError(code, 0);
     reportLine = true;
   }
+  // A termination that arrives now is held until the sequence is done, and
+  // then ends the run as it would have.
+  const TerminationHeld held;
   RunExitCleanups();
   if (reportLine) WriteAll(STDOUT_FILENO, line.text, line.length);
   return code;

@@ -7,6 +7,8 @@
 // each must be async-signal-safe and idempotent.
 #pragma once
 
+#include <csignal>
+
 namespace rtl {
 
 using CleanupFn = void (*)();
@@ -21,6 +23,17 @@ void RunExitCleanups();
 // Installs the handlers for SIGTERM and SIGHUP (clean up, then die of the
 // same signal) and SIGINT (Ctrl-Break), and ignores SIGPIPE.
 void InstallSignalHandlers();
+
+// While one lives, SIGTERM and SIGHUP wait: their handler runs the exit
+// sequence at once and dies, which must not cut a step short that the
+// clean-ups rely on.
+struct TerminationHeld {
+  sigset_t previous;
+  TerminationHeld();
+  ~TerminationHeld();
+  TerminationHeld(const TerminationHeld&) = delete;
+  TerminationHeld& operator=(const TerminationHeld&) = delete;
+};
 
 // Runs body under the exit sequence and returns the exit code.
 int RunProgram(void (*body)());

@@ -1,12 +1,10 @@
 #include "rtl/replacefile.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -38,23 +36,6 @@ void ForgetTemp() {
   pendingTemp[0] = '\0';
   RemoveExitCleanup(RemovePendingTemp);
 }
-
-// SIGTERM and SIGHUP run the exit sequence at once. They wait while the
-// temporary file is created and registered, so it never stands on disk
-// unknown to the exit sequence.
-struct TerminationHeld {
-  sigset_t previous;
-  TerminationHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    sigaddset(&held, SIGTERM);
-    sigaddset(&held, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &held, &previous);
-  }
-  ~TerminationHeld() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
-  TerminationHeld(const TerminationHeld&) = delete;
-  TerminationHeld& operator=(const TerminationHeld&) = delete;
-};
 
 struct CPath {
   char text[256];
@@ -112,6 +93,7 @@ int CreateTemp(Replacement& r, mode_t mode) {
     const int length = std::snprintf(r.temp, sizeof r.temp, "%.*s.korvconv-%s.tmp",
                                      static_cast<int>(dir.size()), dir.data(), suffix);
     if (length < 0 || length >= static_cast<int>(sizeof r.temp)) return kPathNotFound;
+    // The temporary file never stands on disk unknown to the exit sequence.
     const TerminationHeld held;
     const int fd = sys::Open(r.temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) {

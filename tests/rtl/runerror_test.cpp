@@ -1,7 +1,10 @@
 #include "rtl/runerror.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <string>
 
 #include "rtl/exitseq.h"
@@ -74,6 +77,41 @@ TEST(RunProgram, ExitCodesAndCleanupsOnEveryWayOut) {
     const bool errorLine = c.code > 1;
     EXPECT_EQ(out.rfind("Runtime error ", 0) == 0, errorLine) << out;
   }
+}
+
+// What the clean-ups of the child below write, newest first.
+int cleanupPipe = -1;
+void OlderCleanup() { (void)!write(cleanupPipe, "a", 1); }
+void CleanupHitByATermination() {
+  std::raise(SIGTERM);  // the sysop's kill arrives while the run ends anyway
+  (void)!write(cleanupPipe, "b", 1);
+}
+
+// A SIGTERM that arrives while the exit sequence runs must not cut a clean-up
+// short (a temporary file would stay behind): every clean-up still runs whole,
+// and only then does the run die of the signal.
+TEST(RunProgram, ATerminationDuringTheExitSequenceWaitsForItsCleanups) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    cleanupPipe = fds[1];
+    rtl::InstallSignalHandlers();
+    rtl::AtExitSequence(OlderCleanup);
+    rtl::AtExitSequence(CleanupHitByATermination);
+    _exit(rtl::RunProgram([] { rtl::Halt(3); }));
+  }
+  close(fds[1]);
+  std::string written;
+  char c = 0;
+  while (read(fds[0], &c, 1) == 1) written += c;
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(written, "ba");
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
 }
 
 }  // namespace
