@@ -1,14 +1,15 @@
 #include "rtl/exitseq.h"
 
 #include <pthread.h>
-#include <unistd.h>
 
 #include <array>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 
 #include "rtl/ctrlbreak.h"
 #include "rtl/runerror.h"
+#include "rtl/stdout_text.h"
 
 namespace rtl {
 namespace {
@@ -18,15 +19,6 @@ constexpr int kMaxCleanups = 8;
 // after the slot is filled.
 std::array<volatile CleanupFn, kMaxCleanups> cleanups{};
 volatile std::sig_atomic_t cleanupCount = 0;
-
-void WriteAll(int fd, const char* text, int length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, text, static_cast<size_t>(length));
-    if (n <= 0) return;
-    text += n;
-    length -= static_cast<int>(n);
-  }
-}
 
 void OnBreak(int) { BreakPending = 1; }
 
@@ -114,7 +106,9 @@ int RunProgram(void (*body)()) {
   // then ends the run as it would have.
   const TerminationHeld held;
   RunExitCleanups();
-  if (reportLine) WriteAll(STDOUT_FILENO, line.text, line.length);
+  if (reportLine) {
+    WriteStdout(std::string_view(line.text, static_cast<std::size_t>(line.length)));
+  }
   return code;
 }
 

@@ -1,11 +1,15 @@
 #include "rtl/runerror.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 
 #include "rtl/exitseq.h"
 
@@ -79,39 +83,91 @@ TEST(RunProgram, ExitCodesAndCleanupsOnEveryWayOut) {
   }
 }
 
-// What the clean-ups of the child below write, newest first.
-int cleanupPipe = -1;
-void OlderCleanup() { (void)!write(cleanupPipe, "a", 1); }
+// A run of the exit sequence in a child process whose standard output is a
+// pipe: what the child wrote and how it ended. The parent starts reading
+// only after readAfterMs.
+struct ChildOutcome {
+  std::string out;
+  int status = 0;
+};
+ChildOutcome RunInChild(void (*child)(), int readAfterMs) {
+  ChildOutcome outcome;
+  int fds[2];
+  if (pipe(fds) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return outcome;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[1]);
+    child();
+    _exit(100);
+  }
+  close(fds[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(readAfterMs));
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
+    outcome.out.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  EXPECT_EQ(waitpid(pid, &outcome.status, 0), pid);
+  return outcome;
+}
+
+// The clean-ups of the child below write to standard output, newest first.
+void OlderCleanup() { (void)!write(STDOUT_FILENO, "a", 1); }
 void CleanupHitByATermination() {
   std::raise(SIGTERM);  // the sysop's kill arrives while the run ends anyway
-  (void)!write(cleanupPipe, "b", 1);
+  (void)!write(STDOUT_FILENO, "b", 1);
 }
 
 // A SIGTERM that arrives while the exit sequence runs must not cut a clean-up
 // short (a temporary file would stay behind): every clean-up still runs whole,
 // and only then does the run die of the signal.
 TEST(RunProgram, ATerminationDuringTheExitSequenceWaitsForItsCleanups) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(fds[0]);
-    cleanupPipe = fds[1];
-    rtl::InstallSignalHandlers();
-    rtl::AtExitSequence(OlderCleanup);
-    rtl::AtExitSequence(CleanupHitByATermination);
-    _exit(rtl::RunProgram([] { rtl::Halt(3); }));
+  const ChildOutcome run = RunInChild(
+      [] {
+        rtl::InstallSignalHandlers();
+        rtl::AtExitSequence(OlderCleanup);
+        rtl::AtExitSequence(CleanupHitByATermination);
+        _exit(rtl::RunProgram([] { rtl::Halt(3); }));
+      },
+      0);
+  EXPECT_EQ(run.out, "ba");
+  EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM) << run.status;
+}
+
+// Fills standard output (a pipe nobody reads yet) and has Ctrl-C pressed
+// while the error line waits for room in it.
+void FillStdoutThenPressCtrlC() {
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+  const std::string block(4096, '.');
+  while (write(STDOUT_FILENO, block.data(), block.size()) > 0) {
   }
-  close(fds[1]);
-  std::string written;
-  char c = 0;
-  while (read(fds[0], &c, 1) == 1) written += c;
-  close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_EQ(written, "ba");
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  fcntl(STDOUT_FILENO, F_SETFL, flags);
+  itimerval press{};
+  press.it_value.tv_usec = 50000;
+  setitimer(ITIMER_REAL, &press, nullptr);
+}
+
+TEST(RunProgram, TheErrorLineOutlastsACtrlCWhileStandardOutputIsFull) {
+  const ChildOutcome run = RunInChild(
+      [] {
+        rtl::InstallSignalHandlers();
+        struct sigaction asBreak {};
+        sigaction(SIGINT, nullptr, &asBreak);
+        sigaction(SIGALRM, &asBreak, nullptr);  // the timer presses Ctrl-C
+        rtl::AtExitSequence(FillStdoutThenPressCtrlC);
+        _exit(rtl::RunProgram([] { rtl::RaiseRunError(101); }));
+      },
+      300);
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 101) << run.status;
+  const std::size_t at = run.out.find("Runtime error 101 at ");
+  ASSERT_NE(at, std::string::npos) << "the line is lost";
+  EXPECT_EQ(run.out.size() - at, std::string("Runtime error 101 at SSSS:OOOO.\r\n").size());
 }
 
 }  // namespace
