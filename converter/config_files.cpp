@@ -1,6 +1,7 @@
 #include "converter/config_files.h"
 
 #include <cstdint>
+#include <source_location>
 
 #include "converter/program_state.h"
 #include "lock/lordlock.h"
@@ -10,35 +11,39 @@
 namespace korvconv {
 namespace {
 
+// Each line is one statement with its own I/O check, so a failure shows the
+// place of the line's own call.
+using Where = std::source_location;
+
 template <std::size_t N>
-void ReadTextLine(rtl::TextFile& f, rtl::BString<N>& field) {
+void ReadTextLine(rtl::TextFile& f, rtl::BString<N>& field, Where where = Where::current()) {
   rtl::Read(f, field);
   rtl::ReadLn(f);
-  rtl::IOCheck();
+  rtl::IOCheck(where);
 }
 
-std::int32_t ReadNumberLine(rtl::TextFile& f) {
+std::int32_t ReadNumberLine(rtl::TextFile& f, Where where = Where::current()) {
   const std::int32_t value = rtl::ReadLongint(f);
   rtl::ReadLn(f);
-  rtl::IOCheck();
+  rtl::IOCheck(where);
   return value;
 }
 
 // A byte field keeps the low 8 bits of the number read, with no range check.
-std::uint8_t ReadByteLine(rtl::TextFile& f) {
-  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(ReadNumberLine(f)) & 0xFFu);
+std::uint8_t ReadByteLine(rtl::TextFile& f, Where where = Where::current()) {
+  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(ReadNumberLine(f, where)) & 0xFFu);
 }
 
-void WriteTextLine(rtl::TextFile& f, const rtl::String& text) {
+void WriteTextLine(rtl::TextFile& f, const rtl::String& text, Where where = Where::current()) {
   rtl::Write(f, text);
   rtl::WriteLn(f);
-  rtl::IOCheck();
+  rtl::IOCheck(where);
 }
 
-void WriteNumberLine(rtl::TextFile& f, std::int32_t value) {
+void WriteNumberLine(rtl::TextFile& f, std::int32_t value, Where where = Where::current()) {
   rtl::WriteLongint(f, value);
   rtl::WriteLn(f);
-  rtl::IOCheck();
+  rtl::IOCheck(where);
 }
 
 }  // namespace

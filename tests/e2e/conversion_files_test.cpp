@@ -182,3 +182,29 @@ TEST(ConversionNames, ProgramLooksBesideItsOwnFileNotInTheCurrentDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string ErrorPlace(const std::string& out) {
+  const auto at = out.find("Runtime error 106 at ");
+  return at == std::string::npos ? std::string() : out.substr(at + 21, 9);
+}
+
+TEST(ConversionFailures, EachLineReportsItsOwnPlace) {
+  // The same fault on two different lines is two different places.
+  std::string places[2];
+  const std::vector<std::string> bad[2] = {
+      {"B", "L", "O", "R", "x", "1", "2", "3", "4", "5", "6", "I"},
+      {"B", "L", "O", "R", "1", "2", "x", "3", "4", "5", "6", "I"}};
+  for (int i = 0; i < 2; ++i) {
+    AddonDir dir;
+    dir.Write("KORVELLA.CFG", Crlf(bad[i]));
+    const auto result = RunPiped(dir.InstallProgram(), dir.path(), "sysop\n\n");
+    ASSERT_EQ(result.exitCode, 106) << result.out;
+    places[i] = ErrorPlace(result.out);
+    ASSERT_EQ(places[i].size(), 9u) << result.out;
+  }
+  EXPECT_NE(places[0], places[1]);
+}
+
+}  // namespace
