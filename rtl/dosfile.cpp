@@ -50,6 +50,21 @@ bool AttrWanted(std::uint8_t attr, std::uint8_t mask) {
   return (attr & kSpecial & ~mask) == 0;
 }
 
+bool IsRegular(const struct stat& st) { return S_ISREG(st.st_mode); }
+bool IsWritableKind(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISCHR(st.st_mode); }
+
+// What was opened must still be of the kind looked at before the open (an
+// entry can change in between): otherwise it is closed again and refused.
+int KeepIfItIs(int fd, bool (*kind)(const struct stat&), Handle& out) {
+  struct stat st {};
+  if (sys::Fstat(fd, &st) != 0 || !kind(st)) {
+    sys::Close(fd);
+    return kAccessDenied;
+  }
+  out = fd;
+  return 0;
+}
+
 }  // namespace
 
 String ResolveName(const String& name) {
@@ -68,15 +83,10 @@ int OpenRead(const String& name, Handle& out) {
   // Look before opening, so that a device is never opened at all; O_NONBLOCK
   // and the fstat below close the gap to a FIFO planted in between.
   struct stat st {};
-  if (sys::Stat(path.text, &st) == 0 && !S_ISREG(st.st_mode)) return kAccessDenied;
+  if (sys::Stat(path.text, &st) == 0 && !IsRegular(st)) return kAccessDenied;
   const int fd = OpenRetrying(path.text, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, false);
   if (fd < 0) return Fail(Doing::Open, path.text);
-  if (sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    sys::Close(fd);
-    return kAccessDenied;
-  }
-  out = fd;
-  return 0;
+  return KeepIfItIs(fd, IsRegular, out);
 }
 
 int Create(const String& name, Handle& out) {
@@ -87,17 +97,12 @@ int Create(const String& name, Handle& out) {
   const CName path(entry.name);
   struct stat st {};
   if (sys::Stat(path.text, &st) == 0) {
-    if (ReadOnly(st) || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) return kAccessDenied;
+    if (ReadOnly(st) || !IsWritableKind(st)) return kAccessDenied;
   }
   const int fd = OpenRetrying(path.text, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY |
                                              O_CLOEXEC, 0666, false);
   if (fd < 0) return Fail(Doing::Write, path.text);
-  if (sys::Fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
-    sys::Close(fd);
-    return kAccessDenied;
-  }
-  out = fd;
-  return 0;
+  return KeepIfItIs(fd, IsWritableKind, out);
 }
 
 int CreateNew(const String& name, Handle& out) {

@@ -85,6 +85,18 @@ int Release(TextFile& f) {
   return code;
 }
 
+// The end shared by Reset and the Rewrites: the file is open in `mode` on
+// `handle`, or the open's error is pending.
+void TakeOpened(TextFile& f, int code, dos::Handle handle, TextMode mode) {
+  if (code != 0) {
+    SetInOutRes(code);
+    return;
+  }
+  f.handle = handle;
+  f.mode = mode;
+  f.pos = f.end = 0;
+}
+
 // The start shared by Reset and Rewrite: an open file is closed first.
 bool ReadyToOpen(TextFile& f) {
   if (InOutRes != 0) return false;
@@ -154,37 +166,22 @@ void Assign(TextFile& f, const String& name) {
 void Reset(TextFile& f) {
   if (!ReadyToOpen(f)) return;
   dos::Handle h = dos::kNoHandle;
-  if (const int code = dos::OpenRead(f.name, h); code != 0) {
-    SetInOutRes(code);
-    return;
-  }
-  f.handle = h;
-  f.mode = TextMode::Input;
-  f.pos = f.end = 0;
+  const int code = dos::OpenRead(f.name, h);
+  TakeOpened(f, code, h, TextMode::Input);
 }
 
 void Rewrite(TextFile& f) {
   if (!ReadyToOpen(f)) return;
   dos::Handle h = dos::kNoHandle;
-  if (const int code = dos::Create(f.name, h); code != 0) {
-    SetInOutRes(code);
-    return;
-  }
-  f.handle = h;
-  f.mode = TextMode::Output;
-  f.pos = f.end = 0;
+  const int code = dos::Create(f.name, h);
+  TakeOpened(f, code, h, TextMode::Output);
 }
 
 void RewriteReplacing(TextFile& f) {
   if (!ReadyToOpen(f)) return;
-  if (const int code = dos::BeginReplace(f.name, f.replacement); code != 0) {
-    SetInOutRes(code);
-    return;
-  }
-  f.handle = f.replacement.handle;
-  f.replacing = true;
-  f.mode = TextMode::Output;
-  f.pos = f.end = 0;
+  const int code = dos::BeginReplace(f.name, f.replacement);
+  f.replacing = code == 0;
+  TakeOpened(f, code, f.replacement.handle, TextMode::Output);
 }
 
 void Close(TextFile& f) {
