@@ -254,9 +254,26 @@ void PaintRow(int y) {
 
 void OnCellsChanged(int y, int, int) { dirtyRow[static_cast<std::size_t>(y)] = true; }
 
-void PaintDirtyRows() {
+bool WhollyBlank(int y) {
+  const int background = CellAt(1, y).attr & 0x70;
+  for (int x = 1; x <= ColumnsInView(); ++x) {
+    const Cell& cell = CellAt(x, y);
+    if (!IsBlank(cell.ch) || (cell.attr & 0x70) != background) return false;
+  }
+  return true;
+}
+
+// Where erases do not fill, a blank row costs a space per cell. A row the
+// cursor has not left yet is mostly written to next (the new bottom row of
+// a scroll above all), so while it is wholly blank it waits for its text,
+// or for a wait for a key, and is painted once.
+bool PaintLater(int y, bool beforeWait) {
+  return !beforeWait && !RowEraseFits() && y >= CursorY() && WhollyBlank(y);
+}
+
+void PaintDirtyRows(bool beforeWait) {
   for (int y = top; y < top + RowsInView(); ++y) {
-    if (!dirtyRow[static_cast<std::size_t>(y)]) continue;
+    if (!dirtyRow[static_cast<std::size_t>(y)] || PaintLater(y, beforeWait)) continue;
     PaintRow(y);
     dirtyRow[static_cast<std::size_t>(y)] = false;
   }
@@ -338,7 +355,7 @@ void OnScrolling() {
   const int height = ScreenHeight();
   if (repaintPending) Repaint(height);
   KeepInView(height);
-  PaintDirtyRows();
+  PaintDirtyRows(false);
   FeedLines(1);
   // The rows lie one after another: the whole window moves up in one copy.
   std::copy_n(&ShownAt(1, 2), (height - 1) * width, &ShownAt(1, 1));
@@ -371,10 +388,10 @@ void OnCleared() {
 
 void OnBell() { bellPending = true; }
 
-int Flush(bool) {
+int Flush(bool beforeWait) {
   if (repaintPending) Repaint(CursorY());
   KeepInView(CursorY());
-  PaintDirtyRows();
+  PaintDirtyRows(beforeWait);
   if (bellPending) OutAppendByte('\a');
   bellPending = false;
   GoTo(CursorX(), CursorY());
@@ -382,7 +399,7 @@ int Flush(bool) {
 }
 
 void Finish() {
-  Flush(false);
+  Flush(true);
   // What we drew stays.
   OutAppend(TerminalRestoreSequence());
   termAttr = kPenUnknown;

@@ -10,6 +10,7 @@ namespace rtl::console {
 namespace {
 
 volatile std::sig_atomic_t changed = 0;
+volatile std::sig_atomic_t continues = 0;  // counts the SIGCONTs
 int modeFd = -1;
 int pictureFd = -1;
 bool restoreSequences = false;
@@ -30,6 +31,7 @@ void OnContinue(int) {
   // Put in the background the terminal is the shell's; raw keys come back
   // with the continue that brings us to the front.
   if (modeFd >= 0 && tty::InForeground(modeFd)) tty::ModeAfterStop();
+  continues = continues + 1;
   changed = 1;
   errno = saved;
 }
@@ -41,6 +43,7 @@ void OnStop(int sig) {
     tty::WriteBestEffort(pictureFd, restore.data(), restore.size());
   }
   tty::ModeForStop();
+  const std::sig_atomic_t continuesBefore = continues;
   // Stop for real: the default action, with the signal let through.
   std::signal(sig, SIG_DFL);
   sigset_t stop;
@@ -48,9 +51,14 @@ void OnStop(int sig) {
   sigaddset(&stop, sig);
   pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
   std::raise(sig);
-  // Continued: SIGCONT's handler has taken raw keys again.
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   Catch(sig, OnStop);
+  // Continued, and SIGCONT's handler has taken raw keys again; or the
+  // kernel dropped the stop (no shell to continue us: an orphaned process
+  // group), and the run goes on as before. Either way the restore reset
+  // the colours the renderer counts on.
+  if (continues == continuesBefore) tty::ModeAfterStop();
+  changed = 1;
   errno = saved;
 }
 
