@@ -113,17 +113,17 @@ void UseCharacterSet(std::string_view codeset) {
 }
 
 void UseLocaleCharacterSet() {
-  // A locale of our own, so the program's character classes stay those of
-  // the C locale whatever the environment says.
-  const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) {
+  // Only long enough to read the set's name: the program's own character
+  // classes stay those of the C locale whatever the environment says.
+  if (setlocale(LC_CTYPE, "") == nullptr) {
     // A locale that is not installed: its name still says whether the
     // terminal speaks UTF-8; anything else is the C locale's ASCII.
     UseCharacterSet(NamesUtf8(LocaleName()) ? "UTF-8" : "ANSI_X3.4-1968");
     return;
   }
-  UseCharacterSet(nl_langinfo_l(CODESET, locale));
-  freelocale(locale);
+  const std::string codeset = nl_langinfo(CODESET);
+  setlocale(LC_CTYPE, "C");
+  UseCharacterSet(codeset);
 }
 
 bool CharacterSetIsUtf8() { return utf8; }

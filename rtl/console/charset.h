@@ -14,7 +14,7 @@
 
 namespace rtl::console {
 
-// From the environment's locale, without changing the program's own.
+// From the environment's locale; the program's own stays the C locale.
 void UseLocaleCharacterSet();
 // By the set's name as nl_langinfo(CODESET) gives it ("UTF-8",
 // "ISO-8859-1", "ANSI_X3.4-1968"); a set the system cannot convert to is

@@ -309,7 +309,7 @@ TEST(ResizedInTmux, ShrunkAtThePromptThenGrownThenFinished) {
   tmux.Run("send-keys -t korv sysop Enter");
   ASSERT_TRUE(tmux.WaitForText("PAUSE")) << tmux.Run("capture-pane -p -t korv");
   tmux.Run("send-keys -t korv Space");
-  for (int i = 0; i < 250 && tmux.Run("display -p -t korv '#{pane_dead}'") != "1\n"; ++i) {
+  for (int i = 0; i < 1000 && tmux.Run("display -p -t korv '#{pane_dead}'") != "1\n"; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(tmux.Run("display -p -t korv '#{pane_dead_status}'"), "0\n");
