@@ -218,7 +218,7 @@ class TmuxServer {
     char dir[] = "/tmp/korv-tmux.XXXXXX";
     if (::mkdtemp(dir) == nullptr) return;
     dir_ = dir;
-    std::ofstream(dir_ + "/tmux.conf") << "set -g remain-on-exit on\nset -g status off\n";
+    std::ofstream(dir_ + "/tmux.conf") << "set -g status off\n";
   }
   ~TmuxServer() {
     if (dir_.empty()) return;
@@ -294,7 +294,10 @@ TEST(ResizedInTmux, ShrunkAtThePromptThenGrownThenFinished) {
   ASSERT_TRUE(tmux.ok());
   AddonDir dir;
   dir.Write("KORVELLA.CFG", kConfig);
-  tmux.Run("new-session -d -s korv -x 80 -y 25 -c '" + dir.path() + "' '" + dir.InstallProgram() + "'");
+  // The pane keeps what the run drew after it ends: the exit code goes to a
+  // file and a sleep holds the pane.
+  tmux.Run("new-session -d -s korv -x 80 -y 25 -c '" + dir.path() + "' \"sh -c '" +
+           dir.InstallProgram() + "; echo \\$? > status; exec sleep 600'\"");
   ASSERT_TRUE(tmux.WaitForText("here:")) << tmux.Run("capture-pane -p -t korv");
   Picture seen;
 
@@ -309,21 +312,17 @@ TEST(ResizedInTmux, ShrunkAtThePromptThenGrownThenFinished) {
   tmux.Run("send-keys -t korv sysop Enter");
   ASSERT_TRUE(tmux.WaitForText("PAUSE")) << tmux.Run("capture-pane -p -t korv");
   tmux.Run("send-keys -t korv Space");
-  for (int i = 0; i < 1000 && tmux.Run("display -p -t korv '#{pane_dead}'") != "1\n"; ++i) {
+  std::string status;
+  for (int i = 0; i < 1000 && (status.empty() || status.back() != '\n'); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    status = dir.Has("status") ? dir.Read("status") : "";
   }
-  EXPECT_EQ(tmux.Run("display -p -t korv '#{pane_dead_status}'"), "0\n");
+  EXPECT_EQ(status, "0\n");
   EXPECT_EQ(dir.Read("KORVELLA.DAT"), kExpectedDat);
-  // The listing scrolled in the model's 25 rows only. For its "Pane is
-  // dead" line tmux feeds one line at the pane's bottom, so everything it
-  // shows has moved up a row.
+  // The listing scrolled in the model's 25 rows only.
   const Picture atEnd = ExpectedView(reference.atEnd, 40, 100);
   seen = tmux.Capture();
-  ASSERT_EQ(seen.rows.size(), 40u);
-  EXPECT_NE(seen.rows.back().find("Pane is dead"), std::string::npos);
-  const std::vector<std::string> shownAtEnd(seen.rows.begin(), seen.rows.end() - 1);
-  const std::vector<std::string> wantedAtEnd(atEnd.rows.begin() + 1, atEnd.rows.end());
-  EXPECT_EQ(shownAtEnd, wantedAtEnd) << "wanted:\n" << Show(atEnd) << "seen:\n" << Show(seen);
+  EXPECT_EQ(seen.rows, atEnd.rows) << "wanted:\n" << Show(atEnd) << "seen:\n" << Show(seen);
 }
 
 // A stop from the shell at the prompt (kill -TSTP, as its suspend key does
