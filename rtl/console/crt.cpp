@@ -36,7 +36,9 @@ void Start(const crt::ConsoleSetup& setup) {
   outputFd = setup.outFd;
   switch (setup.rendering) {
     case crt::Rendering::None: renderer = Renderer{}; break;
-    case crt::Rendering::Plain: renderer = StartPlainRenderer(!setup.newlineReturns && setup.outIsTerminal); break;
+    case crt::Rendering::Plain:
+      renderer = StartPlainRenderer(setup.outIsTerminal && !setup.newlineReturns);
+      break;
     case crt::Rendering::Terminal: renderer = StartTerminalRenderer(terminalOutput); break;
   }
   ResetScreen(setup.width, setup.height, renderer.hooks);
