@@ -365,4 +365,33 @@ TEST(StoppedAndContinued, TerminalGivenBackWhileStoppedAndScreenRepaintedAfter) 
   EXPECT_TRUE(SameMode(term.Mode(), term.InitialMode()));
 }
 
+// With no shell to continue it (a session leader, as an ssh command runs)
+// the kernel drops the stop: the run must not go on with the terminal given
+// back, but take raw keys again and repaint over the restore.
+TEST(StoppedAndContinued, AStopTheKernelDropsLeavesTheRunAsItWas) {
+  const Reference& reference = UndisturbedRun();
+  ASSERT_FALSE(reference.atPrompt.rows.empty()) << "the undisturbed run failed";
+  AddonDir dir;
+  dir.Write("KORVELLA.CFG", kConfig);
+  VtermPty term(25, 80);
+  ASSERT_TRUE(term.Start({dir.InstallProgram()}, dir.path()));
+  ASSERT_TRUE(term.WaitForText("here:")) << term.ScreenText();
+  term.PumpIdle(50);
+  const std::size_t before = term.Output().size();
+  term.Signal(SIGTSTP);
+  term.PumpIdle(100);
+  EXPECT_FALSE(term.WaitJobStopped(200));
+  EXPECT_EQ(term.Output().substr(before, 10), "\x1b[0m\x1b[?25h") << "no restore before the stop";
+  Picture seen;
+  EXPECT_TRUE(WaitForPicture(term, reference.atPrompt, seen))
+      << "wanted:\n" << Show(reference.atPrompt) << "seen:\n" << Show(seen);
+  EXPECT_EQ(term.Mode().c_lflag & (ICANON | ECHO), 0u) << "the terminal was left cooked";
+  term.Send("sysop\r");
+  ASSERT_TRUE(term.WaitForText("PAUSE")) << term.ScreenText();
+  term.Send(" ");
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.ExitCode(), 0);
+  EXPECT_EQ(dir.Read("KORVELLA.DAT"), kExpectedDat);
+}
+
 }  // namespace
