@@ -10,6 +10,8 @@
 //   CSI t;b r   scroll region: only the model's rows scroll on a terminal
 //               taller than the model (CSI r at exit)
 //   CSI ? 25 h  cursor visible (at exit)
+//   ESC 7, ESC 8  cursor save and restore (DEC's, known to all of these),
+//               around the region's reset, which homes the cursor
 //   CR, LF      a cursor move to the next row's start; LF on the bottom row
 //               to scroll, BEL for the bell
 // A character is never sent raw: each cell goes out as its code page 437
