@@ -15,6 +15,8 @@ struct NamedErrno {
 constexpr NamedErrno kErrnos[] = {
     {"ENOENT", ENOENT}, {"EACCES", EACCES}, {"EMFILE", EMFILE}, {"ENOSPC", ENOSPC},
     {"EROFS", EROFS},   {"EIO", EIO},       {"EPERM", EPERM},   {"EDQUOT", EDQUOT},
+    {"ENOTSUP", ENOTSUP}, {"ENOSYS", ENOSYS}, {"EINVAL", EINVAL}, {"EFBIG", EFBIG},
+    {"EBUSY", EBUSY},   {"EXDEV", EXDEV},
 };
 
 bool ParseLong(std::string_view text, long& out) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "rtl/dosfile.h"
 #include "rtl/sys.h"
 #include "tests/fault/fault_setting.h"
 #include "tests/fault/parallel_cases.h"
@@ -44,8 +45,9 @@ const OpFaults kWalk[] = {
     {Op::Unlink, {ENOENT, EACCES, EROFS, EIO}},
     {Op::Search, {ENOENT, EACCES, EMFILE, EIO}},
     {Op::LockCreate, {ENOENT, EACCES, EMFILE, ENOSPC, EROFS, EIO}},
-    {Op::Attr, {EPERM, EROFS, EIO}},
+    {Op::Attr, {EPERM, ENOSYS, EROFS, EIO}},
     {Op::ReadLink, {ENOENT, EACCES}},
+    {Op::Xattr, {ENOTSUP, EPERM, EIO}},
 };
 
 // An I/O fault reads as a read fault where data or a directory is being read
@@ -162,12 +164,21 @@ void CheckMissingCfg(const Struck& s, std::vector<std::string>& problems) {
   if (s.dir.cfxLeft || s.dir.daxLeft) problems.push_back("a lock file was left");
 }
 
+// An owner, mode or extended attribute the new file cannot be given, the
+// way a file system that keeps none refuses it: the earlier file is written
+// in place instead.
+bool WrittenInPlaceInstead(const WalkCase& c) {
+  if (c.fault.op == Op::Xattr) return true;
+  return c.fault.op == Op::Attr && rtl::dos::RefusedAsKeptByNone(c.fault.err);
+}
+
 // Steps that report through their result: the searches behind the
 // existence tests, the open inside the lock unit's Exist (in UnLockFile a
 // lock file then stays, as it seemed absent), the program's own path.
 void CheckWentOn(const Struck& s, std::vector<std::string>& problems) {
   const Op op = s.c.fault.op;
-  if (op != Op::Search && op != Op::Open && op != Op::ReadLink && !DirectoryFlushMayFail(s.c)) {
+  if (op != Op::Search && op != Op::Open && op != Op::ReadLink && !DirectoryFlushMayFail(s.c) &&
+      !WrittenInPlaceInstead(s.c)) {
     problems.push_back("the run went on past a failed I/O-checked step");
   }
   if (s.dir.dat != faulttool::DatState::New) problems.push_back("finished without the new file");
