@@ -1,6 +1,6 @@
-// korvconv-fault: the converter with one file operation made to fail, for
-// the reliability tests. Never installed; the product binary reads no
-// environment at all.
+// korvconv-fault: the converter with one file operation made to fail, or a
+// signal raised at one, for the reliability tests. Never installed; the
+// product binary reads no environment at all.
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -22,6 +22,14 @@ bool ArmFromEnvironment() {
       return false;
     }
     rtl::sys::InjectFault(setting.op, setting.k, setting.err);
+  }
+  if (const char* text = std::getenv("KORV_SIGNAL"); text != nullptr && *text != '\0') {
+    faulttool::FaultSetting setting;
+    if (!faulttool::ParseSignalSetting(text, setting)) {
+      std::fprintf(stderr, "korvconv-fault: bad KORV_SIGNAL \"%s\"\n", text);
+      return false;
+    }
+    rtl::sys::InjectSignal(setting.op, setting.k, setting.err);
   }
   if (const char* delay = std::getenv("KORV_WRITE_DELAY_MS"); delay != nullptr) {
     rtl::sys::SetWriteDelayMs(std::atoi(delay));
