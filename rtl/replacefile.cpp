@@ -180,11 +180,8 @@ int Fail(Replacement& r, int code) {
 int BeginKeeping(Replacement& r, const struct stat& st) {
   if (!CanKeepOwner(st)) return OpenInPlace(r);
   const CPath path = PathOf(r.target);
-  const int from = sys::Open(path.text, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (from < 0) return DosErrorFromErrno(errno, Doing::Write, path.text);
   int code = CreateTemp(r, 0600);
-  if (code == 0) code = KeepAttributes(from, r.handle);
-  if (sys::Close(from) != 0 && code <= 0) code = DosErrorFromErrno(errno, Doing::Close);
+  if (code == 0) code = KeepAttributes(path.text, st, r.handle);
   if (code == kCannotKeep) return OpenInPlace(r);
   if (code != 0) return Fail(r, code);
   r.mode = st.st_mode & 07777;

@@ -52,11 +52,11 @@ bool ReadWhole(Call call, Bytes& out, bool& none) {
   return false;
 }
 
-// The names of a file's extended attributes; false when they cannot be
-// had, with `none` set for a file system that keeps none.
-bool NamesOf(Handle h, std::vector<std::string_view>& names, Bytes& storage, bool& none) {
+// The names of a file's extended attributes, listed by `list`; false when
+// they cannot be had, with `none` set for a file system that keeps none.
+template <typename List>
+bool NamesOf(List list, std::vector<std::string_view>& names, Bytes& storage, bool& none) {
   names.clear();
-  const auto list = [h](char* buf, std::size_t size) { return sys::FListXattr(h, buf, size); };
   if (!ReadWhole(list, storage, none)) return false;
   for (std::size_t at = 0; at < storage.size();) {
     const std::string_view name(storage.data() + at);
@@ -66,10 +66,8 @@ bool NamesOf(Handle h, std::vector<std::string_view>& names, Bytes& storage, boo
   return true;
 }
 
-bool ValueOf(Handle h, const char* name, Bytes& value) {
-  const auto get = [h, name](char* buf, std::size_t size) {
-    return sys::FGetXattr(h, name, buf, size);
-  };
+template <typename Get>
+bool ValueOf(Get get, Bytes& value) {
   bool none = false;
   return ReadWhole(get, value, none);
 }
@@ -80,15 +78,19 @@ bool Listed(const std::vector<std::string_view>& names, std::string_view name) {
 
 // Every attribute the earlier file has, with its value, and no other: an
 // ACL the new file inherited from the directory would otherwise widen it.
-bool KeepExtendedAttributes(Handle from, Handle to) {
+bool KeepExtendedAttributes(const char* from, Handle to) {
   Bytes fromStorage;
   Bytes toStorage;
   std::vector<std::string_view> fromNames;
   std::vector<std::string_view> toNames;
   bool none = false;
-  if (!NamesOf(from, fromNames, fromStorage, none)) return none;  // none to keep
+  const auto listFrom = [from](char* buf, std::size_t size) {
+    return sys::LListXattr(from, buf, size);
+  };
+  const auto listTo = [to](char* buf, std::size_t size) { return sys::FListXattr(to, buf, size); };
+  if (!NamesOf(listFrom, fromNames, fromStorage, none)) return none;  // none to keep
   // Where the new file keeps none, it is right only if there were none.
-  if (!NamesOf(to, toNames, toStorage, none)) return none && fromNames.empty();
+  if (!NamesOf(listTo, toNames, toStorage, none)) return none && fromNames.empty();
   for (const std::string_view name : toNames) {
     if (Listed(fromNames, name)) continue;
     if (sys::FRemoveXattr(to, name.data()) != 0 && errno != ENODATA) return false;
@@ -96,12 +98,19 @@ bool KeepExtendedAttributes(Handle from, Handle to) {
   Bytes wanted;
   Bytes present;
   for (const std::string_view name : fromNames) {
-    if (!ValueOf(from, name.data(), wanted)) {
+    const char* key = name.data();
+    const auto getFrom = [from, key](char* buf, std::size_t size) {
+      return sys::LGetXattr(from, key, buf, size);
+    };
+    const auto getTo = [to, key](char* buf, std::size_t size) {
+      return sys::FGetXattr(to, key, buf, size);
+    };
+    if (!ValueOf(getFrom, wanted)) {
       if (errno == ENODATA) continue;  // removed meanwhile
       return false;
     }
-    if (Listed(toNames, name) && ValueOf(to, name.data(), present) && present == wanted) continue;
-    if (sys::FSetXattr(to, name.data(), wanted.data(), wanted.size()) != 0) return false;
+    if (Listed(toNames, name) && ValueOf(getTo, present) && present == wanted) continue;
+    if (sys::FSetXattr(to, key, wanted.data(), wanted.size()) != 0) return false;
   }
   return true;
 }
@@ -115,9 +124,7 @@ int KeepMode(Handle to, mode_t mode) {
   return sys::Fchmod(to, mode) == 0 ? kKeptAll : RefusalOf(errno);
 }
 
-int KeepAttributes(Handle from, Handle to) {
-  struct stat st {};
-  if (sys::Fstat(from, &st) != 0) return DosErrorFromErrno(errno, Doing::Open);
+int KeepAttributes(const char* from, const struct stat& st, Handle to) {
   // The owner first: a change of owner clears set-id bits and capabilities.
   if (const int kept = KeepOwner(st, to); kept != kKeptAll) return kept;
   if (!KeepExtendedAttributes(from, to)) return kCannotKeep;

@@ -19,12 +19,14 @@ namespace rtl::dos {
 inline constexpr int kKeptAll = 0;
 inline constexpr int kCannotKeep = -1;
 
-// Gives the open new file `to` everything of the earlier file `from` (both
-// regular files) but its contents: owner and group, extended attributes
-// (POSIX ACLs among them; those the new file got and the earlier file lacks
-// are removed), mode. Never leaves the new file with more permission than
-// the earlier one while it still says kKeptAll.
-int KeepAttributes(Handle from, Handle to);
+// Gives the open new file `to` everything of the earlier file `from` (a
+// regular file, `st` its lstat) but its contents: owner and group, extended
+// attributes (POSIX ACLs among them; those the new file got and the earlier
+// file lacks are removed), mode. Never leaves the new file with more
+// permission than the earlier one while it still says kKeptAll. The earlier
+// file is not opened: a FUSE file system would hide a file still open when
+// the rename replaces it, and keep it as .fuse_hidden*.
+int KeepAttributes(const char* from, const struct stat& st, Handle to);
 // Gives the open file the mode `mode`, unless it has it already.
 int KeepMode(Handle to, mode_t mode);
 

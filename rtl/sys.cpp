@@ -232,6 +232,16 @@ ssize_t FGetXattr(int fd, const char* name, void* value, std::size_t size) {
   return ::fgetxattr(fd, name, value, size);
 }
 
+ssize_t LListXattr(const char* path, char* list, std::size_t size) {
+  if (Fails(Op::Xattr)) return -1;
+  return ::llistxattr(path, list, size);
+}
+
+ssize_t LGetXattr(const char* path, const char* name, void* value, std::size_t size) {
+  if (Fails(Op::Xattr)) return -1;
+  return ::lgetxattr(path, name, value, size);
+}
+
 int FSetXattr(int fd, const char* name, const void* value, std::size_t size) {
   if (Fails(Op::Xattr)) return -1;
   return ::fsetxattr(fd, name, value, size, 0);

@@ -26,7 +26,7 @@ enum class Op : int {
   LockCreate,  // the exclusive creation of a lock file
   Attr,        // fchmod/fchown of a file (a replacement keeping its owner and mode)
   ReadLink,    // readlink (the program's own path)
-  Xattr,       // flistxattr/fgetxattr/fsetxattr/fremovexattr of a file
+  Xattr,       // the extended attributes of a file: list, get, set, remove
   Truncate,    // ftruncate (a file rewritten in place cut to its new length)
   Count
 };
@@ -81,6 +81,8 @@ int CloseDir(DIR* dir);                        // not counted
 ssize_t ReadLink(const char* path, char* buf, std::size_t size);
 ssize_t FListXattr(int fd, char* list, std::size_t size);
 ssize_t FGetXattr(int fd, const char* name, void* value, std::size_t size);
+ssize_t LListXattr(const char* path, char* list, std::size_t size);                 // as Xattr
+ssize_t LGetXattr(const char* path, const char* name, void* value, std::size_t size);  // as Xattr
 int FSetXattr(int fd, const char* name, const void* value, std::size_t size);
 int FRemoveXattr(int fd, const char* name);
 
