@@ -96,10 +96,12 @@ const FileSystemCase kFileSystems[] = {
     {"vfat", "mkfs.vfat",
      R"(truncate -s 8M "$S/img" && mkfs.vfat "$S/img" >/dev/null && mount -o loop "$S/img" "$M")",
      101, false},
+    // fusefat shows every file as 0700 and refuses a write to a full disk
+    // with EPERM.
     {"fat_through_fuse", "mkfs.vfat fusefat",
      R"(truncate -s 2M "$S/img" && mkfs.vfat "$S/img" >/dev/null &&
-        fusefat -o rw+ "$S/img" "$M" >/dev/null)",
-     101, false},
+        fusefat -o rw+,nonempty "$S/img" "$M" >/dev/null)",
+     5, false},
     {"ntfs_through_fuse", "mkntfs ntfs-3g",
      R"(truncate -s 8M "$S/img" && mkntfs -F -Q -q "$S/img" && ntfs-3g "$S/img" "$M")",
      101, false},
@@ -123,7 +125,7 @@ true
 // Every block, then the room small files find in the metadata (btrfs and
 // NTFS keep them there).
 constexpr const char* kFill = R"sh(
-mkdir "$M/filler" || exit 1
+mountpoint -q "$M" && mkdir "$M/filler" || exit 1
 free=$(( $(stat -f -c '%a * %S' "$M") ))
 fallocate -l $(( free / 10 * 9 )) "$M/filler/blocks" 2>/dev/null
 head -c $(( free + 65536 )) /dev/zero >> "$M/filler/blocks" 2>/dev/null
@@ -201,8 +203,12 @@ class Mounted {
       why_ = made.err;
       return;
     }
+    // Never a step further on the file system the mount point lies on.
     const testsupport::RunResult bound = Bash(
-        R"(touch "$M/korvconv" && mount --bind "$S/korvconv" "$M/korvconv")", scratch, mountPoint);
+        R"(mountpoint -q "$M" && stat -f -c %T "$M" >&2 &&
+           touch "$M/korvconv" && mount --bind "$S/korvconv" "$M/korvconv")",
+        scratch, mountPoint);
+    type_ = bound.err;
     bound_ = bound.exitCode == 0;
     if (!bound_) why_ = bound.err;
   }
@@ -212,6 +218,7 @@ class Mounted {
 
   bool ready() const { return mounted_ && bound_; }
   const std::string& why() const { return why_; }
+  const std::string& type() const { return type_; }
 
  private:
   std::string scratch_;
@@ -219,6 +226,7 @@ class Mounted {
   bool mounted_ = false;
   bool bound_ = false;
   std::string why_;
+  std::string type_;  // as the system names the mounted file system
 };
 
 enum class Dax { Gone, Left, Either };
@@ -302,6 +310,7 @@ TEST_P(FileSystem, ConvertsReplacesAndFailsAsOnAnyOther) {
   const SampleAddon addon(KORVCONV_BIN);
   const Mounted mounted(fs, scratch.path(), addon.path());
   if (!mounted.ready()) GTEST_SKIP() << fs.name << " cannot be mounted here: " << mounted.why();
+  std::printf("%s: mounted as %s", fs.name, mounted.type().c_str());
   const std::string dat = addon.File("KORVELLA.DAT");
   std::vector<std::string> problems;
   const auto add = [&problems](const std::vector<std::string>& more) {
