@@ -380,22 +380,40 @@ const UmaskCase kUmasks[] = {
 class NewFileUnderUmask : public ReplacingTextFile,
                           public testing::WithParamInterface<UmaskCase> {};
 
+// The replaced file, a lock file and a plainly created file.
 TEST_P(NewFileUnderUmask, HasTheOwnersWriteBit) {
   const UmaskCase& c = GetParam();
   const mode_t old = umask(c.umask);
   const int code = WriteLines("KORVELLA.DAT", {"a"});
   rtl::dos::Handle lock = rtl::dos::kNoHandle;
   const int lockCode = rtl::dos::CreateNew(Name("KORVELLA.DAX"), lock);
+  rtl::dos::Handle plain = rtl::dos::kNoHandle;
+  const int plainCode = rtl::dos::Create(Name("PLAIN.TXT"), plain);
   umask(old);
   ASSERT_EQ(code, 0);
   ASSERT_EQ(lockCode, 0);
+  ASSERT_EQ(plainCode, 0);
   rtl::dos::Close(lock);
-  for (const char* name : {"KORVELLA.DAT", "KORVELLA.DAX"}) {
+  rtl::dos::Close(plain);
+  for (const char* name : {"KORVELLA.DAT", "KORVELLA.DAX", "PLAIN.TXT"}) {
     struct stat st {};
     ASSERT_EQ(stat(Path(name).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.mode) << name;
   }
   EXPECT_EQ(rtl::dos::Delete(Name("KORVELLA.DAX")), 0);
+}
+
+// A lock file that cannot be given its write bit would stay read-only for
+// ever: it is removed again and the creation fails.
+TEST_F(ReplacingTextFile, LockFileWithoutItsWriteBitIsNotLeft) {
+  const mode_t old = umask(0222);
+  rtl::sys::InjectFault(Op::Attr, 1, EIO);
+  rtl::dos::Handle lock = rtl::dos::kNoHandle;
+  const int code = rtl::dos::CreateNew(Name("KORVELLA.DAX"), lock);
+  umask(old);
+  EXPECT_EQ(code, 160);
+  EXPECT_TRUE(rtl::sys::FaultFired());
+  EXPECT_TRUE(Entries().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Umasks, NewFileUnderUmask, testing::ValuesIn(kUmasks),
