@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config libgtest-dev libvterm-dev tmux clang-16 libclang-rt-16-dev
           fiu-utils libfiu-dev mandoc man-db strace util-linux time
-          screen locales libncurses-dev ncurses-base)
+          screen locales libncurses-dev ncurses-base
+          acl attr dosfstools fusefat ntfs-3g xfsprogs btrfs-progs e2fsprogs sshfs
+          openssh-server openssh-client)
 bash scripts/need-packages.sh "${packages[@]}" || [ "$(id -u)" != 0 ]  # without root: go on
 
 jobs=$(nproc)
