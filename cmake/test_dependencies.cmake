@@ -10,13 +10,5 @@ if(NOT GTest_FOUND)
 endif()
 include(GoogleTest)
 
-find_package(PkgConfig QUIET)
-if(NOT PkgConfig_FOUND)
-  message(FATAL_ERROR "The tests find libvterm through pkg-config: apt-get install pkg-config "
-                      "libvterm-dev (${korv_without_tests}).")
-endif()
-pkg_check_modules(VTERM QUIET IMPORTED_TARGET vterm)
-if(NOT VTERM_FOUND)
-  message(FATAL_ERROR "The tests need libvterm: apt-get install libvterm-dev "
-                      "(${korv_without_tests}).")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/vterm.cmake)
+korv_require_vterm("The tests" "${korv_without_tests}")

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct OpFaults {
   Op op;
   std::vector<int> errs;  // what the system calls behind the operation can return
 };
+
+// Failure messages name the case as its test name does.
+void PrintTo(const OpFaults& c, std::ostream* os) { *os << rtl::sys::OpName(c.op); }
 
 const OpFaults kWalk[] = {
     {Op::Open, {ENOENT, EACCES, EMFILE, ENOSPC, EROFS, EIO}},
