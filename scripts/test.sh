@@ -54,9 +54,9 @@ fail() {
 # or was skipped; a skipped test's reason is the text GoogleTest printed
 # after "Skipped".
 count_junit() {
-  local preset=$1 junit=$2 line
-  while IFS=$'\t' read -r status name reason; do
-    case $status in
+  local preset=$1 junit=$2 result name reason
+  while IFS=$'\t' read -r result name reason; do
+    case $result in
       pass) pass ;;
       fail) fail "$preset: $name" ;;
       skip) skips+=("$preset: $name: ${reason:-no reason given}") ;;
@@ -97,7 +97,7 @@ for preset in default asan; do
     count_junit "$preset" "$junit"
     # A failure the test list does not show: no tests found, or a crash of CTest.
     if [ "$status" != 0 ] && ! grep -q 'status="fail"' "$junit"; then
-      fail "$preset: the workflow ended with exit code $status"
+      fail "$preset: CTest ended with exit code $status"
     fi
   else
     fail "$preset: the build (no test ran)"
