@@ -100,7 +100,7 @@ for preset in default asan; do
       fail "$preset: CTest ended with exit code $status"
     fi
   else
-    fail "$preset: the build (no test ran)"
+    fail "$preset: the configure or the build (no test ran)"
   fi
 done
 
