@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <iterator>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct OpFaults {
   Op op;
   std::vector<int> errs;  // what the system calls behind the operation can return
 };
+
+// Failure messages name the case as its test name does.
+void PrintTo(const OpFaults& c, std::ostream* os) { *os << rtl::sys::OpName(c.op); }
 
 const OpFaults kWalk[] = {
     {Op::Open, {ENOENT, EACCES, EMFILE, ENOSPC, EROFS, EIO}},

@@ -291,7 +291,7 @@ VtCell VtermPty::CellAt(int row, int column) const {
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
     AppendUtf8(out.text, cell.chars[i]);
   }
-  if (out.text.empty()) out.text = " ";
+  if (out.text.empty()) out.text.push_back(' ');  // not = " ": GCC 12 -O2 sees a false overlap in it
   out.fg = DosColour(cell.fg, false);
   out.bg = DosColour(cell.bg, true);
   out.blink = cell.attrs.blink != 0;
