@@ -1,5 +1,7 @@
 #include "lock/lordlock.h"
 
+#include <utility>
+
 #include "lock/lockclaim.h"
 #include "lock/lockname.h"
 #include "rtl/console/crt.h"
@@ -27,13 +29,32 @@ namespace dos = rtl::dos;
 constexpr int kWatchedPollMs = 20;
 constexpr int kPollMs = 1;
 
-void Pause(bool dirWatched) { rtl::SleepUntilChange(dirWatched ? kWatchedPollMs : kPollMs); }
+// True when the watch saw the lock file go: the next step is the creation.
+bool PauseSawLockGo(bool dirWatched) {
+  return rtl::SleepUntilChange(dirWatched ? kWatchedPollMs : kPollMs) == rtl::Woken::NameGone;
+}
 
 // Measured as a difference, so a wrap of the count cannot stall the wait.
-bool Outlasted(std::int32_t Seconds) {
-  const auto waited = static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(rtl::TicksSinceMidnight()) - static_cast<std::uint32_t>(Seconds));
-  return waited >= kStaleTicks;
+std::int32_t TicksSince(std::int32_t start) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(rtl::TicksSinceMidnight()) -
+                                   static_cast<std::uint32_t>(start));
+}
+
+bool Outlasted(std::int32_t Seconds) { return TicksSince(Seconds) >= kStaleTicks; }
+
+// The lock went from holder to holder for the whole bound: give up, with
+// every lock file left as it is.
+void GiveUpIfWaitedTooLong(std::int32_t callStart) {
+  if (TicksSince(callStart) >= kMostWaitTicks) rtl::RaiseRunError(dos::kAccessDenied);
+}
+
+// Out of descriptors: whether a regular file stands at the name, with the
+// failure of that look as the run-time error.
+bool StandsWithoutOpening(const rtl::String& file_name) {
+  bool stands = false;
+  rtl::SetInOutRes(dos::RegularFileStands(file_name, stands));
+  rtl::IOCheck();
+  return stands;
 }
 
 // Deletes a stale lock file as EraseFile does, except that one its holder
@@ -69,6 +90,7 @@ bool StoodForTheTimeout(const rtl::String& lockName, InSight& inSight, std::int3
 bool Exist(rtl::String file_name) {
   dos::Handle handle = dos::kNoHandle;
   const int opened = dos::OpenRead(file_name, handle);
+  if (opened == dos::kTooManyOpenFiles) return StandsWithoutOpening(file_name);
   // The open runs with the I/O check suspended: its failure is the answer.
   rtl::SetInOutRes(opened);
   if (rtl::IOResult() != 0) return false;
@@ -85,13 +107,15 @@ void EraseFile(rtl::String FileName) {
 
 void LockFile(rtl::String FileName) {
   const rtl::String lockName = LockName(FileName);
-  std::int32_t Seconds = rtl::TicksSinceMidnight();
+  const std::int32_t callStart = rtl::TicksSinceMidnight();
+  std::int32_t Seconds = callStart;
   InSight inSight;
   bool dirWatchTried = false;
   bool dirWatched = false;
+  bool lockWentAway = false;
   for (;;) {
     rtl::CheckBreakInFileOp();
-    if (!Exist(lockName)) {
+    if (std::exchange(lockWentAway, false) || !Exist(lockName)) {
       if (ClaimLock(lockName) == Claim::Held) return;
       // Another program took the lock first: its lock file is a fresh one,
       // and the holder gets the whole timeout.
@@ -101,6 +125,7 @@ void LockFile(rtl::String FileName) {
       TakeOver(lockName);
       continue;
     }
+    GiveUpIfWaitedTooLong(callStart);
     if (!dirWatchTried) {
       // Only a wait pays for the watch. Changes made before it began are
       // not in it, so look once more before the first sleep.
@@ -109,7 +134,7 @@ void LockFile(rtl::String FileName) {
       rtl::crt::Flush();  // the screen is complete before the run sleeps
       continue;
     }
-    Pause(dirWatched);
+    lockWentAway = PauseSawLockGo(dirWatched);
   }
 }
 

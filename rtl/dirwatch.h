@@ -1,6 +1,10 @@
-// Sleeping until a directory changes, rather than looking again and again:
-// the lock wait sleeps until an entry beside the lock file is created,
-// deleted or renamed (the holder's UnLockFile), and looks again then.
+// Sleeping until the lock file changes, rather than looking again and again:
+// the lock wait watches the directory of the lock file and sleeps until an
+// entry of the lock's name (in any case) is created, deleted or renamed (the
+// holder's UnLockFile, the next holder's LockFile), and looks again then.
+// Other programs' files beside it do not wake the wait, and a directory
+// where files come and go all the time wakes it at most every few
+// milliseconds.
 //
 // A change made by a program on another machine (a network file system) is
 // not seen, so every wait also ends after a short time, and where the
@@ -15,14 +19,24 @@
 
 namespace rtl {
 
-// Adds the directory that holds name to the watch and forgets the changes
-// seen so far; false when there is no watch to be had (the directory is
-// missing, or the system gives none).
+// Watches for entries named like name's last component in the directory
+// that holds name, and forgets the changes seen so far; false when there is
+// no watch to be had (the directory is missing, or the system gives none).
 bool WatchDirectoryOf(const String& name);
 
-// Sleeps until a watched directory changes, or ms milliseconds pass; a
-// Ctrl-C ends it early. Without a watch it is SleepMs(ms).
-void SleepUntilChange(int ms);
+// What ended a sleep.
+enum class Woken {
+  TimeUp,       // the time passed, a Ctrl-C, or no watch: look again
+  NameChanged,  // an entry of the watched name was created (or events were lost)
+  NameGone,     // the entry of the watched name was deleted or renamed away
+};
+
+// Sleeps until the watched name changes, or ms milliseconds pass; a Ctrl-C
+// ends it early. Without a watch it is SleepMs(ms). Never returns for a
+// change sooner than kQuietGapMs after its last return for one.
+Woken SleepUntilChange(int ms);
+
+inline constexpr int kQuietGapMs = 4;
 
 // Tests that drive the clock themselves turn the watch off, so every wait
 // goes through the sleep they replaced.
