@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "break_fixture.h"
@@ -49,6 +50,58 @@ TEST_F(DirWatchTest, AChangeBeforeTheSleepIsNotMissed) {
 
 TEST_F(DirWatchTest, AMissingDirectoryHasNoWatch) {
   EXPECT_FALSE(rtl::WatchDirectoryOf(Name("NODIR/KORVELLA.CFX")));
+}
+
+// What happens beside the lock file while the wait sleeps, and what it
+// makes of it: only entries of the lock's name, in any case, wake it.
+struct WakeCase {
+  const char* what;
+  const char* plantedFirst;  // nullptr: none
+  std::function<void(const rtltest::ScratchDir&)> change;
+  rtl::Woken woken;
+};
+
+TEST_F(DirWatchTest, OnlyTheLocksOwnNameWakesTheSleep) {
+  const WakeCase cases[] = {
+      {"the lock created", nullptr, [](const auto& d) { d.Plant("KORVELLA.CFX", ""); },
+       rtl::Woken::NameChanged},
+      {"the lock created in lower case", nullptr, [](const auto& d) { d.Plant("korvella.cfx", ""); },
+       rtl::Woken::NameChanged},
+      {"the lock deleted", "KORVELLA.CFX",
+       [](const auto& d) { std::remove(d.Path("KORVELLA.CFX").c_str()); }, rtl::Woken::NameGone},
+      {"the lock renamed away", "KORVELLA.CFX",
+       [](const auto& d) { std::rename(d.Path("KORVELLA.CFX").c_str(), d.Path("OLD").c_str()); },
+       rtl::Woken::NameGone},
+      {"a new lock renamed into place", "NEW",
+       [](const auto& d) { std::rename(d.Path("NEW").c_str(), d.Path("KORVELLA.CFX").c_str()); },
+       rtl::Woken::NameChanged},
+      {"another file created and deleted", nullptr,
+       [](const auto& d) {
+         for (int i = 0; i < 50; ++i) {
+           d.Plant("NEIGHBOUR.TMP", "");
+           std::remove(d.Path("NEIGHBOUR.TMP").c_str());
+         }
+       },
+       rtl::Woken::TimeUp},
+  };
+  for (const WakeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"KORVELLA.CFX", "korvella.cfx", "OLD", "NEW"}) {
+      std::remove(Path(name).c_str());
+    }
+    if (c.plantedFirst != nullptr) Plant(c.plantedFirst, "");
+    ASSERT_TRUE(rtl::WatchDirectoryOf(Name("KORVELLA.CFX")));
+    rtl::Woken woken = rtl::Woken::TimeUp;
+    const int sleepMs = c.woken == rtl::Woken::TimeUp ? 300 : kLongMs;
+    const double seconds = rtltest::SecondsWhile(
+        [&] { woken = rtl::SleepUntilChange(sleepMs); }, 30, [&] { c.change(*this); });
+    EXPECT_EQ(woken, c.woken);
+    if (c.woken == rtl::Woken::TimeUp) {
+      EXPECT_GE(seconds, 0.29) << "woken by a file that is not the lock";
+    } else {
+      EXPECT_LT(seconds, 5.0);
+    }
+  }
 }
 
 int askedMs = 0;
