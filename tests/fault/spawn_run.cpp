@@ -99,6 +99,9 @@ Started Start(const Command& command, const Streams& streams) {
         &actions, streams.outputFd >= 0 ? streams.outputFd : started.outFd, STDOUT_FILENO);
   }
   posix_spawn_file_actions_adddup2(&actions, started.errFd, STDERR_FILENO);
+  // Only the three standard descriptors: whatever the test runner left open
+  // would count against a descriptor limit the case sets.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   if (!command.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, command.cwd.c_str());
   // The program's own handling of signals must not inherit the test's.
   posix_spawnattr_t attr;
