@@ -18,9 +18,9 @@ namespace {
 namespace dos = rtl::dos;
 
 // Between two looks at the lock file the wait sleeps, leaving the processor
-// to the holder and to every other node on the machine. Watching the
-// directory, it wakes as soon as the holder's UnLockFile removes the lock
-// file, and looks again at the latest after kWatchedPollMs for what the watch
+// to the holder and to every other node on the machine. Watching the lock
+// file, it wakes as soon as the holder's UnLockFile removes it, and looks
+// again at the latest after kWatchedPollMs for what the watch
 // cannot see (a program on another machine, the timeout). Without a watch it
 // looks every kPollMs, still close behind the holder. A look costs near a
 // tenth of a millisecond of CPU, so looks every 20 ms keep a stale wait of
@@ -30,8 +30,8 @@ constexpr int kWatchedPollMs = 20;
 constexpr int kPollMs = 1;
 
 // True when the watch saw the lock file go: the next step is the creation.
-bool PauseSawLockGo(bool dirWatched) {
-  return rtl::SleepUntilChange(dirWatched ? kWatchedPollMs : kPollMs) == rtl::Woken::NameGone;
+bool PauseSawLockGo(bool watched) {
+  return rtl::SleepUntilChange(watched ? kWatchedPollMs : kPollMs) == rtl::Woken::NameGone;
 }
 
 // Measured as a difference, so a wrap of the count cannot stall the wait.
@@ -110,11 +110,14 @@ void LockFile(rtl::String FileName) {
   const std::int32_t callStart = rtl::TicksSinceMidnight();
   std::int32_t Seconds = callStart;
   InSight inSight;
-  bool dirWatchTried = false;
-  bool dirWatched = false;
+  bool waiting = false;
+  bool watched = false;
   bool lockWentAway = false;
   for (;;) {
     rtl::CheckBreakInFileOp();
+    // Only a wait pays for the watch. It is made before the look, so a
+    // change between the look and the sleep still ends the sleep.
+    if (waiting) watched = rtl::WatchEntry(lockName);
     if (std::exchange(lockWentAway, false) || !Exist(lockName)) {
       if (ClaimLock(lockName) == Claim::Held) return;
       // Another program took the lock first: its lock file is a fresh one,
@@ -126,15 +129,13 @@ void LockFile(rtl::String FileName) {
       continue;
     }
     GiveUpIfWaitedTooLong(callStart);
-    if (!dirWatchTried) {
-      // Only a wait pays for the watch. Changes made before it began are
-      // not in it, so look once more before the first sleep.
-      dirWatchTried = true;
-      dirWatched = rtl::WatchDirectoryOf(lockName);
+    if (!waiting) {
+      // The first pass that finds the lock taken: look again, watching.
+      waiting = true;
       rtl::crt::Flush();  // the screen is complete before the run sleeps
       continue;
     }
-    lockWentAway = PauseSawLockGo(dirWatched);
+    lockWentAway = PauseSawLockGo(watched);
   }
 }
 

@@ -4,12 +4,10 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <cstddef>
-#include <cstring>
 #include <ctime>
-#include <string_view>
 
 #include "rtl/ctrlbreak.h"
+#include "rtl/dosfile.h"
 #include "rtl/dosname.h"
 #include "rtl/ticks.h"
 
@@ -21,15 +19,15 @@ int watchFd = -1;
 // A child of fork shares its parent's watch and would take the parent's
 // events, so each process makes its own.
 pid_t watchOwner = 0;
-// The directory and the name the wait is for.
-int watchedDir = -1;
-char watchedName[256] = {};
+// The watch of the file the wait is for; -1 for none.
+int watchedFile = -1;
 // When a change last ended a sleep (monotonic ms); 0 before the first.
 std::int64_t lastChangeMs = 0;
 
-// What another program's lock or unlock does to the directory.
-constexpr std::uint32_t kEntryChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
-constexpr std::uint32_t kEntryGone = IN_DELETE | IN_MOVED_FROM;
+// The file losing a link (deleted, or another renamed over it) changes its
+// link count; then it goes, or is renamed away.
+constexpr std::uint32_t kFileChanges = IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr std::uint32_t kFileGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
 
 std::int64_t NowMs() {
   timespec now{};
@@ -42,21 +40,20 @@ int OwnWatch() {
   if (watchFd >= 0) ::close(watchFd);  // the parent's: it lives on there
   watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   watchOwner = ::getpid();
+  watchedFile = -1;
   return watchFd;
 }
 
-// What one event says about the watched name, given what came before it.
+// What one event says about the watched file, given what came before it.
 Woken Weigh(const inotify_event& event, Woken sofar) {
   if ((event.mask & IN_Q_OVERFLOW) != 0) return sofar == Woken::TimeUp ? Woken::NameChanged : sofar;
-  if (event.wd != watchedDir || event.len == 0) return sofar;
-  // Names are compared as the file services find them, whatever their case.
-  if (!dos::EqualIgnoringCase(event.name, watchedName)) return sofar;
-  return (event.mask & kEntryGone) != 0 ? Woken::NameGone : Woken::NameChanged;
+  if (event.wd != watchedFile || sofar == Woken::NameGone) return sofar;
+  return (event.mask & kFileGone) != 0 ? Woken::NameGone : Woken::NameChanged;
 }
 
-// Reads every waiting event; the last one about the watched name counts.
+// Reads every waiting event.
 Woken Drain(int fd) {
-  alignas(inotify_event) static char events[16384];
+  alignas(inotify_event) char events[4096];
   Woken seen = Woken::TimeUp;
   for (;;) {
     const ssize_t n = ::read(fd, events, sizeof events);
@@ -69,12 +66,13 @@ Woken Drain(int fd) {
   }
 }
 
-bool Watching() { return watchAvailable && watchFd >= 0 && watchOwner == ::getpid(); }
+bool Watching() {
+  return watchAvailable && watchFd >= 0 && watchOwner == ::getpid() && watchedFile >= 0;
+}
 
-// Waits up to ms for an event about the watched name. Events about other
-// entries are read and dropped, then left to pile up for kQuietGapMs, so a
-// busy directory costs a wake-up every few milliseconds at most.
-Woken WaitForName(int ms) {
+// Waits up to ms for an event about the watched file; events of files
+// watched before it are read and dropped.
+Woken WaitForFile(int ms) {
   const std::int64_t deadline = NowMs() + ms;
   for (;;) {
     const std::int64_t left = deadline - NowMs();
@@ -84,26 +82,20 @@ Woken WaitForName(int ms) {
     if (::poll(&waitFor, 1, static_cast<int>(left)) <= 0) return Woken::TimeUp;
     const Woken seen = Drain(watchFd);
     if (seen != Woken::TimeUp) return seen;
-    SleepMs(kQuietGapMs);
   }
 }
 
 }  // namespace
 
-bool WatchDirectoryOf(const String& name) {
+bool WatchEntry(const String& name) {
   if (!watchAvailable) return false;
   const int fd = OwnWatch();
   if (fd < 0) return false;
-  const std::string_view whole = name.view();
-  const std::size_t start = dos::LastComponentStart(whole);
-  const dos::CName dir(start == 0 ? std::string_view(".") : whole.substr(0, start));
-  const int wd = inotify_add_watch(fd, dir.text, kEntryChanges);
-  if (wd < 0) return false;
-  watchedDir = wd;
-  const dos::CName last(whole.substr(start));
-  std::memcpy(watchedName, last.text, sizeof watchedName);
   Drain(fd);
-  return true;
+  const dos::CName path(dos::ResolveName(name));
+  // The link itself, not what it points at: a lock file is the entry.
+  watchedFile = inotify_add_watch(fd, path.text, kFileChanges | IN_DONT_FOLLOW);
+  return watchedFile >= 0;
 }
 
 Woken SleepUntilChange(int ms) {
@@ -116,7 +108,7 @@ Woken SleepUntilChange(int ms) {
   if (lastChangeMs != 0 && sinceChange < kQuietGapMs) {
     SleepMs(static_cast<int>(kQuietGapMs - sinceChange));
   }
-  const Woken seen = WaitForName(ms);
+  const Woken seen = WaitForFile(ms);
   if (seen != Woken::TimeUp) lastChangeMs = NowMs();
   return seen;
 }
