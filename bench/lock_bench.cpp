@@ -45,17 +45,28 @@ double CpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-void Stale(const std::string& dir) {
-  const std::string data = dir + "/STALE.DAT";
-  std::ofstream(dir + "/STALE.DAX");
+struct WaitFigures {
+  double wall = 0;
+  double cpu = 0;
+};
+
+// A LockFile that waits out the stale lock file of `data` (name ending T).
+WaitFigures StaleWait(const std::string& data) {
+  std::ofstream(data.substr(0, data.size() - 1) + "X");
+  WaitFigures figures;
   const double cpuBefore = CpuSeconds();
   const std::int64_t start = NowNs();
   lordlock::LockFile(rtl::String(data));
-  const double wall = static_cast<double>(NowNs() - start) / 1e9;
-  const double cpu = CpuSeconds() - cpuBefore;
+  figures.wall = static_cast<double>(NowNs() - start) / 1e9;
+  figures.cpu = CpuSeconds() - cpuBefore;
   lordlock::UnLockFile(rtl::String(data));
-  std::printf("stale   takeover after %.3f s wall, %.1f ms CPU (%.2f%% of one core)\n", wall,
-              cpu * 1e3, 100.0 * cpu / wall);
+  return figures;
+}
+
+void Stale(const std::string& dir) {
+  const WaitFigures f = StaleWait(dir + "/STALE.DAT");
+  std::printf("stale   takeover after %.3f s wall, %.1f ms CPU (%.2f%% of one core)\n", f.wall,
+              f.cpu * 1e3, 100.0 * f.cpu / f.wall);
 }
 
 // Another program churning files in the add-on directory.
@@ -73,18 +84,11 @@ pid_t StartNeighbour(const std::string& dir) {
 void Busy(const std::string& dir) {
   const pid_t neighbour = StartNeighbour(dir);
   usleep(100000);  // the neighbour is at full speed
-  const std::string data = dir + "/BUSY.DAT";
-  std::ofstream(dir + "/BUSY.DAX");
-  const double cpuBefore = CpuSeconds();
-  const std::int64_t start = NowNs();
-  lordlock::LockFile(rtl::String(data));
-  const double wall = static_cast<double>(NowNs() - start) / 1e9;
-  const double cpu = CpuSeconds() - cpuBefore;
-  lordlock::UnLockFile(rtl::String(data));
+  const WaitFigures f = StaleWait(dir + "/BUSY.DAT");
   kill(neighbour, SIGKILL);
   waitpid(neighbour, nullptr, 0);
-  std::printf("busy    takeover after %.3f s wall beside a churning neighbour, %.3f s CPU\n", wall,
-              cpu);
+  std::printf("busy    takeover after %.3f s wall beside a churning neighbour, %.3f s CPU\n",
+              f.wall, f.cpu);
 }
 
 // What the peers and the measuring process share.
