@@ -127,6 +127,11 @@ class StandardStreams : public testing::TestWithParam<StreamCase> {};
 
 TEST_P(StandardStreams, EndWithTheFilesSafeAndNoFalseSuccess) {
   const StreamCase& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+  if (c.descriptorLimit > 0 && c.exitCode > 1) {
+    GTEST_SKIP() << "the sanitizers' run-time needs a descriptor to check a thrown error";
+  }
+#endif
   const SampleAddon addon(KORVCONV_FAULT_BIN);
   addon.Lay(true);
   if (c.lockHeld) {

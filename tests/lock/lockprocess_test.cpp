@@ -133,6 +133,9 @@ TEST_F(LockProcessTest, CtrlCWhileWaitingEndsWith255AndNoErrorLine) {
 // nothing: the lock file must not be taken for absent, or UnLockFile would
 // leave it behind after a run that ends well.
 TEST_F(LockProcessTest, OutOfDescriptorsALockFileIsNeverTakenForAbsent) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' run-time needs a descriptor to check a thrown error";
+#endif
   dir.Write("KORVELLA.CFX");
   dir.Write("other.dat");
   int results[2];
