@@ -115,15 +115,18 @@ void LockFile(rtl::String FileName) {
   bool lockWentAway = false;
   for (;;) {
     rtl::CheckBreakInFileOp();
+    const bool wentAway = std::exchange(lockWentAway, false);
     // Only a wait pays for the watch. It is made before the look, so a
-    // change between the look and the sleep still ends the sleep.
-    if (waiting) watched = rtl::WatchEntry(lockName);
-    if (std::exchange(lockWentAway, false) || !Exist(lockName)) {
+    // change between the look and the sleep still ends the sleep; right
+    // after the lock file went, the creation comes first.
+    if (waiting && !wentAway) watched = rtl::WatchEntry(lockName);
+    if (wentAway || !Exist(lockName)) {
       if (ClaimLock(lockName) == Claim::Held) return;
       // Another program took the lock first: its lock file is a fresh one,
       // and the holder gets the whole timeout.
       Seconds = rtl::TicksSinceMidnight();
       inSight.known = false;
+      if (wentAway) continue;  // look at the winner's lock file, watching it
     } else if (StoodForTheTimeout(lockName, inSight, Seconds)) {
       TakeOver(lockName);
       continue;
