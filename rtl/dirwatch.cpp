@@ -24,10 +24,10 @@ int watchedFile = -1;
 // When a change last ended a sleep (monotonic ms); 0 before the first.
 std::int64_t lastChangeMs = 0;
 
-// The file losing a link (deleted, or another renamed over it) changes its
-// link count; then it goes, or is renamed away.
+// The file losing its name (deleted, or another renamed over it) first
+// changes its link count, which is what the wait wakes for; it is gone a
+// moment later or has been renamed away.
 constexpr std::uint32_t kFileChanges = IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
-constexpr std::uint32_t kFileGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
 
 std::int64_t NowMs() {
   timespec now{};
@@ -47,8 +47,9 @@ int OwnWatch() {
 // What one event says about the watched file, given what came before it.
 Woken Weigh(const inotify_event& event, Woken sofar) {
   if ((event.mask & IN_Q_OVERFLOW) != 0) return sofar == Woken::TimeUp ? Woken::NameChanged : sofar;
-  if (event.wd != watchedFile || sofar == Woken::NameGone) return sofar;
-  return (event.mask & kFileGone) != 0 ? Woken::NameGone : Woken::NameChanged;
+  // Any change of the watched lock file, its link count first of all, may
+  // have freed the lock: the creation is worth trying at once.
+  return event.wd == watchedFile ? Woken::NameGone : sofar;
 }
 
 // Reads every waiting event.

@@ -28,8 +28,9 @@ bool WatchEntry(const String& name);
 // What ended a sleep.
 enum class Woken {
   TimeUp,       // the time passed, a Ctrl-C, or no watch: look again
-  NameChanged,  // the watched file changed, or events were lost: look again
-  NameGone,     // the watched file lost its name: the lock may be free
+  NameChanged,  // events were lost: look again
+  NameGone,     // the watched file changed (its name lost, as a rule): the
+                // lock may be free
 };
 
 // Sleeps until the watched file changes, or ms milliseconds pass; a Ctrl-C
@@ -37,7 +38,7 @@ enum class Woken {
 // change sooner than kQuietGapMs after its last return for one.
 Woken SleepUntilChange(int ms);
 
-inline constexpr int kQuietGapMs = 4;
+inline constexpr int kQuietGapMs = 2;
 
 // Tests that drive the clock themselves turn the watch off, so every wait
 // goes through the sleep they replaced.
