@@ -38,9 +38,9 @@ void EraseFile(rtl::String FileName);
 // again. The wait sleeps between looks, and the timeout counts from the
 // call's start, starting again whenever the lock file in sight is a
 // different one (the lock changed hands) or the creation was lost; only a
-// lock file that stays put for kStaleTicks is deleted. When the directory
-// watch reports the lock file's deletion the creation is tried at once, to
-// win the gap before the next holder. A lock not won within kMostWaitTicks
+// lock file that stays put for kStaleTicks is deleted. When the watch on
+// the lock file reports that it lost its name (the holder unlocked), the
+// creation is tried at once, to win the gap before the next holder. A lock not won within kMostWaitTicks
 // of the call's start ends the run with error 5 (access denied), no lock
 // file broken. A Ctrl-C during the wait ends the run with 255.
 void LockFile(rtl::String FileName);
