@@ -4,6 +4,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "rtl/ctrlbreak.h"
@@ -24,10 +25,13 @@ int watchedFile = -1;
 // When a change last ended a sleep (monotonic ms); 0 before the first.
 std::int64_t lastChangeMs = 0;
 
-// The file losing its name (deleted, or another renamed over it) first
-// changes its link count, which is what the wait wakes for; it is gone a
-// moment later or has been renamed away.
+// The file losing its name (deleted, or another renamed over it) changes
+// its link count first; a moment later, once the name is gone, the file
+// goes too. A file renamed away moves.
 constexpr std::uint32_t kFileChanges = IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr std::uint32_t kFileGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
+// How long a change of the link count waits for the file's going.
+constexpr int kGoneFollowsMs = 2;
 
 std::int64_t NowMs() {
   timespec now{};
@@ -47,9 +51,8 @@ int OwnWatch() {
 // What one event says about the watched file, given what came before it.
 Woken Weigh(const inotify_event& event, Woken sofar) {
   if ((event.mask & IN_Q_OVERFLOW) != 0) return sofar == Woken::TimeUp ? Woken::NameChanged : sofar;
-  // Any change of the watched lock file, its link count first of all, may
-  // have freed the lock: the creation is worth trying at once.
-  return event.wd == watchedFile ? Woken::NameGone : sofar;
+  if (event.wd != watchedFile || sofar == Woken::NameGone) return sofar;
+  return (event.mask & kFileGone) != 0 ? Woken::NameGone : Woken::NameChanged;
 }
 
 // Reads every waiting event.
@@ -73,16 +76,23 @@ bool Watching() {
 
 // Waits up to ms for an event about the watched file; events of files
 // watched before it are read and dropped.
+// A change of the link count alone waits a moment longer for the file's
+// going, which tells that the name is free.
 Woken WaitForFile(int ms) {
-  const std::int64_t deadline = NowMs() + ms;
+  std::int64_t deadline = NowMs() + ms;
+  Woken seen = Woken::TimeUp;
   for (;;) {
     const std::int64_t left = deadline - NowMs();
-    if (left <= 0 || BreakPending) return Woken::TimeUp;
+    if (left <= 0 || BreakPending) return seen;
     pollfd waitFor{watchFd, POLLIN, 0};
     // The Ctrl-C handler has no SA_RESTART, so the poll returns at once on it.
-    if (::poll(&waitFor, 1, static_cast<int>(left)) <= 0) return Woken::TimeUp;
-    const Woken seen = Drain(watchFd);
-    if (seen != Woken::TimeUp) return seen;
+    if (::poll(&waitFor, 1, static_cast<int>(left)) <= 0) return seen;
+    const Woken now = Drain(watchFd);
+    if (now == Woken::NameGone) return now;
+    if (now == Woken::NameChanged && seen == Woken::TimeUp) {
+      seen = now;
+      deadline = std::min(deadline, NowMs() + kGoneFollowsMs);
+    }
   }
 }
 

@@ -28,9 +28,8 @@ bool WatchEntry(const String& name);
 // What ended a sleep.
 enum class Woken {
   TimeUp,       // the time passed, a Ctrl-C, or no watch: look again
-  NameChanged,  // events were lost: look again
-  NameGone,     // the watched file changed (its name lost, as a rule): the
-                // lock may be free
+  NameChanged,  // the watched file changed, or events were lost: look again
+  NameGone,     // the watched file lost its name: the lock may be free
 };
 
 // Sleeps until the watched file changes, or ms milliseconds pass; a Ctrl-C
