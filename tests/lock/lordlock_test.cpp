@@ -32,8 +32,8 @@ TEST_F(ExistTest, TrueOnlyForWhatOpensForReading) {
   dir.Write("EMPTY.DAT");
   dir.Write("LOWER.dat");
   chmod(dir.Write("RDONLY.DAT", "r").c_str(), 0444);
-  std::filesystem::create_directory(dir / "SUBDIR");
-  std::filesystem::create_symlink(dir / "NOWHERE", dir / "DANGLING");
+  std::filesystem::create_directory(dir.File("SUBDIR"));
+  std::filesystem::create_symlink(dir.File("NOWHERE"), dir.File("DANGLING"));
   const struct {
     const char* name;
     bool exists;
@@ -44,7 +44,7 @@ TEST_F(ExistTest, TrueOnlyForWhatOpensForReading) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(lordlock::Exist(S(dir / c.name)), c.exists);
+    EXPECT_EQ(lordlock::Exist(S(dir.File(c.name))), c.exists);
     EXPECT_EQ(rtl::InOutRes, 0) << "the failed open is never left pending";
   }
 }
@@ -62,9 +62,9 @@ TEST_F(EraseFileTest, DeletesOnlyWhatExistFinds) {
   lordlock::EraseFile(S(file));
   EXPECT_FALSE(Present(file));
 
-  EXPECT_EQ(RunErrorOf([&] { lordlock::EraseFile(S(dir / "MISSING.DAT")); }), 0);
+  EXPECT_EQ(RunErrorOf([&] { lordlock::EraseFile(S(dir.File("MISSING.DAT"))); }), 0);
 
-  const std::string sub = dir / "SUBDIR";
+  const std::string sub = dir.File("SUBDIR");
   std::filesystem::create_directory(sub);
   EXPECT_EQ(RunErrorOf([&] { lordlock::EraseFile(S(sub)); }), 0);
   EXPECT_TRUE(Present(sub));
@@ -132,7 +132,7 @@ TEST_F(LockFileTest, ASecondLockFileWithoutUnLockFileWaitsOutItsOwnLock) {
 // as a stream of programs taking turns would: no single lock file lives 55
 // ticks, so none may be broken.
 TEST_F(LockFileTest, ALockThatChangesHandsIsNotStale) {
-  const std::string next = dir / "next.tmp";
+  const std::string next = dir.File("next.tmp");
   dir.Write("KORVELLA.CFX");
   FakeTime::onSleep = [&] {
     if (FakeTime::sleeps == 8000) {
@@ -221,7 +221,7 @@ TEST_F(LockFileTest, AFailedCreationIsARunTimeError) {
     EXPECT_FALSE(Present(lock));
   }
   rtl::sys::ClearFaults();
-  EXPECT_EQ(RunErrorOf([&] { LockFile(S(dir / "NODIR/KORVELLA.CFG")); }), 3);
+  EXPECT_EQ(RunErrorOf([&] { LockFile(S(dir.File("NODIR/KORVELLA.CFG"))); }), 3);
 }
 
 TEST_F(LockFileTest, AFailedCloseOfTheNewLockIsARunTimeError) {
@@ -232,7 +232,7 @@ TEST_F(LockFileTest, AFailedCloseOfTheNewLockIsARunTimeError) {
 TEST_F(LockFileTest, NamesWithoutALockFileOfTheirOwnAreRefusedWith102) {
   const std::function<void(rtl::String)> calls[] = {LockFile, UnLockFile};
   for (const auto& call : calls) {
-    for (const std::string& name : {std::string(), dir / "KORVELLA.CFX", dir / "korvella.cfx"}) {
+    for (const std::string& name : {std::string(), dir.File("KORVELLA.CFX"), dir.File("korvella.cfx")}) {
       SCOPED_TRACE(name);
       EXPECT_EQ(RunErrorOf([&] { call(S(name)); }), 102);
     }

@@ -1,7 +1,7 @@
-// Runs a program for the fault tests without a fork of the (threaded) test
-// process: posix_spawn, standard input from a string, standard output and
-// error kept in memory files, a time limit. Several runs may go on at once
-// from different threads.
+// Runs a program for the tests without a fork of the (threaded) test
+// process: posix_spawn, standard input from a string fed while the program
+// runs, standard output and error kept in memory files, a time limit.
+// Several runs may go on at once from different threads.
 #pragma once
 
 #include <sys/types.h>
@@ -11,7 +11,7 @@
 
 #include "tests/support/addon_dir.h"
 
-namespace faulttool {
+namespace testsupport {
 
 struct Command {
   std::string program;
@@ -34,12 +34,14 @@ struct Started {
   pid_t pid = -1;
   int outFd = -1;
   int errFd = -1;
+  int inFd = -1;           // the writing end of standard input, while input is left
+  std::string inputLeft;   // what the pipe could not take at the start
 };
 
 Started Start(const Command& command, const Streams& streams = {});  // pid -1 when it could not be started
 // Waits for the end (killing the program after timeoutMs) and collects what
 // it wrote; exitCode -1 and signal set when a signal ended it.
-testsupport::RunResult Finish(Started& started, int timeoutMs = 30000);
-testsupport::RunResult Run(const Command& command, int timeoutMs = 30000);
+RunResult Finish(Started& started, int timeoutMs = 30000);
+RunResult Run(const Command& command, int timeoutMs = 30000);
 
-}  // namespace faulttool
+}  // namespace testsupport

@@ -1,7 +1,8 @@
-#include "tests/fault/spawn_run.h"
+#include "tests/support/spawn_run.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -9,13 +10,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <stdexcept>
 
 extern char** environ;
 
-namespace faulttool {
+namespace testsupport {
 namespace {
+
+void CloseInput(Started& started) {
+  if (started.inFd >= 0) ::close(started.inFd);
+  started.inFd = -1;
+  started.inputLeft.clear();
+}
+
+void FeedInput(Started& started);
 
 std::vector<std::string> Environment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
@@ -50,30 +62,70 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-// Standard input as a pipe already holding the whole input (the inputs are
-// far below a pipe's capacity), its writing end closed.
-int InputPipe(const std::string& input) {
+// Standard input as a pipe holding as much of the input as it takes at once;
+// the writing end stays with `started` while input is left, and is closed
+// otherwise.
+int InputPipe(const std::string& input, Started& started) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  std::size_t done = 0;
-  while (done < input.size()) {
-    const ssize_t n = ::write(fds[1], input.data() + done, input.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fds[1]);
+  ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+  started.inFd = fds[1];
+  started.inputLeft = input;
+  FeedInput(started);
   return fds[0];
 }
 
-bool WaitExited(pid_t pid, int timeoutMs, int& status) {
-  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd >= 0) {
-    pollfd p{pidfd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, timeoutMs);
-    ::close(pidfd);
-    if (ready == 0) return false;
+// Writes what the pipe takes now. A program that has gone, or closed its
+// input, ends the feeding: the write's EPIPE does, with the SIGPIPE it raises
+// for this thread taken back instead of ending the test.
+void FeedInput(Started& started) {
+  sigset_t pipeSignal;
+  sigset_t previous;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+  while (!started.inputLeft.empty()) {
+    const ssize_t n = ::write(started.inFd, started.inputLeft.data(), started.inputLeft.size());
+    if (n > 0) {
+      started.inputLeft.erase(0, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EAGAIN) break;
+    started.inputLeft.clear();
   }
-  return ::waitpid(pid, &status, 0) == pid;
+  const timespec now{0, 0};
+  while (sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE) {
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (started.inputLeft.empty()) CloseInput(started);
+}
+
+// Feeds the rest of the input until the program ends or timeoutMs passes;
+// false when the time ran out.
+bool FeedUntilExit(Started& started, int pidfd, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd fds[2] = {{pidfd, POLLIN, 0}, {started.inFd, POLLOUT, 0}};
+    const nfds_t count = started.inFd >= 0 ? 2 : 1;
+    const int ready = ::poll(fds, count, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) return false;
+    if (fds[0].revents != 0) return true;
+    if (count == 2 && fds[1].revents != 0) FeedInput(started);
+  }
+}
+
+bool WaitExited(Started& started, int timeoutMs, int& status) {
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, started.pid, 0));
+  if (pidfd >= 0) {
+    const bool exited = FeedUntilExit(started, pidfd, timeoutMs);
+    ::close(pidfd);
+    if (!exited) return false;
+  }
+  CloseInput(started);
+  return ::waitpid(started.pid, &status, 0) == started.pid;
 }
 
 }  // namespace
@@ -82,7 +134,7 @@ Started Start(const Command& command, const Streams& streams) {
   Started started;
   started.outFd = ::memfd_create("stdout", MFD_CLOEXEC);
   started.errFd = ::memfd_create("stderr", MFD_CLOEXEC);
-  const int in = InputPipe(command.input);
+  const int in = InputPipe(command.input, started);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (streams.inputClosed) {
@@ -92,6 +144,7 @@ Started Start(const Command& command, const Streams& streams) {
   } else {
     posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
   }
+  if (streams.inputClosed || !streams.inputPath.empty()) CloseInput(started);
   if (streams.outputClosed) {
     posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
   } else {
@@ -123,6 +176,8 @@ Started Start(const Command& command, const Streams& streams) {
   if (posix_spawn(&pid, command.program.c_str(), &actions, &attr, argvPtrs.data(),
                   envPtrs.data()) == 0) {
     started.pid = pid;
+  } else {
+    CloseInput(started);
   }
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
@@ -130,11 +185,12 @@ Started Start(const Command& command, const Streams& streams) {
   return started;
 }
 
-testsupport::RunResult Finish(Started& started, int timeoutMs) {
-  testsupport::RunResult result;
+RunResult Finish(Started& started, int timeoutMs) {
+  RunResult result;
   if (started.pid > 0) {
     int status = 0;
-    if (!WaitExited(started.pid, timeoutMs, status)) {
+    if (!WaitExited(started, timeoutMs, status)) {
+      CloseInput(started);
       ::kill(started.pid, SIGKILL);
       ::waitpid(started.pid, &status, 0);
     }
@@ -145,13 +201,14 @@ testsupport::RunResult Finish(Started& started, int timeoutMs) {
   result.err = ReadAll(started.errFd);
   ::close(started.outFd);
   ::close(started.errFd);
+  CloseInput(started);
   started = Started{};
   return result;
 }
 
-testsupport::RunResult Run(const Command& command, int timeoutMs) {
+RunResult Run(const Command& command, int timeoutMs) {
   Started started = Start(command);
   return Finish(started, timeoutMs);
 }
 
-}  // namespace faulttool
+}  // namespace testsupport
