@@ -32,7 +32,6 @@ inline constexpr int kDiskWriteProtected = 150;
 inline constexpr int kDriveNotReady = 152;
 inline constexpr int kDeviceWriteFault = 160;
 inline constexpr int kDeviceReadFault = 161;
-inline constexpr int kHardwareFailure = 162;
 
 // Attribute bits of the directory search.
 inline constexpr std::uint8_t kAttrReadOnly = 0x01;
@@ -50,12 +49,8 @@ inline constexpr Handle kNoHandle = -1;
 // values DOS has no name for map by it. A creation counts as a Write.
 enum class Doing { Open, Read, Write, Close, Delete, Search, Other };
 
-// errno to DOS code: ENOENT 2 (3 when the directory path names is missing),
-// ENOTDIR, ENAMETOOLONG and ELOOP 3, EMFILE/ENFILE 4, EACCES/EPERM/EISDIR
-// (and ETXTBSY, EBUSY, ENOTEMPTY) 5, EBADF 6, EEXIST 80, ENOSPC/EDQUOT/EFBIG
-// 101, EROFS 150, ENXIO/ENODEV 152, EIO 160 on a write, close or delete and
-// 161 otherwise. Any other errno: 161 on a read, 160 on a write or close, else
-// 5.
+// errno to DOS code, by the table in doserror.cpp. ENOENT is 2, or 3 when
+// path is given and its directory is missing.
 int DosErrorFromErrno(int err, Doing doing, const char* path = nullptr);
 
 // The errno values by which a file system that keeps no owners or modes

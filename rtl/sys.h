@@ -3,7 +3,7 @@
 // Nothing else in the tree calls these functions of the system directly. Each
 // wrapper counts its calls per operation, and a test can make the k-th call
 // of one operation fail with a chosen errno, reaching every call the program
-// makes (openat, mkstemp-style creation, renameat included).
+// makes, the exclusive creation of a lock file included.
 #pragma once
 
 #include <dirent.h>
@@ -58,7 +58,6 @@ void SetWriteDelayMs(int ms);
 // none of them retries on EINTR (the callers decide).
 
 int Open(const char* path, int flags, mode_t mode = 0);
-int OpenAt(int dirfd, const char* path, int flags, mode_t mode = 0);
 int OpenLockFile(const char* path, int flags, mode_t mode);  // counted as LockCreate
 ssize_t Read(int fd, void* buf, std::size_t count);
 ssize_t Write(int fd, const void* buf, std::size_t count);
@@ -68,7 +67,6 @@ int Ftruncate(int fd, off_t length);
 int Fsync(int fd);
 int Close(int fd);
 int Rename(const char* from, const char* to);
-int RenameAt(int fromdir, const char* from, int todir, const char* to);
 int Unlink(const char* path);
 int Lstat(const char* path, struct stat* st);  // counted as Search
 int Stat(const char* path, struct stat* st);   // not counted

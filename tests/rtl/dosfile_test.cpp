@@ -50,7 +50,7 @@ class DosFile : public rtltest::ScratchDir {
 
 // ---- errno to DOS code ----
 
-TEST(DosErrorFromErrno, TheTableOfTheIssue) {
+TEST(DosErrorFromErrno, EachErrnoMapsToItsDosCodeByWhatTheCallWasDoing) {
   struct Row {
     int err;
     dos::Doing doing;

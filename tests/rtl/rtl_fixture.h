@@ -12,23 +12,15 @@
 #include "rtl/ctrlbreak.h"
 #include "rtl/runerror.h"
 #include "rtl/sys.h"
+#include "tests/support/run_time_state.h"
 #include "tests/support/scratch_dir.h"
 
 namespace rtltest {
 
 class ScratchDir : public ::testing::Test {
  public:
-  void SetUp() override {
-    rtl::InOutRes = 0;
-    rtl::BreakPending = 0;
-    rtl::sys::ClearFaults();
-    rtl::sys::SetWriteDelayMs(0);
-  }
-  void TearDown() override {
-    rtl::sys::ClearFaults();
-    rtl::InOutRes = 0;
-    rtl::BreakPending = 0;
-  }
+  void SetUp() override { testsupport::ClearRunTimeState(); }
+  void TearDown() override { testsupport::ClearRunTimeState(); }
 
   // The full name of an entry of the scratch directory.
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }

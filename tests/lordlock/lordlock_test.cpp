@@ -1,4 +1,4 @@
-#include "lock/lordlock.h"
+#include "lordlock/lordlock.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,14 +18,14 @@
 
 namespace {
 
-using lock_test::Contents;
-using lock_test::FakeTime;
-using lock_test::Present;
-using lock_test::S;
+using lordlock_test::Contents;
+using lordlock_test::FakeTime;
+using lordlock_test::Present;
+using lordlock_test::S;
 using lordlock::LockFile;
 using lordlock::UnLockFile;
 
-class ExistTest : public lock_test::LockTest {};
+class ExistTest : public lordlock_test::LockTest {};
 
 TEST_F(ExistTest, TrueOnlyForWhatOpensForReading) {
   dir.Write("FILE.DAT", "data");
@@ -55,7 +55,7 @@ TEST_F(ExistTest, AFailingCloseIsARunTimeError) {
   EXPECT_EQ(RunErrorOf([&] { lordlock::Exist(S(file)); }), 101);
 }
 
-class EraseFileTest : public lock_test::LockTest {};
+class EraseFileTest : public lordlock_test::LockTest {};
 
 TEST_F(EraseFileTest, DeletesOnlyWhatExistFinds) {
   const std::string file = dir.Write("OLD.DAT", "x");
@@ -77,7 +77,7 @@ TEST_F(EraseFileTest, AReadOnlyFileEndsTheRunWithError5) {
   EXPECT_TRUE(Present(file));
 }
 
-class LockFileTest : public lock_test::LockTest {
+class LockFileTest : public lordlock_test::LockTest {
  protected:
   // Ticks since the test's LockFile call began (the clock stands at 10 s).
   static std::int32_t TicksWaited() { return rtl::TicksSinceMidnight() - kStartTicks; }
@@ -239,7 +239,7 @@ TEST_F(LockFileTest, NamesWithoutALockFileOfTheirOwnAreRefusedWith102) {
   }
 }
 
-class UnLockFileTest : public lock_test::LockTest {};
+class UnLockFileTest : public lordlock_test::LockTest {};
 
 TEST_F(UnLockFileTest, WithNoLockDoesNothing) {
   EXPECT_EQ(RunErrorOf([&] { UnLockFile(S(data)); }), 0);
@@ -261,7 +261,7 @@ TEST_F(UnLockFileTest, DeletesTheLockWhoeverCreatedIt) {
 
 namespace {
 
-using lock_test::InodeOf;
+using lordlock_test::InodeOf;
 
 // Two of the game's nodes take the lock in turns, each holding it 200 ms
 // and handing it over between two of the waiter's looks: the lock is never

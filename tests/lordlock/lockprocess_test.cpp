@@ -10,7 +10,7 @@
 #include <string>
 
 #include "lock_fixture.h"
-#include "lock/lordlock.h"
+#include "lordlock/lordlock.h"
 #include "rtl/dirwatch.h"
 #include "rtl/exitseq.h"
 #include "rtl/runerror.h"
@@ -18,10 +18,10 @@
 
 namespace {
 
-using lock_test::Present;
-using lock_test::S;
+using lordlock_test::Present;
+using lordlock_test::S;
 
-class LockProcessTest : public lock_test::LockTest {
+class LockProcessTest : public lordlock_test::LockTest {
  protected:
   void SetUp() override {
     LockTest::SetUp();

@@ -22,9 +22,10 @@
 #include "rtl/runerror.h"
 #include "rtl/sys.h"
 #include "rtl/ticks.h"
+#include "tests/support/run_time_state.h"
 #include "tests/support/scratch_dir.h"
 
-namespace lock_test {
+namespace lordlock_test {
 
 inline constexpr std::int64_t kNsPerMs = 1000000;
 
@@ -69,9 +70,7 @@ inline std::string Contents(const std::string& path) {
 class LockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    rtl::InOutRes = 0;
-    rtl::BreakPending = 0;
-    rtl::sys::ClearFaults();
+    testsupport::ClearRunTimeState();
     FakeTime::nowNs = 0;
     FakeTime::sleeps = 0;
     FakeTime::onSleep = nullptr;
@@ -83,9 +82,7 @@ class LockTest : public ::testing::Test {
     FakeTime::onSleep = nullptr;
     rtl::SetClockForTest(nullptr, nullptr);
     rtl::SetDirWatchForTest(true);
-    rtl::sys::ClearFaults();
-    rtl::BreakPending = 0;
-    rtl::InOutRes = 0;
+    testsupport::ClearRunTimeState();
   }
 
   // Runs body and gives the code of the run-time error it ended with, 0 when
@@ -105,4 +102,4 @@ class LockTest : public ::testing::Test {
   const std::string lock = dir.File("KORVELLA.CFX");
 };
 
-}  // namespace lock_test
+}  // namespace lordlock_test

@@ -35,7 +35,7 @@ TEST(LockStress, EightProcessesCountExactlyWithNeverTwoHolders) {
   counter >> count;
   EXPECT_EQ(count, 800);
   EXPECT_EQ(m[1].str(), "800");
-  EXPECT_FALSE(lock_test::Present(dir.File("COUNTER.DAX"))) << "the last UnLockFile left its lock";
+  EXPECT_FALSE(lordlock_test::Present(dir.File("COUNTER.DAX"))) << "the last UnLockFile left its lock";
 }
 
 }  // namespace
