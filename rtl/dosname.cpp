@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "rtl/dir_listing.h"
 #include "rtl/dosfile.h"
 #include "rtl/sys.h"
 
@@ -101,8 +102,8 @@ int LookUp(const String& name, Entry& entry) {
   if (last.empty() || !HasLetters(last)) return 0;  // no other case to find
 
   const CName dir(start == 0 ? std::string_view(".") : name.view().substr(0, start));
-  DIR* listing = sys::OpenDir(dir.text);
-  if (listing == nullptr) {
+  sys::DirListing listing(dir.text);
+  if (!listing.IsOpen()) {
     // A missing directory is the caller's ENOENT (2 or 3); an unreadable one
     // leaves only the exact name.
     if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) return 0;
@@ -115,7 +116,7 @@ int LookUp(const String& name, Entry& entry) {
   int failure = 0;
   for (;;) {
     errno = 0;
-    const dirent* e = sys::ReadDir(listing);
+    const dirent* e = listing.Next();
     if (e == nullptr) {
       if (errno != 0) failure = DosErrorFromErrno(errno, Doing::Search, dir.text);
       break;
@@ -126,7 +127,6 @@ int LookUp(const String& name, Entry& entry) {
       any = true;
     }
   }
-  sys::CloseDir(listing);
   if (failure != 0) return failure;
   if (!any) return 0;
 

@@ -12,6 +12,7 @@
 
 #include "rtl/ctrlbreak.h"
 #include "rtl/exitseq.h"
+#include "rtl/owned_fd.h"
 #include "rtl/replacefile_steps.h"
 #include "rtl/sys.h"
 
@@ -134,14 +135,12 @@ int OpenInPlace(Replacement& r) {
   DropTemp(r);
   r.inPlace = true;
   const CPath path = PathOf(r.target);
-  const int fd = sys::Open(path.text, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno, Doing::Write, path.text);
+  sys::OwnedFd earlier(
+      sys::Open(path.text, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!earlier.IsOpen()) return DosErrorFromErrno(errno, Doing::Write, path.text);
   struct stat st {};
-  if (sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    sys::Close(fd);
-    return kAccessDenied;
-  }
-  r.handle = fd;
+  if (sys::Fstat(earlier.get(), &st) != 0 || !S_ISREG(st.st_mode)) return kAccessDenied;
+  r.handle = earlier.Release();
   return 0;
 }
 
@@ -161,12 +160,11 @@ int FlushDirectoryOf(const char* path) {
   const std::string_view named = DirectoryOf(path);
   const std::string_view d = named.empty() ? std::string_view(".") : named;
   std::snprintf(dir, sizeof dir, "%.*s", static_cast<int>(d.size()), d.data());
-  const int fd = sys::Open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno, Doing::Write, dir);
-  const int synced = sys::Fsync(fd);
-  const int err = errno;
-  sys::Close(fd);
-  if (synced != 0 && !FlushUnsupported(err)) return DosErrorFromErrno(err, Doing::Write, dir);
+  const sys::OwnedFd listing(sys::Open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing.IsOpen()) return DosErrorFromErrno(errno, Doing::Write, dir);
+  if (sys::Fsync(listing.get()) != 0 && !FlushUnsupported(errno)) {
+    return DosErrorFromErrno(errno, Doing::Write, dir);
+  }
   return 0;
 }
 

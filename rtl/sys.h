@@ -55,7 +55,8 @@ void InjectSignal(Op op, long k, int sig);
 void SetWriteDelayMs(int ms);
 
 // The wrappers below return what the system call returns and leave its errno;
-// none of them retries on EINTR (the callers decide).
+// none of them retries on EINTR (the callers decide, most through RetryOnEintr
+// of rtl/eintr_retry.h).
 
 int Open(const char* path, int flags, mode_t mode = 0);
 int OpenLockFile(const char* path, int flags, mode_t mode);  // counted as LockCreate
