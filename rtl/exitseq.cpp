@@ -84,7 +84,9 @@ void AtExitSequence(CleanupFn fn) {
   for (int i = 0; i < cleanupCount; ++i) {
     if (cleanups[static_cast<size_t>(i)] == fn) return;
   }
-  if (cleanupCount == kMaxCleanups) return;
+  // A clean-up left out would leave what it guards behind without a word:
+  // the run ends here instead, before the caller makes anything to clean up.
+  if (cleanupCount == kMaxCleanups) RaiseRunError(kUnexpectedFailureCode);
   cleanups[static_cast<size_t>(cleanupCount)] = fn;
   cleanupCount = cleanupCount + 1;
 }

@@ -32,7 +32,6 @@ void RemovePendingTemp() {
 
 void TrackTemp(const char* path) {
   std::snprintf(pendingTemp, sizeof pendingTemp, "%s", path);
-  AtExitSequence(RemovePendingTemp);
 }
 
 void ForgetTemp() {
@@ -90,6 +89,9 @@ void RandomSuffix(char* out, std::size_t length) {
 
 int CreateTemp(Replacement& r, mode_t mode) {
   const std::string_view dir = DirectoryOf(r.target.view());
+  // Registered before the file can exist: a registration that fails ends
+  // the run with nothing left behind. With no name pending it removes nothing.
+  AtExitSequence(RemovePendingTemp);
   for (int attempt = 0; attempt < 16; ++attempt) {
     char suffix[kTempSuffixLength + 1];
     RandomSuffix(suffix, kTempSuffixLength);
@@ -230,7 +232,13 @@ int BeginReplace(const String& name, Replacement& r) {
   return BeginNew(r);
 }
 
+ReplaceState StateOf(const Replacement& r) {
+  if (r.handle == kNoHandle) return ReplaceState::Idle;
+  return r.inPlace ? ReplaceState::InPlace : ReplaceState::ToTemp;
+}
+
 int WriteReplacement(Replacement& r, const void* buf, std::size_t count) {
+  if (StateOf(r) == ReplaceState::Idle) return kFileNotOpen;
   const auto* bytes = static_cast<const unsigned char*>(buf);
   r.content.insert(r.content.end(), bytes, bytes + count);
   if (!r.inPlace) return Write(r.handle, buf, count);
@@ -239,6 +247,7 @@ int WriteReplacement(Replacement& r, const void* buf, std::size_t count) {
 }
 
 int CommitReplace(Replacement& r) {
+  if (StateOf(r) == ReplaceState::Idle) return kFileNotOpen;
   if (r.inPlace) return OverwriteEarlier(r);
   if (sys::Fsync(r.handle) != 0) return Fail(r, DosErrorFromErrno(errno, Doing::Write));
   // A write by a user other than root has cleared any set-id bit.
