@@ -21,6 +21,8 @@ std::array<unsigned char, 256> piped{};
 std::size_t pipedPos = 0;
 std::size_t pipedLen = 0;
 bool afterCr = false;  // an LF right after a CR belongs to the same Enter
+unsigned char heldScan = 0;
+bool scanHeld = false;
 
 bool TakePiped(Key& key) {
   while (pipedPos < pipedLen) {
@@ -66,6 +68,7 @@ void KeyboardStart(int fd, bool terminal) {
   pipedPos = 0;
   pipedLen = 0;
   afterCr = false;
+  scanHeld = false;
 }
 
 bool KeyboardIsTerminal() { return fromTerminal; }
@@ -99,10 +102,23 @@ bool KeyWaiting() {
 }
 
 void DiscardKeys() {
+  scanHeld = false;
   DecoderReset(decoder);
   pipedPos = 0;
   pipedLen = 0;
   tty::DiscardTypedKeys(inputFd);
+}
+
+void HoldScan(unsigned char scan) {
+  heldScan = scan;
+  scanHeld = true;
+}
+
+bool TakeHeldScan(unsigned char& scan) {
+  if (!scanHeld) return false;
+  scanHeld = false;
+  scan = heldScan;
+  return true;
 }
 
 }  // namespace rtl::console
