@@ -47,10 +47,9 @@ bool IsDanglingLink(const String& name) {
 
 bool OtherCaseVariantExists(const String& name) {
   const std::string_view whole = name.view();
-  const std::size_t start = LastComponentStart(whole);
-  const std::string_view base = whole.substr(start);
+  const std::string_view base = whole.substr(LastComponentStart(whole));
   // The directory as named, its trailing slash kept so that "/" stays "/".
-  const std::string_view dir = start == 0 ? std::string_view(".") : whole.substr(0, start);
+  const std::string_view dir = DirectoryToOpen(whole);
   sys::DirListing listing(CName(dir).text);
   if (!listing.IsOpen()) return false;
   bool found = false;

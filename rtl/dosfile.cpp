@@ -16,10 +16,6 @@
 namespace rtl::dos {
 namespace {
 
-// The read-only attribute of DOS: no write permission bit at all. Checked by
-// the layer itself, so it also holds for root.
-bool ReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
-
 int Fail(Doing doing, const char* path) { return DosErrorFromErrno(errno, doing, path); }
 
 // Opens the resolved name; a signal that interrupts the open is a Ctrl-C
@@ -39,7 +35,7 @@ std::uint8_t AttrOf(std::string_view own, const char* path, const struct stat& l
   }
   std::uint8_t attr = 0;
   if (S_ISDIR(st.st_mode)) attr |= kAttrDirectory;
-  if (ReadOnly(st)) attr |= kAttrReadOnly;
+  if (IsReadOnly(st)) attr |= kAttrReadOnly;
   if (!own.empty() && own.front() == '.') attr |= kAttrHidden;
   return attr;
 }
@@ -113,7 +109,7 @@ int Create(const String& name, Handle& out) {
   const CName path(entry.name);
   struct stat st {};
   const bool existed = sys::Stat(path.text, &st) == 0;
-  if (existed && (ReadOnly(st) || !IsWritableKind(st))) return kAccessDenied;
+  if (existed && (IsReadOnly(st) || !IsWritableKind(st))) return kAccessDenied;
   const int fd = OpenRetrying(path.text, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY |
                                              O_CLOEXEC, 0666, false);
   if (fd < 0) return Fail(Doing::Write, path.text);
@@ -187,7 +183,7 @@ int Delete(const String& name) {
   const CName path(entry.name);
   if (!entry.found) return DosErrorFromErrno(ENOENT, Doing::Delete, path.text);
   if (S_ISDIR(entry.st.st_mode)) return kAccessDenied;
-  if (!S_ISLNK(entry.st.st_mode) && ReadOnly(entry.st)) return kAccessDenied;
+  if (!S_ISLNK(entry.st.st_mode) && IsReadOnly(entry.st)) return kAccessDenied;
   if (sys::Unlink(path.text) != 0) return Fail(Doing::Delete, path.text);
   return 0;
 }
@@ -211,7 +207,7 @@ int FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found) {
     return 0;
   }
 
-  const CName dir(start == 0 ? std::string_view(".") : pattern.view().substr(0, start));
+  const CName dir(DirectoryToOpen(pattern.view()));
   sys::DirListing listing(dir.text);
   if (!listing.IsOpen()) {
     if (errno == ENOENT || errno == ENOTDIR) return kPathNotFound;

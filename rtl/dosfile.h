@@ -8,6 +8,8 @@
 // honoured for every user, root included.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -41,6 +43,10 @@ inline constexpr std::uint8_t kAttrVolumeId = 0x08;
 inline constexpr std::uint8_t kAttrDirectory = 0x10;
 inline constexpr std::uint8_t kAttrArchive = 0x20;
 inline constexpr std::uint8_t kAttrAny = 0x3F;
+
+// The read-only attribute of DOS: no write permission bit at all. Checked by
+// the layer itself, so it also holds for root.
+inline bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
 using Handle = int;
 inline constexpr Handle kNoHandle = -1;

@@ -6,16 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "rtl/ascii.h"
 #include "rtl/dir_listing.h"
 #include "rtl/dosfile.h"
 #include "rtl/sys.h"
 
 namespace rtl::dos {
 namespace {
-
-unsigned char Upper(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
-}
 
 bool HasLetters(std::string_view text) {
   for (char ch : text) {
@@ -36,7 +33,7 @@ bool MatchesPart(std::string_view pattern, std::string_view part) {
     if (p == '*') return true;
     if (p == '?') continue;
     if (i >= part.size()) return false;
-    if (Upper(p) != Upper(static_cast<unsigned char>(part[i]))) return false;
+    if (AsciiUpper(p) != AsciiUpper(static_cast<unsigned char>(part[i]))) return false;
   }
   return true;
 }
@@ -54,23 +51,11 @@ Split AtLastDot(std::string_view text) {
 
 }  // namespace
 
-CName::CName(const String& name) : CName(name.view()) {}
-
-CName::CName(std::string_view name) {
-  const std::size_t n = std::min(name.size(), sizeof text - 1);
-  std::memcpy(text, name.data(), n);
-  text[n] = '\0';
-}
-
-std::size_t LastComponentStart(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? 0 : slash + 1;
-}
-
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(static_cast<unsigned char>(a[i])) != Upper(static_cast<unsigned char>(b[i]))) {
+    if (AsciiUpper(static_cast<unsigned char>(a[i])) !=
+        AsciiUpper(static_cast<unsigned char>(b[i]))) {
       return false;
     }
   }
@@ -101,7 +86,7 @@ int LookUp(const String& name, Entry& entry) {
   const std::string_view last = name.view().substr(start);
   if (last.empty() || !HasLetters(last)) return 0;  // no other case to find
 
-  const CName dir(start == 0 ? std::string_view(".") : name.view().substr(0, start));
+  const CName dir(DirectoryToOpen(name.view()));
   sys::DirListing listing(dir.text);
   if (!listing.IsOpen()) {
     // A missing directory is the caller's ENOENT (2 or 3); an unreadable one

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "rtl/ctrlbreak.h"
+#include "rtl/dospath.h"
 #include "rtl/exitseq.h"
 #include "rtl/owned_fd.h"
 #include "rtl/replacefile_steps.h"
@@ -37,21 +38,6 @@ void TrackTemp(const char* path) {
 void ForgetTemp() {
   pendingTemp[0] = '\0';
   RemoveExitCleanup(RemovePendingTemp);
-}
-
-struct CPath {
-  char text[256];
-};
-CPath PathOf(const String& name) {
-  CPath path{};
-  std::memcpy(path.text, name.bytes(), name.length());
-  path.text[name.length()] = '\0';
-  return path;
-}
-
-std::string_view DirectoryOf(std::string_view path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
 }
 
 bool InOurGroups(gid_t gid) {
@@ -88,7 +74,7 @@ void RandomSuffix(char* out, std::size_t length) {
 }
 
 int CreateTemp(Replacement& r, mode_t mode) {
-  const std::string_view dir = DirectoryOf(r.target.view());
+  const std::string_view dir = DirectoryPart(r.target.view());
   // Registered before the file can exist: a registration that fails ends
   // the run with nothing left behind. With no name pending it removes nothing.
   AtExitSequence(RemovePendingTemp);
@@ -136,7 +122,7 @@ void DropTemp(Replacement& r) {
 int OpenInPlace(Replacement& r) {
   DropTemp(r);
   r.inPlace = true;
-  const CPath path = PathOf(r.target);
+  const CName path(r.target);
   sys::OwnedFd earlier(
       sys::Open(path.text, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!earlier.IsOpen()) return DosErrorFromErrno(errno, Doing::Write, path.text);
@@ -144,10 +130,6 @@ int OpenInPlace(Replacement& r) {
   if (sys::Fstat(earlier.get(), &st) != 0 || !S_ISREG(st.st_mode)) return kAccessDenied;
   r.handle = earlier.Release();
   return 0;
-}
-
-bool IsReadOnly(const struct stat& st) {
-  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 // A directory the file system cannot flush (FUSE, network shares, some
@@ -159,8 +141,7 @@ bool FlushUnsupported(int err) {
 int FlushDirectoryOf(const char* path) {
   char dir[kTempPathMax];
   // A name with no directory part is in the current directory.
-  const std::string_view named = DirectoryOf(path);
-  const std::string_view d = named.empty() ? std::string_view(".") : named;
+  const std::string_view d = DirectoryToOpen(path);
   std::snprintf(dir, sizeof dir, "%.*s", static_cast<int>(d.size()), d.data());
   const sys::OwnedFd listing(sys::Open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!listing.IsOpen()) return DosErrorFromErrno(errno, Doing::Write, dir);
@@ -179,7 +160,7 @@ int Fail(Replacement& r, int code) {
 // and mode, or the earlier file is written in place.
 int BeginKeeping(Replacement& r, const struct stat& st) {
   if (!CanKeepOwner(st)) return OpenInPlace(r);
-  const CPath path = PathOf(r.target);
+  const CName path(r.target);
   int code = CreateTemp(r, 0600);
   if (code == 0) code = KeepAttributes(path.text, st, r.handle);
   if (code == kCannotKeep) return OpenInPlace(r);
@@ -214,13 +195,13 @@ int OverwriteEarlier(Replacement& r) {
 int BeginReplace(const String& name, Replacement& r) {
   r = Replacement{};
   r.target = ResolveName(name);
-  const CPath target = PathOf(r.target);
+  const CName target(r.target);
   struct stat st {};
   if (sys::Lstat(target.text, &st) == 0) {
     if (S_ISDIR(st.st_mode)) return kAccessDenied;
     if (S_ISREG(st.st_mode)) {
       if (IsReadOnly(st)) return kAccessDenied;
-      RemoveStaleTemporaryFiles(DirectoryOf(target.text));
+      RemoveStaleTemporaryFiles(DirectoryPart(target.text));
       r.earlier = true;
       return BeginKeeping(r, st);
     }
@@ -228,7 +209,7 @@ int BeginReplace(const String& name, Replacement& r) {
   } else if (errno != ENOENT) {
     return DosErrorFromErrno(errno, Doing::Open, target.text);
   }
-  RemoveStaleTemporaryFiles(DirectoryOf(target.text));
+  RemoveStaleTemporaryFiles(DirectoryPart(target.text));
   return BeginNew(r);
 }
 
@@ -261,7 +242,7 @@ int CommitReplace(Replacement& r) {
     return Fail(r, DosErrorFromErrno(errno, Doing::Close));
   }
   r.handle = kNoHandle;
-  const CPath target = PathOf(r.target);
+  const CName target(r.target);
   if (sys::Rename(r.temp, target.text) != 0) {
     const int err = errno;
     if (!r.earlier || !NameCannotBeTaken(err)) {

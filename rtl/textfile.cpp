@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rtl/ascii.h"
 #include "rtl/runerror.h"
 
 namespace rtl {
@@ -118,13 +119,6 @@ bool ReadyToOpen(TextFile& f) {
   return true;
 }
 
-int HexDigit(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // The number a word spells: an optional sign, then decimal digits within
 // the signed 32-bit range, or '$' and hex digits forming a 32-bit pattern
 // that the sign negates.
@@ -136,7 +130,7 @@ bool ParseNumber(const unsigned char* word, std::size_t n, std::int32_t& value) 
   if (i < n && word[i] == '$') {
     if (++i == n) return false;
     for (; i < n; ++i) {
-      const int d = HexDigit(word[i]);
+      const int d = HexDigitValue(word[i]);
       if (d < 0) return false;
       v = v * 16 + static_cast<std::uint64_t>(d);
       if (v > 0xFFFFFFFFu) return false;

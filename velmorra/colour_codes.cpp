@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "rtl/ascii.h"
 #include "rtl/console/attribute.h"
 #include "rtl/console/crt.h"
 #include "rtl/runerror.h"

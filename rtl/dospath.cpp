@@ -1,0 +1,30 @@
+#include "rtl/dospath.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace rtl::dos {
+
+CName::CName(const String& name) : CName(name.view()) {}
+
+CName::CName(std::string_view name) {
+  const std::size_t n = std::min(name.size(), sizeof text - 1);
+  std::memcpy(text, name.data(), n);
+  text[n] = '\0';
+}
+
+std::size_t LastComponentStart(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+std::string_view DirectoryPart(std::string_view path) {
+  return path.substr(0, LastComponentStart(path));
+}
+
+std::string_view DirectoryToOpen(std::string_view path) {
+  const std::string_view dir = DirectoryPart(path);
+  return dir.empty() ? std::string_view(".") : dir;
+}
+
+}  // namespace rtl::dos
