@@ -27,8 +27,13 @@ void InstallSignalHandlers();
 // While one lives, SIGTERM and SIGHUP wait: their handler runs the exit
 // sequence at once and dies, which must not cut a step short that the
 // clean-ups rely on.
+#ifdef _WIN32
+using HeldSignalMask = int;  // a lock is held instead of a signal mask
+#else
+using HeldSignalMask = sigset_t;
+#endif
 struct TerminationHeld {
-  sigset_t previous;
+  HeldSignalMask previous;
   TerminationHeld();
   ~TerminationHeld();
   TerminationHeld(const TerminationHeld&) = delete;

@@ -9,7 +9,7 @@
 // one hard link, it is written in place instead, as a DOS program would.
 #pragma once
 
-#include <sys/types.h>
+#include <cstdint>
 
 #include "rtl/bstring.h"
 #include "rtl/dosfile.h"
@@ -23,9 +23,9 @@ struct Replacement {
   char temp[kTempPathMax] = {};  // the temporary file; empty when writing in place
   bool inPlace = false;
   bool keepMode = false;         // give the new file the earlier file's mode, owner, group
-  mode_t mode = 0;
-  uid_t uid = 0;
-  gid_t gid = 0;
+  std::uint32_t mode = 0;        // the earlier file's mode, owner and group
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
   Handle handle = kNoHandle;
 };
 
