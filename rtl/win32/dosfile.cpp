@@ -95,9 +95,22 @@ int FirstListed(const WideName& pattern, std::string_view namePattern, std::uint
 
 }  // namespace
 
+// Windows finds a name in any case itself; the entry's own name is what a
+// replacement must keep.
 String ResolveName(const String& name) {
   CheckBreakInFileOp();
-  return name;  // Windows finds a name in any case itself
+  const std::size_t start = LastComponentStart(name.view());
+  const std::string_view last = name.view().substr(start);
+  if (last.empty() || HasWildcards(last)) return name;
+  WIN32_FIND_DATAW data{};
+  const HANDLE search = ::FindFirstFileW(WideName(name).text, &data);
+  if (search == INVALID_HANDLE_VALUE) return name;
+  ::FindClose(search);
+  String own;
+  if (!win32::NarrowName(data.cFileName, own) || own.length() != last.size()) return name;
+  String resolved(name.view().substr(0, start));
+  resolved.append(own.view());
+  return resolved;
 }
 
 int OpenRead(const String& name, Handle& out) {

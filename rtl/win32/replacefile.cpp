@@ -64,8 +64,11 @@ int CreateTemp(Replacement& r) {
     if (length < 0 || length >= static_cast<int>(sizeof r.temp)) return kPathNotFound;
     // The temporary file never stands on disk unknown to the exit sequence.
     const TerminationHeld held;
-    const HANDLE h = ::CreateFileW(WideName(std::string_view(r.temp)).text, GENERIC_WRITE, 0,
-                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared for deletion, so that the exit sequence can remove it while
+    // it is still open.
+    const HANDLE h = ::CreateFileW(WideName(std::string_view(r.temp)).text, GENERIC_WRITE,
+                                   FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       TrackTemp(r.temp);
       r.handle = win32::AdoptHandle(h);
@@ -90,12 +93,22 @@ int Fail(Replacement& r, int code) {
   return code;
 }
 
+// The attributes a replaced file keeps (ReplaceFileW keeps them, where the
+// system implements it fully; they are set again in any case).
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
 // Puts the temporary file in the target's place. A target that went away
 // since the start is simply taken over.
 bool PutInPlace(const WideName& temp, const WideName& target) {
-  if (::GetFileAttributesW(target.text) != INVALID_FILE_ATTRIBUTES &&
+  const DWORD earlier = ::GetFileAttributesW(target.text);
+  if (earlier != INVALID_FILE_ATTRIBUTES &&
       ::ReplaceFileW(target.text, temp.text, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                      nullptr)) {
+    const DWORD now = ::GetFileAttributesW(target.text);
+    if (now != INVALID_FILE_ATTRIBUTES && (now & kKeptAttributes) != (earlier & kKeptAttributes)) {
+      ::SetFileAttributesW(target.text, (now & ~kKeptAttributes) | (earlier & kKeptAttributes));
+    }
     return true;
   }
   const DWORD err = ::GetLastError();
@@ -111,7 +124,7 @@ bool PutInPlace(const WideName& temp, const WideName& target) {
 
 int BeginReplace(const String& name, Replacement& r) {
   r = Replacement{};
-  r.target = name;
+  r.target = ResolveName(name);
   const DWORD attributes = ::GetFileAttributesW(WideName(r.target).text);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {

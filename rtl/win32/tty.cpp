@@ -1,21 +1,22 @@
 // The console's calls of the operating system on Windows. The standard
 // streams are the handles of descriptors 0, 1 and 2. Keys of the console
 // come from ReadConsoleInputW and are handed on as the bytes a terminal
-// sends for them (characters in UTF-8, other keys as xterm's sequences), so
-// that one decoder gives the DOS keys and scan codes on both systems.
+// sends for them (see keyevents.h).
 #include "rtl/console/tty.h"
 
 #include <windows.h>
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
 
 #include "rtl/ctrlbreak.h"
 #include "rtl/win32/breakevent.h"
+#include "rtl/win32/keyevents.h"
 
 namespace rtl::console::tty {
 namespace {
+
+using win32::KeyBytes;
 
 HANDLE StdHandle(int fd) {
   switch (fd) {
@@ -47,99 +48,6 @@ void Pend(const char* bytes) {
   }
 }
 
-void PendUtf8(char32_t cp) {
-  char bytes[4] = {};  // a wide character of the console is at most three bytes
-  if (cp < 0x80) {
-    bytes[0] = static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
-    bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
-    bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  Pend(bytes);
-}
-
-// xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl).
-int Modifier(DWORD state) {
-  int bits = 0;
-  if ((state & SHIFT_PRESSED) != 0) bits |= 1;
-  if ((state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0) bits |= 2;
-  if ((state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0) bits |= 4;
-  return 1 + bits;
-}
-
-// A cursor key or F1-F4: CSI letter (SS3 for F1-F4), or CSI 1;m letter.
-void PendLetterKey(char letter, int modifier, bool ss3) {
-  char seq[16];
-  if (modifier > 1) {
-    std::snprintf(seq, sizeof seq, "\x1b[1;%d%c", modifier, letter);
-  } else {
-    std::snprintf(seq, sizeof seq, ss3 ? "\x1bO%c" : "\x1b[%c", letter);
-  }
-  Pend(seq);
-}
-
-// An editing key or F5-F12: CSI n ~, or CSI n;m ~.
-void PendTildeKey(int number, int modifier) {
-  char seq[16];
-  if (modifier > 1) {
-    std::snprintf(seq, sizeof seq, "\x1b[%d;%d~", number, modifier);
-  } else {
-    std::snprintf(seq, sizeof seq, "\x1b[%d~", number);
-  }
-  Pend(seq);
-}
-
-bool PendNamedKey(WORD vk, int modifier) {
-  static constexpr int kFunctionTilde[8] = {15, 17, 18, 19, 20, 21, 23, 24};  // F5-F12
-  switch (vk) {
-    case VK_UP: PendLetterKey('A', modifier, false); return true;
-    case VK_DOWN: PendLetterKey('B', modifier, false); return true;
-    case VK_RIGHT: PendLetterKey('C', modifier, false); return true;
-    case VK_LEFT: PendLetterKey('D', modifier, false); return true;
-    case VK_HOME: PendLetterKey('H', modifier, false); return true;
-    case VK_END: PendLetterKey('F', modifier, false); return true;
-    case VK_INSERT: PendTildeKey(2, modifier); return true;
-    case VK_DELETE: PendTildeKey(3, modifier); return true;
-    case VK_PRIOR: PendTildeKey(5, modifier); return true;
-    case VK_NEXT: PendTildeKey(6, modifier); return true;
-    default: break;
-  }
-  if (vk >= VK_F1 && vk <= VK_F4) {
-    PendLetterKey(static_cast<char>('P' + (vk - VK_F1)), modifier, true);
-    return true;
-  }
-  if (vk >= VK_F5 && vk <= VK_F12) {
-    PendTildeKey(kFunctionTilde[vk - VK_F5], modifier);
-    return true;
-  }
-  return false;
-}
-
-// Key-up events and keys without a character (Shift alone) give nothing.
-void PendKeyEvent(const KEY_EVENT_RECORD& key) {
-  if (!key.bKeyDown) return;
-  const int modifier = Modifier(key.dwControlKeyState);
-  for (WORD n = 0; n < (key.wRepeatCount == 0 ? 1 : key.wRepeatCount); ++n) {
-    if (PendNamedKey(key.wVirtualKeyCode, modifier)) continue;
-    const wchar_t ch = key.uChar.UnicodeChar;
-    if (ch == L'\t' && (key.dwControlKeyState & SHIFT_PRESSED) != 0) {
-      Pend("\x1b[Z");
-      continue;
-    }
-    if (ch == 0 || (ch >= 0xD800 && ch <= 0xDFFF)) continue;  // no character of the code page
-    // Alt and a key is Esc and the key, as a terminal sends it; Ctrl and Alt
-    // together are AltGr, which types a character.
-    const DWORD ctrl = key.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED);
-    const DWORD alt = key.dwControlKeyState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED);
-    if (alt != 0 && ctrl == 0) Pend("\x1b");
-    PendUtf8(static_cast<char32_t>(ch));
-  }
-}
-
 // Takes the console's waiting events into the pending bytes.
 void TakeConsoleEvents(HANDLE in) {
   for (;;) {
@@ -149,7 +57,10 @@ void TakeConsoleEvents(HANDLE in) {
     DWORD got = 0;
     if (!::ReadConsoleInputW(in, records.data(), static_cast<DWORD>(records.size()), &got)) return;
     for (DWORD i = 0; i < got; ++i) {
-      if (records[i].EventType == KEY_EVENT) PendKeyEvent(records[i].Event.KeyEvent);
+      if (records[i].EventType != KEY_EVENT) continue;
+      KeyBytes bytes;
+      win32::KeyEventBytes(records[i].Event.KeyEvent, bytes);
+      Pend(bytes.text);
     }
     if (pendingCount + 16 > pending.size()) return;
   }

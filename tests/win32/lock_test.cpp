@@ -1,0 +1,113 @@
+// Lock files on Windows: the exclusive creation, the wait on the directory's
+// change notification, and the 55-tick rule under a clock the test drives.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "lock/lordlock.h"
+#include "rtl/dirwatch.h"
+#include "rtl/runerror.h"
+#include "rtl/ticks.h"
+#include "tests/win32/scratch.h"
+
+namespace {
+
+using win32test::ScratchDir;
+
+constexpr std::int64_t kNsPerMs = 1000000;
+
+// Moves only by the sleeps of the code under test; onSleep plays the other
+// programs.
+struct FakeTime {
+  static inline std::int64_t nowNs = 0;
+  static inline std::function<void()> onSleep;
+  static std::int64_t Clock() { return nowNs; }
+  static void Sleep(int ms) {
+    nowNs += ms * kNsPerMs;
+    if (nowNs > 600000 * kNsPerMs) throw std::runtime_error("the wait never ended");
+    if (onSleep) onSleep();
+  }
+};
+
+class FakeClockLockTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    FakeTime::nowNs = 0;
+    FakeTime::onSleep = nullptr;
+    rtl::SetClockForTest(FakeTime::Clock, FakeTime::Sleep);
+    rtl::SetDirWatchForTest(false);
+  }
+  void TearDown() override {
+    rtl::SetClockForTest(nullptr, nullptr);
+    rtl::SetDirWatchForTest(true);
+    FakeTime::onSleep = nullptr;
+    rtl::InOutRes = 0;
+  }
+  ScratchDir dir_;
+};
+
+TEST_F(FakeClockLockTest, WithNoLockCreatesTheLockFileAtOnce) {
+  dir_.Write("KORVELLA.CFG", "x");
+  lordlock::LockFile(dir_.Name("KORVELLA.CFG"));
+  EXPECT_EQ(rtl::TicksSinceMidnight(), 0);
+  EXPECT_TRUE(dir_.Has("KORVELLA.CFX"));
+  lordlock::UnLockFile(dir_.Name("KORVELLA.CFG"));
+  EXPECT_FALSE(dir_.Has("KORVELLA.CFX"));
+}
+
+TEST_F(FakeClockLockTest, AStaleLockIsTakenOverAfter55Ticks) {
+  dir_.Write("KORVELLA.CFX", "");
+  lordlock::LockFile(dir_.Name("KORVELLA.CFG"));
+  EXPECT_EQ(rtl::TicksSinceMidnight(), lordlock::kStaleTicks);
+  EXPECT_TRUE(dir_.Has("KORVELLA.CFX"));
+}
+
+TEST_F(FakeClockLockTest, ALockReleasedByItsHolderEndsTheWaitEarly) {
+  dir_.Write("KORVELLA.CFX", "");
+  int sleeps = 0;
+  FakeTime::onSleep = [&] {
+    if (++sleeps == 3) std::filesystem::remove(dir_ / "KORVELLA.CFX");
+  };
+  lordlock::LockFile(dir_.Name("KORVELLA.CFG"));
+  EXPECT_LT(rtl::TicksSinceMidnight(), lordlock::kStaleTicks);
+  EXPECT_TRUE(dir_.Has("KORVELLA.CFX"));
+}
+
+TEST_F(FakeClockLockTest, ALockThatChangesHandsIsNotBroken) {
+  dir_.Write("KORVELLA.CFX", "");
+  // Another program takes the lock anew every 30 ticks' worth of sleeps, for
+  // a while; then it stops holding it.
+  FakeTime::onSleep = [&] {
+    const std::int32_t ticks = rtl::TicksSinceMidnight();
+    if (ticks > 0 && ticks < 150 && ticks % 30 == 0) {
+      std::filesystem::remove(dir_ / "KORVELLA.CFX");
+      dir_.Write("KORVELLA.CFX", "");
+    }
+  };
+  lordlock::LockFile(dir_.Name("KORVELLA.CFG"));
+  EXPECT_GE(rtl::TicksSinceMidnight(), 150);
+}
+
+TEST(DirectoryWatchLockTest, TheWaitWakesWhenTheHolderUnlocks) {
+  ScratchDir dir;
+  dir.Write("KORVELLA.CFX", "");
+  std::thread holder([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::filesystem::remove(dir / "KORVELLA.CFX");
+  });
+  const auto start = std::chrono::steady_clock::now();
+  lordlock::LockFile(dir.Name("KORVELLA.CFG"));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  holder.join();
+  EXPECT_TRUE(dir.Has("KORVELLA.CFX"));
+  // Well before the 55 ticks (3 s) after which a lock counts as stale.
+  EXPECT_LT(waited, std::chrono::milliseconds(2000));
+  rtl::InOutRes = 0;
+}
+
+}  // namespace
