@@ -16,11 +16,12 @@ void KeepWindowUntilKey() {
   const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
   if (!ConsoleIsOurOwn() || !::GetConsoleMode(in, &mode)) return;
+  // Keys typed before the line shows do not count; Ctrl-C is a key too.
+  ::SetConsoleMode(in, 0);
+  ::FlushConsoleInputBuffer(in);
   static constexpr wchar_t kLine[] = L"\r\nPress any key to close this window.";
   DWORD written = 0;
   ::WriteConsoleW(out, kLine, static_cast<DWORD>(std::size(kLine) - 1), &written, nullptr);
-  ::SetConsoleMode(in, 0);  // a key press itself, not a line; Ctrl-C is a key too
-  ::FlushConsoleInputBuffer(in);
   for (;;) {
     INPUT_RECORD record{};
     DWORD got = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -131,21 +132,32 @@ ConsoleRun Converse(const std::vector<std::string>& argv, const AddonDir& dir, c
   return run;
 }
 
-TEST(WindowsConsole, ShowsTheConversionAsTheLinuxBuildDoes) {
-  const std::string exe = WindowsExe();
-  if (exe.empty()) GTEST_SKIP() << "KORV_WINDOWS_EXE does not name a Windows build";
-  if (!WineFound()) GTEST_SKIP() << "wine is not installed";
+class WindowsConsole : public testing::Test {
+ protected:
+  void SetUp() override {
+    exe_ = WindowsExe();
+    if (exe_.empty()) GTEST_SKIP() << "KORV_WINDOWS_EXE does not name a Windows build";
+    if (!WineFound()) GTEST_SKIP() << "wine is not installed";
+  }
+  // korvconv.exe copied into dir, as a sysop copies it.
+  std::string Install(const AddonDir& dir) const {
+    const std::string copy = dir.File("KORVCONV.EXE");
+    std::filesystem::copy_file(exe_, copy);
+    return copy;
+  }
+  std::string exe_;
+};
 
+const char* const kWaitLine = "Press any key to close this window.";
+
+TEST_F(WindowsConsole, ShowsTheConversionAsTheLinuxBuildDoes) {
   AddonDir linuxDir;
   linuxDir.Write("KORVELLA.CFG", kSampleCfg);
   const ConsoleRun onLinux = Converse({linuxDir.InstallProgram("KORVCONV")}, linuxDir, "v1.00:");
 
   AddonDir windowsDir;
   windowsDir.Write("KORVELLA.CFG", kSampleCfg);
-  const std::string copy = windowsDir.File("KORVCONV.EXE");
-  std::filesystem::copy_file(exe, copy);
-  const ConsoleRun onWindows =
-      Converse({"wine", copy}, windowsDir, "Press any key to close this window.");
+  const ConsoleRun onWindows = Converse({"wine", Install(windowsDir)}, windowsDir, kWaitLine);
 
   EXPECT_EQ(onWindows.exitCode, 0);
   EXPECT_EQ(onLinux.exitCode, 0);
@@ -166,5 +178,62 @@ TEST(WindowsConsole, ShowsTheConversionAsTheLinuxBuildDoes) {
         << "colours of listing row " << i;
   }
 }
+
+TEST_F(WindowsConsole, CtrlCAtThePromptEndsTheRunWith255) {
+  AddonDir dir;
+  dir.Write("KORVELLA.CFG", kSampleCfg);
+  VtermPty term(25, 80);
+  ASSERT_TRUE(term.Start({"wine", Install(dir)}, dir.path(), {"WINEDEBUG=-all"}));
+  ASSERT_TRUE(term.WaitForText("Enter your Sysop Handle", 30000)) << term.ScreenText();
+  term.PumpIdle(500);
+  term.Send("half");
+  ASSERT_TRUE(term.WaitForText("here:  half")) << term.ScreenText();
+  term.Send("\x03");
+  ASSERT_TRUE(term.WaitForText(kWaitLine)) << term.ScreenText();
+  EXPECT_NE(term.ScreenText().find("here:  half^C\n"), std::string::npos) << term.ScreenText();
+  term.Send("x");
+  ASSERT_TRUE(term.WaitExit(30000));
+  EXPECT_EQ(term.ExitCode(), 255);
+  EXPECT_FALSE(dir.Has("KORVELLA.DAT"));
+  EXPECT_FALSE(dir.Has("KORVELLA.DAX"));
+}
+
+// A console window made for this run alone would vanish with the last
+// lines; one shared with a command interpreter stays.
+struct StartCase {
+  const char* name;
+  bool fromCommandInterpreter;
+  bool waitsForAKey;
+};
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowsConsoleStart : public WindowsConsole,
+                            public testing::WithParamInterface<StartCase> {};
+
+TEST_P(WindowsConsoleStart, WaitsForAKeyOnlyInAWindowOfItsOwn) {
+  AddonDir dir;  // no KORVELLA.CFG: the run ends at once with 1
+  const std::string copy = Install(dir);
+  std::vector<std::string> argv = {"wine", copy};
+  if (GetParam().fromCommandInterpreter) argv = {"wine", "cmd", "/c", "KORVCONV.EXE"};
+  VtermPty term(25, 80);
+  ASSERT_TRUE(term.Start(argv, dir.path(), {"WINEDEBUG=-all"}));
+  ASSERT_TRUE(term.WaitForText("is missing from this directory", 30000)) << term.ScreenText();
+  if (GetParam().waitsForAKey) {
+    ASSERT_TRUE(term.WaitForText(kWaitLine)) << term.ScreenText();
+    term.PumpIdle(300);
+    EXPECT_FALSE(term.Exited()) << "ended without waiting";
+    term.Send("x");
+  }
+  ASSERT_TRUE(term.WaitExit(30000)) << term.ScreenText();
+  EXPECT_EQ(term.ExitCode(), 1);
+  EXPECT_EQ(term.ScreenText().find(kWaitLine) != std::string::npos, GetParam().waitsForAKey)
+      << term.ScreenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, WindowsConsoleStart,
+    testing::Values(StartCase{"own_window", false, true},
+                    StartCase{"from_command_interpreter", true, false}),
+    [](const testing::TestParamInfo<StartCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

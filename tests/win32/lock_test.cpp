@@ -80,17 +80,18 @@ TEST_F(FakeClockLockTest, ALockReleasedByItsHolderEndsTheWaitEarly) {
 
 TEST_F(FakeClockLockTest, ALockThatChangesHandsIsNotBroken) {
   dir_.Write("KORVELLA.CFX", "");
-  // Another program takes the lock anew every 30 ticks' worth of sleeps, for
-  // a while; then it stops holding it.
+  // At tick 30 the lock passes to another program, which then holds it for
+  // good: it is stale 55 ticks after that, not 55 after the start.
+  bool handedOver = false;
   FakeTime::onSleep = [&] {
-    const std::int32_t ticks = rtl::TicksSinceMidnight();
-    if (ticks > 0 && ticks < 150 && ticks % 30 == 0) {
+    if (!handedOver && rtl::TicksSinceMidnight() >= 30) {
       std::filesystem::remove(dir_ / "KORVELLA.CFX");
       dir_.Write("KORVELLA.CFX", "");
+      handedOver = true;
     }
   };
   lordlock::LockFile(dir_.Name("KORVELLA.CFG"));
-  EXPECT_GE(rtl::TicksSinceMidnight(), 150);
+  EXPECT_GE(rtl::TicksSinceMidnight(), 30 + lordlock::kStaleTicks);
 }
 
 TEST(DirectoryWatchLockTest, TheWaitWakesWhenTheHolderUnlocks) {
