@@ -1,6 +1,6 @@
-// The running program's own full path on Windows: GetModuleFileNameW, in
-// code page 437.
-#include "rtl/progpath.h"
+// The running program's own path on Windows: GetModuleFileNameW, in code
+// page 437.
+#include "rtl/progpath_system.h"
 
 #include <windows.h>
 
@@ -10,15 +10,6 @@
 #include "rtl/win32/widename.h"
 
 namespace rtl {
-namespace {
-
-bool overridden = false;
-String overridePath;
-
-struct SystemPath {
-  String path;
-  bool tooLong = false;
-};
 
 // A path longer than a String, or with a character code page 437 lacks,
 // names the program's directory in a way this program cannot hold.
@@ -31,25 +22,6 @@ SystemPath ReadSystemPath() {
     return {String(), true};
   }
   return result;
-}
-
-}  // namespace
-
-String ProgramPath() {
-  if (overridden) return overridePath;
-  return ReadSystemPath().path;
-}
-
-bool ProgramPathTooLong() { return !overridden && ReadSystemPath().tooLong; }
-
-void OverrideProgramPath(const String& path) {
-  overridden = true;
-  overridePath = path;
-}
-
-void ClearProgramPathOverride() {
-  overridden = false;
-  overridePath.clear();
 }
 
 }  // namespace rtl
