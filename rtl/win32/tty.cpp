@@ -35,6 +35,9 @@ struct SavedMode {
 SavedMode savedInput;
 SavedMode savedOutput;
 
+// A console input that can no longer be waited on: its end, never a hang.
+bool inputBroken = false;
+
 // Bytes of keys read from the console and not handed out yet.
 std::array<unsigned char, 64> pending{};
 std::size_t pendingHead = 0;
@@ -150,6 +153,10 @@ Wait WaitForInput(int fd, int timeoutMs) {
     const DWORD limit = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
     const DWORD got = ::WaitForMultipleObjects(2, waitFor, FALSE, limit);
     if (got == WAIT_TIMEOUT) return Wait::TimedOut;
+    if (got == WAIT_FAILED) {
+      inputBroken = true;  // the read reports the end of the input
+      return Wait::Ready;
+    }
     if (got != WAIT_OBJECT_0) return BreakPending ? Wait::Break : Wait::Ready;
     TakeConsoleEvents(in);
   }
@@ -160,6 +167,7 @@ long ReadSome(int fd, unsigned char* buf, std::size_t count) {
   if (IsConsoleInput(in)) {
     while (pendingCount == 0) {
       if (WaitForInput(fd, -1) == Wait::Break) return -1;
+      if (inputBroken && pendingCount == 0) return 0;
     }
     return TakePending(buf, count);
   }
