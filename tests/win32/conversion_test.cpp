@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -100,6 +101,20 @@ TEST_F(ConversionTest, TheDirectoryShownEndsWithABackslash) {
   const std::string dir = dir_.path().string() + "\\";
   EXPECT_NE(result.output.find("Looking in directory:  " + dir + "\n"), std::string::npos)
       << result.output;
+}
+
+// A directory whose name the code page cannot hold is one the program
+// cannot name: it ends before any file is touched.
+TEST_F(ConversionTest, ADirectoryNamedOutsideTheCodePageEndsWith3) {
+  const auto inside = dir_.path() / L"\u20AC";
+  std::filesystem::create_directory(inside);
+  std::filesystem::copy_file(KORVCONV_EXE, inside / "KORVCONV.EXE");
+  std::ofstream(inside / "KORVELLA.CFG", std::ios::binary) << kSampleCfg;
+  const win32test::ChildResult result =
+      win32test::RunChild(inside / "KORVCONV.EXE", "Sysop\r\n\r\n", inside);
+  EXPECT_EQ(result.exitCode, 3) << result.output;
+  EXPECT_NE(result.output.find("Runtime error 003 at "), std::string::npos) << result.output;
+  EXPECT_FALSE(std::filesystem::exists(inside / "KORVELLA.DAT"));
 }
 
 // A lock file left behind by a program that ended while holding it: the run
