@@ -96,7 +96,7 @@ ChildRun RunPiped(const std::vector<std::string>& argv, const std::string& dir,
 }
 
 ChildRun RunInTerminal(const std::vector<std::string>& argv, const std::string& dir,
-                       const std::vector<TypedStep>& steps) {
+                       const std::vector<TypedStep>& steps, const std::string& term) {
   ChildRun run;
   winsize size{};
   size.ws_row = kTerminalRows;
@@ -112,7 +112,10 @@ ChildRun RunInTerminal(const std::vector<std::string>& argv, const std::string& 
     ::ioctl(slave, TIOCSCTTY, 0);
     for (int fd = 0; fd < 3; ++fd) ::dup2(slave, fd);
     if (slave > 2) ::close(slave);
-    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("TERM", term.c_str(), 1);
+    ::unsetenv("LC_ALL");  // the replay reads UTF-8
+    ::unsetenv("LC_CTYPE");
+    ::setenv("LANG", "C.UTF-8", 1);
     Exec(argv, dir);
   }
   ::close(slave);  // the reads end (EIO) once the child's side is closed

@@ -38,10 +38,11 @@ struct ChildRun {
 ChildRun RunPiped(const std::vector<std::string>& argv, const std::string& dir,
                   const std::string& input);
 
-// Standard input, output and error are an 80x25 pseudo-terminal with
-// TERM=xterm-256color; the steps are typed as their texts show.
+// Standard input, output and error are an 80x25 pseudo-terminal with the
+// given TERM; the steps are typed as their texts show.
 ChildRun RunInTerminal(const std::vector<std::string>& argv, const std::string& dir,
-                       const std::vector<TypedStep>& steps);
+                       const std::vector<TypedStep>& steps,
+                       const std::string& term = "xterm-256color");
 
 inline constexpr int kTerminalRows = 25;
 inline constexpr int kTerminalColumns = 80;

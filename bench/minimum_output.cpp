@@ -68,11 +68,11 @@ int PaintRow(const ShownRow& row, int clearBg, Pen& pen, MinimumOutput& m) {
 
 }  // namespace
 
-MinimumOutput MinimumFor(const ShownRun& run) {
+MinimumOutput MinimumFor(const ShownRun& run, bool backColourErase) {
   MinimumOutput m;
   if (run.rows.empty()) return m;
   Pen pen;
-  const int clearBg = run.rows.front().empty() ? -1 : run.rows.front().back().bg;
+  const int clearBg = !backColourErase || run.rows.front().empty() ? -1 : run.rows.front().back().bg;
   ChangePen(pen, Pen{pen.fg, clearBg, pen.blink}, m);
   m.clearBytes = 4 + 3;  // CSI 2 J, CSI H
   int column = 1;

@@ -2,7 +2,9 @@
 // console's renderer sends. The model, on a terminal whose own colours are
 // unknown:
 //   clear    the screen is cleared once at the start (CSI 2 J, CSI H), in
-//            the background its first row ends with;
+//            the background its first row ends with; on a terminal without
+//            back-colour erase the clear leaves the terminal's own colours,
+//            so every cell of another background is painted;
 //   glyphs   every cell of a row up to its last one that differs from that
 //            clear, as UTF-8; a run of clear blanks inside a row costs the
 //            fewer of its blanks and a cursor-forward (CSI n C);
@@ -26,6 +28,6 @@ struct MinimumOutput {
   long Total() const { return clearBytes + glyphBytes + attributeBytes + moveBytes; }
 };
 
-MinimumOutput MinimumFor(const ShownRun& run);
+MinimumOutput MinimumFor(const ShownRun& run, bool backColourErase = true);
 
 }  // namespace bench

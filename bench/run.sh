@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=${BUILD_DIR:-$root/build/release}
 
-packages=(cmake g++ make pkg-config libvterm-dev strace time gdb)
+packages=(cmake g++ make pkg-config libvterm-dev libncurses-dev ncurses-base strace time gdb)
 bash scripts/need-packages.sh "${packages[@]}"
 
 echo "== build: release preset in $build"
@@ -77,15 +77,17 @@ rss=$(tail -n1 "$work/rss")
 echo "  peak RSS through pipes (GNU time): $rss KiB: $(judge "$rss" '<=' 4096)"
 
 echo
-echo "== terminal output (targets: bytes <= 1.25 x the minimum; at most one write(2) per"
-echo "   library-level call)"
+echo "== terminal output (targets: bytes <= 1.1 x the minimum; write(2) calls <= 1.1 per"
+echo "   library-level call; on a terminal with back-colour erase and on one without)"
 echo "\$ gdb -batch -x bench/library_calls.gdb -ex 'run < keys > /dev/null' ./korvconv"
 calls=$(cd "$run_dir" && gdb -q -batch -x "$root/bench/library_calls.gdb" \
           -ex "run < $work/keys > /dev/null" -ex 'printf "calls %d\n", $calls' ./korvconv \
           2>/dev/null | sed -n 's/^calls //p')
 echo "  library-level calls in a full conversion: ${calls:-unknown}"
-show "$benches/terminal_output" --dir "$run_dir" --write-log "$work/writes" \
-  --library-calls "${calls:-0}" -- strace -f -qq -e trace=write -o "$work/writes" ./korvconv
+for term in xterm-256color screen; do
+  show "$benches/terminal_output" --dir "$run_dir" --term "$term" --write-log "$work/writes" \
+    --library-calls "${calls:-0}" -- strace -f -qq -e trace=write -o "$work/writes" ./korvconv
+done
 
 echo
 echo "== growth (targets: time linear in the size, memory constant)"

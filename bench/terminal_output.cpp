@@ -1,8 +1,11 @@
 // A full conversion in an 80x25 pseudo-terminal: the bytes sent against the
 // fewest that show the same rows (see minimum_output.h), and, from a log of
 // strace -e trace=write, how many write(2) calls carried them.
-// Usage: terminal_output [--dir DIR] [--write-log FILE] [--library-calls N]
-//                        -- COMMAND [ARGS...]
+// Usage: terminal_output [--dir DIR] [--term TERM] [--write-log FILE]
+//                        [--library-calls N] -- COMMAND [ARGS...]
+// TERM (xterm-256color by default) names the terminal; one whose terminfo
+// entry lacks back-colour erase (screen) is judged against the minimum of
+// such a terminal.
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -20,12 +23,13 @@
 
 namespace {
 
-constexpr double kBytesLimit = 1.25;  // times the minimum
-constexpr double kWritesPerCallLimit = 1.0;
+constexpr double kBytesLimit = 1.1;  // times the minimum
+constexpr double kWritesPerCallLimit = 1.1;
 
 struct Options {
   std::string dir = ".";
   std::string writeLog;
+  std::string term = "xterm-256color";
   long libraryCalls = 0;
   std::vector<std::string> command;
 };
@@ -37,6 +41,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     const std::string name = argv[i];
     if (name == "--dir") {
       o.dir = argv[i + 1];
+    } else if (name == "--term") {
+      o.term = argv[i + 1];
     } else if (name == "--write-log") {
       o.writeLog = argv[i + 1];
     } else if (name == "--library-calls") {
@@ -92,9 +98,15 @@ void PrintWrites(const Options& o, std::size_t sentBytes) {
   // The exit's restore of the terminal is one more write than the calls.
   const double perCall = static_cast<double>(w.calls) / static_cast<double>(o.libraryCalls + 1);
   std::printf("  writes per library call %.2f over %ld calls and the exit"
-              "  (target <= %.0f: %s)\n",
+              "  (target <= %.1f: %s)\n",
               perCall, o.libraryCalls, kWritesPerCallLimit,
               bench::Verdict(perCall, kWritesPerCallLimit).c_str());
+}
+
+// As the program decides it: the terminfo entry's "bce" flag.
+bool TerminalHasBackColourErase(const std::string& term) {
+  const std::string ask = "tput -T '" + term + "' bce";
+  return std::system(ask.c_str()) == 0;
 }
 
 }  // namespace
@@ -106,16 +118,20 @@ int main(int argc, char** argv) {
                          " [--library-calls N] -- COMMAND [ARGS...]\n");
     return 2;
   }
-  const bench::ChildRun run = bench::RunInTerminal(o.command, o.dir, bench::ConversionAnswers());
+  const bench::ChildRun run =
+      bench::RunInTerminal(o.command, o.dir, bench::ConversionAnswers(), o.term);
   if (!run.ok || !WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
     std::fprintf(stderr, "terminal_output: the run failed (status %d)\n", run.status);
     return 1;
   }
   const bench::ShownRun shown =
       bench::ReplayOnTerminal(run.output, bench::kTerminalRows, bench::kTerminalColumns);
-  std::printf("terminal output of a full conversion in an %dx%d terminal (%zu rows shown)\n",
-              bench::kTerminalColumns, bench::kTerminalRows, shown.rows.size());
-  PrintBytes(run.output, bench::MinimumFor(shown));
+  const bool bce = TerminalHasBackColourErase(o.term);
+  std::printf("terminal output of a full conversion in an %dx%d %s terminal, %s"
+              " (%zu rows shown)\n",
+              bench::kTerminalColumns, bench::kTerminalRows, o.term.c_str(),
+              bce ? "with back-colour erase" : "without back-colour erase", shown.rows.size());
+  PrintBytes(run.output, bench::MinimumFor(shown, bce));
   if (!o.writeLog.empty()) PrintWrites(o, run.output.size());
   return 0;
 }

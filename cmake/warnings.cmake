@@ -1,25 +1,17 @@
-# Every target of the project builds with warnings on and as errors.
+# Every target of the project builds with these warnings on. They are errors
+# only where CMAKE_COMPILE_WARNING_AS_ERROR says so (the developer presets and
+# CI), so a newer compiler's new warning never breaks a user's build.
 function(korv_warnings target)
-  get_target_property(kind ${target} TYPE)
-  if(kind STREQUAL "INTERFACE_LIBRARY")
-    return()
-  endif()
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
     -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Wunused -Woverloaded-virtual
-    -Wnull-dereference -Wdouble-promotion -Wformat=2 -Werror)
+    -Wnull-dereference -Wdouble-promotion -Wformat=2)
 endfunction()
 
-# A static library of a subsystem folder from the sources it holds.
+# A static library of a subsystem folder; its headers are included by their
+# path from the top of the source tree ("rtl/sys.h").
 function(korv_library name)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${ARGN})
-  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
-  if(sources)
-    add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-  endif()
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   korv_warnings(${name})
 endfunction()

@@ -65,7 +65,24 @@ int KeepIfItIs(int fd, bool (*kind)(const struct stat&), Handle& out) {
   return 0;
 }
 
+// The owner's write bit on a file just created, unless the file system
+// keeps no modes; on a failure the file is removed again.
+int GiveOwnerWrite(int fd, const char* path) {
+  struct stat st {};
+  if (sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) != 0) return 0;
+  if (sys::Fchmod(fd, (st.st_mode & 07777) | S_IWUSR) == 0 || RefusedAsKeptByNone(errno)) return 0;
+  const int code = Fail(Doing::Write, path);
+  sys::Close(fd);
+  sys::Unlink(path);
+  return code;
+}
+
 }  // namespace
+
+bool RefusedAsKeptByNone(int err) {
+  // ENOTSUP and EOPNOTSUPP are one value on Linux.
+  return err == ENOSYS || err == ENOTSUP || err == EPERM || err == EINVAL;
+}
 
 String ResolveName(const String& name) {
   CheckBreakInFileOp();
@@ -96,12 +113,14 @@ int Create(const String& name, Handle& out) {
   if (const int code = LookUp(name, entry); code != 0) return code;
   const CName path(entry.name);
   struct stat st {};
-  if (sys::Stat(path.text, &st) == 0) {
-    if (ReadOnly(st) || !IsWritableKind(st)) return kAccessDenied;
-  }
+  const bool existed = sys::Stat(path.text, &st) == 0;
+  if (existed && (ReadOnly(st) || !IsWritableKind(st))) return kAccessDenied;
   const int fd = OpenRetrying(path.text, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY |
                                              O_CLOEXEC, 0666, false);
   if (fd < 0) return Fail(Doing::Write, path.text);
+  if (!existed) {
+    if (const int code = GiveOwnerWrite(fd, path.text); code != 0) return code;
+  }
   return KeepIfItIs(fd, IsWritableKind, out);
 }
 
@@ -115,6 +134,7 @@ int CreateNew(const String& name, Handle& out) {
   const int fd = OpenRetrying(
       path.text, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666, true);
   if (fd < 0) return Fail(Doing::Write, path.text);  // EEXIST: 80
+  if (const int code = GiveOwnerWrite(fd, path.text); code != 0) return code;
   out = fd;
   return 0;
 }

@@ -58,6 +58,11 @@ enum class Doing { Open, Read, Write, Close, Delete, Search, Other };
 // 5.
 int DosErrorFromErrno(int err, Doing doing, const char* path = nullptr);
 
+// The errno values by which a file system that keeps no owners or modes
+// (FAT and NTFS through FUSE, many network shares), or a run without the
+// right, refuses to set them: ENOSYS, ENOTSUP, EPERM, EINVAL.
+bool RefusedAsKeptByNone(int err);
+
 // The name under which an existing entry stands (case-insensitive match of the
 // last component, exact match first); the name itself when nothing matches.
 String ResolveName(const String& name);
@@ -68,10 +73,12 @@ int OpenRead(const String& name, Handle& out);
 // Creates a file, or truncates the existing entry of that name (found
 // whatever its case); a read-only entry, a directory, a FIFO or a socket
 // gives 5. A character device (/dev/null, /dev/full) is written as DOS
-// writes NUL.
+// writes NUL. A file it creates has at least the owner's write bit, as the
+// umask may take every write bit away and DOS would see it as read-only.
 int Create(const String& name, Handle& out);
 // Creates a new empty file only if no entry of that name exists (O_EXCL,
-// never through a symbolic link); 80 "file exists" when one does.
+// never through a symbolic link); 80 "file exists" when one does. The file
+// has at least the owner's write bit, as for Create.
 inline constexpr int kFileExists = 80;
 int CreateNew(const String& name, Handle& out);
 

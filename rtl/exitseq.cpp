@@ -83,6 +83,7 @@ void InstallSignalHandlers() {
   Catch(SIGTERM, OnTermination);
   Catch(SIGHUP, OnTermination);
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a failed write (EFBIG), 101
 }
 
 int RunProgram(void (*body)()) {

@@ -10,7 +10,9 @@
 #include <ctime>
 #include <string_view>
 
+#include "rtl/ctrlbreak.h"
 #include "rtl/exitseq.h"
+#include "rtl/replacefile_steps.h"
 #include "rtl/sys.h"
 
 namespace rtl::dos {
@@ -88,8 +90,8 @@ void RandomSuffix(char* out, std::size_t length) {
 int CreateTemp(Replacement& r, mode_t mode) {
   const std::string_view dir = DirectoryOf(r.target.view());
   for (int attempt = 0; attempt < 16; ++attempt) {
-    char suffix[13];
-    RandomSuffix(suffix, 12);
+    char suffix[kTempSuffixLength + 1];
+    RandomSuffix(suffix, kTempSuffixLength);
     const int length = std::snprintf(r.temp, sizeof r.temp, "%.*s.korvconv-%s.tmp",
                                      static_cast<int>(dir.size()), dir.data(), suffix);
     if (length < 0 || length >= static_cast<int>(sizeof r.temp)) return kPathNotFound;
@@ -113,17 +115,44 @@ int CreateTemp(Replacement& r, mode_t mode) {
   return kAccessDenied;
 }
 
+// Closes and removes the temporary file, if there is one.
+void DropTemp(Replacement& r) {
+  if (r.handle != kNoHandle) {
+    sys::Close(r.handle);
+    r.handle = kNoHandle;
+  }
+  if (r.temp[0] != '\0') {
+    // If the removal fails the exit sequence tries once more.
+    if (sys::Unlink(r.temp) == 0) ForgetTemp();
+    r.temp[0] = '\0';
+  }
+}
+
+// The earlier file opened to be written over; nothing of it changes before
+// the close. Read access too, to put its bytes back if the write fails.
 int OpenInPlace(Replacement& r) {
+  DropTemp(r);
   r.inPlace = true;
   const CPath path = PathOf(r.target);
-  const int fd = sys::Open(path.text, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno, Doing::Write, path.text);  // a truncation
+  const int fd = sys::Open(path.text, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno, Doing::Write, path.text);
+  struct stat st {};
+  if (sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    sys::Close(fd);
+    return kAccessDenied;
+  }
   r.handle = fd;
   return 0;
 }
 
 bool IsReadOnly(const struct stat& st) {
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A directory the file system cannot flush (FUSE, network shares, some
+// read-only mounts) has still taken the rename; only a real fault counts.
+bool FlushUnsupported(int err) {
+  return err == EINVAL || err == ENOTSUP || err == ENOSYS || err == EROFS;  // ENOTSUP is EOPNOTSUPP
 }
 
 int FlushDirectoryOf(const char* path) {
@@ -137,14 +166,46 @@ int FlushDirectoryOf(const char* path) {
   const int synced = sys::Fsync(fd);
   const int err = errno;
   sys::Close(fd);
-  // A directory that cannot be flushed (some file systems refuse) has still
-  // taken the rename; only a real write fault counts.
-  if (synced != 0 && err != EINVAL && err != EROFS) return DosErrorFromErrno(err, Doing::Write, dir);
+  if (synced != 0 && !FlushUnsupported(err)) return DosErrorFromErrno(err, Doing::Write, dir);
   return 0;
 }
 
 int Fail(Replacement& r, int code) {
   AbandonReplace(r);
+  return code;
+}
+
+// The new file gets the earlier file's owner, group, extended attributes
+// and mode, or the earlier file is written in place.
+int BeginKeeping(Replacement& r, const struct stat& st) {
+  if (!CanKeepOwner(st)) return OpenInPlace(r);
+  const CPath path = PathOf(r.target);
+  int code = CreateTemp(r, 0600);
+  if (code == 0) code = KeepAttributes(path.text, st, r.handle);
+  if (code == kCannotKeep) return OpenInPlace(r);
+  if (code != 0) return Fail(r, code);
+  r.mode = st.st_mode & 07777;
+  return 0;
+}
+
+// A file this program creates is never read-only: it has at least the
+// owner's write bit, whatever the umask took away.
+int BeginNew(Replacement& r) {
+  if (const int code = CreateTemp(r, 0666); code != 0) return code;
+  struct stat st {};
+  if (sys::Fstat(r.handle, &st) != 0) return Fail(r, DosErrorFromErrno(errno, Doing::Write));
+  const int code = KeepMode(r.handle, (st.st_mode & 07777) | S_IWUSR);
+  // A file system that keeps no modes gives every file write access.
+  return code == kCannotKeep || code == 0 ? 0 : Fail(r, code);
+}
+
+// The rename could not take the name (a mount point, another file system):
+// the earlier file is written in place.
+bool NameCannotBeTaken(int err) { return err == EBUSY || err == EXDEV; }
+
+int OverwriteEarlier(Replacement& r) {
+  const int code = OverwriteInPlace(r.handle, r.content.data(), r.content.size());
+  r.handle = kNoHandle;
   return code;
 }
 
@@ -159,31 +220,34 @@ int BeginReplace(const String& name, Replacement& r) {
     if (S_ISDIR(st.st_mode)) return kAccessDenied;
     if (S_ISREG(st.st_mode)) {
       if (IsReadOnly(st)) return kAccessDenied;
-      if (!CanKeepOwner(st) || st.st_nlink > 1) return OpenInPlace(r);
-      r.keepMode = true;
-      r.mode = st.st_mode & 07777;
-      r.uid = st.st_uid;
-      r.gid = st.st_gid;
-      return CreateTemp(r, 0600);
+      RemoveStaleTemporaryFiles(DirectoryOf(target.text));
+      r.earlier = true;
+      return BeginKeeping(r, st);
     }
     // Anything else (a symbolic link above all) is replaced, never written through.
   } else if (errno != ENOENT) {
     return DosErrorFromErrno(errno, Doing::Open, target.text);
   }
-  return CreateTemp(r, 0666);  // the umask applies, as for any new file
+  RemoveStaleTemporaryFiles(DirectoryOf(target.text));
+  return BeginNew(r);
+}
+
+int WriteReplacement(Replacement& r, const void* buf, std::size_t count) {
+  const auto* bytes = static_cast<const unsigned char*>(buf);
+  r.content.insert(r.content.end(), bytes, bytes + count);
+  if (!r.inPlace) return Write(r.handle, buf, count);
+  CheckBreakInFileOp();
+  return 0;
 }
 
 int CommitReplace(Replacement& r) {
+  if (r.inPlace) return OverwriteEarlier(r);
   if (sys::Fsync(r.handle) != 0) return Fail(r, DosErrorFromErrno(errno, Doing::Write));
-  if (r.inPlace) {
-    const int closed = sys::Close(r.handle);
-    r.handle = kNoHandle;
-    return closed == 0 ? 0 : DosErrorFromErrno(errno, Doing::Close);
-  }
-  if (r.keepMode) {
-    if (sys::Fchown(r.handle, r.uid, r.gid) != 0 || sys::Fchmod(r.handle, r.mode) != 0) {
-      return Fail(r, DosErrorFromErrno(errno, Doing::Write));
-    }
+  // A write by a user other than root has cleared any set-id bit.
+  if (const int kept = r.earlier ? KeepMode(r.handle, r.mode) : 0; kept != 0) {
+    if (kept != kCannotKeep) return Fail(r, kept);
+    if (const int code = OpenInPlace(r); code != 0) return Fail(r, code);
+    return OverwriteEarlier(r);
   }
   if (sys::Close(r.handle) != 0) {
     r.handle = kNoHandle;
@@ -192,23 +256,18 @@ int CommitReplace(Replacement& r) {
   r.handle = kNoHandle;
   const CPath target = PathOf(r.target);
   if (sys::Rename(r.temp, target.text) != 0) {
-    return Fail(r, DosErrorFromErrno(errno, Doing::Write, target.text));
+    const int err = errno;
+    if (!r.earlier || !NameCannotBeTaken(err)) {
+      return Fail(r, DosErrorFromErrno(err, Doing::Write, target.text));
+    }
+    if (const int code = OpenInPlace(r); code != 0) return Fail(r, code);
+    return OverwriteEarlier(r);
   }
   ForgetTemp();
   r.temp[0] = '\0';
   return FlushDirectoryOf(target.text);
 }
 
-void AbandonReplace(Replacement& r) {
-  if (r.handle != kNoHandle) {
-    sys::Close(r.handle);
-    r.handle = kNoHandle;
-  }
-  if (r.temp[0] != '\0') {
-    // If the removal fails the exit sequence tries once more.
-    if (sys::Unlink(r.temp) == 0) ForgetTemp();
-    r.temp[0] = '\0';
-  }
-}
+void AbandonReplace(Replacement& r) { DropTemp(r); }
 
 }  // namespace rtl::dos

@@ -2,14 +2,28 @@
 // the old one, reach the disk, and only then take the old file's name, so a
 // failure at any point leaves the earlier file, or none, never half of one.
 //
-// The temporary file is created with O_EXCL|O_NOFOLLOW under an
+// The temporary file is created exclusively (never through a link) under an
 // unpredictable name and is removed by the exit sequence (a run-time error,
-// Ctrl-C, SIGTERM, SIGHUP) if the run ends before the replacement is done.
-// Where the earlier file's owner or group cannot be kept, or it has more than
-// one hard link, it is written in place instead, as a DOS program would.
+// Ctrl-C, SIGTERM, SIGHUP) if the run ends before the replacement is done;
+// those of runs killed outright are removed by the next replacement in the
+// directory. The new file gets the earlier file's owner, group, mode and
+// extended attributes (its ACL among them) before it takes the name; a
+// hard-linked earlier file is replaced like any other, its other names keep
+// the old contents.
+//
+// The earlier file is written in place, as a DOS program would, where its
+// name cannot be taken over: another user's file in a run that is not
+// root's, attributes that cannot all be given to a new file, a name that is
+// a mount point or on another file system. The new bytes are then kept in
+// memory and written over the old ones at the close, the file cut to their
+// length and flushed, with terminating signals held, so the file is the old
+// one or the new one, whole; a write that fails on the way puts the old
+// bytes back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "rtl/bstring.h"
 #include "rtl/dosfile.h"
@@ -22,19 +36,21 @@ struct Replacement {
   String target;                 // the name the new file takes (an earlier entry's own name)
   char temp[kTempPathMax] = {};  // the temporary file; empty when writing in place
   bool inPlace = false;
-  bool keepMode = false;         // give the new file the earlier file's mode, owner, group
-  std::uint32_t mode = 0;        // the earlier file's mode, owner and group
-  std::uint32_t uid = 0;
-  std::uint32_t gid = 0;
-  Handle handle = kNoHandle;
+  bool earlier = false;          // an earlier regular file stands under the name
+  std::uint32_t mode = 0;        // the mode the new file must have at the rename
+  Handle handle = kNoHandle;     // the temporary file, or the earlier file in place
+  std::vector<unsigned char> content;  // every byte written, for a write in place
 };
 
 // Opens the file that will replace `name`; 0 or a DOS error code. An earlier
 // entry that is read-only or a directory gives 5 before anything is created.
 int BeginReplace(const String& name, Replacement& r);
-// Flushes the new file to the disk, gives it its mode and owner, renames it
-// over the earlier name, flushes the directory, closes it. On failure the
-// temporary file is removed and the earlier file stands.
+// Adds bytes to the new file; 0 or a DOS error code.
+int WriteReplacement(Replacement& r, const void* buf, std::size_t count);
+// Flushes the new file to the disk, renames it over the earlier name,
+// flushes the directory, closes it (in place: writes it over the earlier
+// file). On failure the temporary file is removed and the earlier file
+// stands.
 int CommitReplace(Replacement& r);
 // Closes and removes the temporary file (in place: closes only).
 void AbandonReplace(Replacement& r);

@@ -1,10 +1,12 @@
 #include "rtl/sys.h"
 
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 
@@ -23,11 +25,25 @@ struct Fault {
 };
 Fault fault;
 bool fired = false;
+
+struct SignalAt {
+  bool armed = false;
+  Op op = Op::Open;
+  long at = 0;
+  int sig = 0;
+};
+SignalAt signalAt;
 int writeDelayMs = 0;
 
 // Counts the call; true when it is the one that must fail, with errno set.
 bool Fails(Op op) {
   const long n = ++calls[static_cast<std::size_t>(op)];
+  if (signalAt.armed && signalAt.op == op && signalAt.at == n) {
+    signalAt.armed = false;
+    const int saved = errno;
+    std::raise(signalAt.sig);
+    errno = saved;
+  }
   if (!fault.armed || fault.op != op || fault.at != n) return false;
   fault.armed = false;
   fired = true;
@@ -60,6 +76,8 @@ const char* OpName(Op op) {
     case Op::LockCreate: return "lockcreate";
     case Op::Attr: return "attr";
     case Op::ReadLink: return "readlink";
+    case Op::Xattr: return "xattr";
+    case Op::Truncate: return "truncate";
     case Op::Count: break;
   }
   return "?";
@@ -74,8 +92,14 @@ void InjectFault(Op op, long k, int err) {
   fired = false;
 }
 
+void InjectSignal(Op op, long k, int sig) {
+  if (op == Op::Count || k < 1) return;
+  signalAt = SignalAt{true, op, calls[static_cast<std::size_t>(op)] + k, sig};
+}
+
 void ClearFaults() {
   fault = Fault{};
+  signalAt = SignalAt{};
   fired = false;
   calls.fill(0);
 }
@@ -113,6 +137,22 @@ ssize_t Write(int fd, const void* buf, std::size_t count) {
   if (Fails(Op::Write)) return -1;
   PauseBeforeWrite();
   return ::write(fd, buf, count);
+}
+
+ssize_t PRead(int fd, void* buf, std::size_t count, off_t offset) {
+  if (Fails(Op::Read)) return -1;
+  return ::pread(fd, buf, count, offset);
+}
+
+ssize_t PWrite(int fd, const void* buf, std::size_t count, off_t offset) {
+  if (Fails(Op::Write)) return -1;
+  PauseBeforeWrite();
+  return ::pwrite(fd, buf, count, offset);
+}
+
+int Ftruncate(int fd, off_t length) {
+  if (Fails(Op::Truncate)) return -1;
+  return ::ftruncate(fd, length);
 }
 
 int Fsync(int fd) {
@@ -180,6 +220,36 @@ int CloseDir(DIR* dir) { return ::closedir(dir); }
 ssize_t ReadLink(const char* path, char* buf, std::size_t size) {
   if (Fails(Op::ReadLink)) return -1;
   return ::readlink(path, buf, size);
+}
+
+ssize_t FListXattr(int fd, char* list, std::size_t size) {
+  if (Fails(Op::Xattr)) return -1;
+  return ::flistxattr(fd, list, size);
+}
+
+ssize_t FGetXattr(int fd, const char* name, void* value, std::size_t size) {
+  if (Fails(Op::Xattr)) return -1;
+  return ::fgetxattr(fd, name, value, size);
+}
+
+ssize_t LListXattr(const char* path, char* list, std::size_t size) {
+  if (Fails(Op::Xattr)) return -1;
+  return ::llistxattr(path, list, size);
+}
+
+ssize_t LGetXattr(const char* path, const char* name, void* value, std::size_t size) {
+  if (Fails(Op::Xattr)) return -1;
+  return ::lgetxattr(path, name, value, size);
+}
+
+int FSetXattr(int fd, const char* name, const void* value, std::size_t size) {
+  if (Fails(Op::Xattr)) return -1;
+  return ::fsetxattr(fd, name, value, size, 0);
+}
+
+int FRemoveXattr(int fd, const char* name) {
+  if (Fails(Op::Xattr)) return -1;
+  return ::fremovexattr(fd, name);
 }
 
 }  // namespace rtl::sys

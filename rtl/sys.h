@@ -26,6 +26,8 @@ enum class Op : int {
   LockCreate,  // the exclusive creation of a lock file
   Attr,        // fchmod/fchown of a file (a replacement keeping its owner and mode)
   ReadLink,    // readlink (the program's own path)
+  Xattr,       // the extended attributes of a file: list, get, set, remove
+  Truncate,    // ftruncate (a file rewritten in place cut to its new length)
   Count
 };
 
@@ -35,12 +37,18 @@ const char* OpName(Op op);
 // one fault at a time, and it fires once. A failing call does not reach the
 // system: it only sets errno and returns the call's failure value.
 void InjectFault(Op op, long k, int err);
-// Removes the fault, forgets that it fired and sets every call count to 0.
+// Removes the fault and the signal, forgets that the fault fired and sets
+// every call count to 0.
 void ClearFaults();
 // True once the injected fault has made a call fail.
 bool FaultFired();
 // Calls of op since the last ClearFaults (or the start), failed ones included.
 long CallCount(Op op);
+
+// The k-th call (counted from 1 after it is set) of op first raises sig,
+// then goes on as usual: a signal at an exact step of a file operation. One
+// at a time, beside the fault above; it fires once.
+void InjectSignal(Op op, long k, int sig);
 
 // Pauses each file write by this many milliseconds (signal tests); 0 for none.
 // A signal ends the pause early.
@@ -54,6 +62,9 @@ int OpenAt(int dirfd, const char* path, int flags, mode_t mode = 0);
 int OpenLockFile(const char* path, int flags, mode_t mode);  // counted as LockCreate
 ssize_t Read(int fd, void* buf, std::size_t count);
 ssize_t Write(int fd, const void* buf, std::size_t count);
+ssize_t PRead(int fd, void* buf, std::size_t count, off_t offset);         // counted as Read
+ssize_t PWrite(int fd, const void* buf, std::size_t count, off_t offset);  // counted as Write
+int Ftruncate(int fd, off_t length);
 int Fsync(int fd);
 int Close(int fd);
 int Rename(const char* from, const char* to);
@@ -68,5 +79,11 @@ DIR* OpenDir(const char* path);                // counted as Search
 struct dirent* ReadDir(DIR* dir);              // counted as Search
 int CloseDir(DIR* dir);                        // not counted
 ssize_t ReadLink(const char* path, char* buf, std::size_t size);
+ssize_t FListXattr(int fd, char* list, std::size_t size);
+ssize_t FGetXattr(int fd, const char* name, void* value, std::size_t size);
+ssize_t LListXattr(const char* path, char* list, std::size_t size);                 // as Xattr
+ssize_t LGetXattr(const char* path, const char* name, void* value, std::size_t size);  // as Xattr
+int FSetXattr(int fd, const char* name, const void* value, std::size_t size);
+int FRemoveXattr(int fd, const char* name);
 
 }  // namespace rtl::sys

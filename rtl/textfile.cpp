@@ -50,7 +50,9 @@ bool Peek(TextFile& f, unsigned char& c) {
 int Flush(TextFile& f) {
   const std::size_t n = f.pos;
   f.pos = 0;
-  return n == 0 ? 0 : dos::Write(f.handle, f.buffer, n);
+  if (n == 0) return 0;
+  return f.replacing ? dos::WriteReplacement(f.replacement, f.buffer, n)
+                     : dos::Write(f.handle, f.buffer, n);
 }
 
 // A replacing file takes the name only when everything reached the disk.

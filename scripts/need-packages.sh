@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs those of the given Debian packages that are missing, when this
-# runs as root; otherwise names them on stderr. Exit code 1 when some are
-# still missing.
+# runs as root. Otherwise names them and prints the command that installs
+# them, on stderr, and exits 1 so that the caller stops at once.
 # Usage: bash scripts/need-packages.sh PACKAGE...
 set -euo pipefail
 
@@ -11,10 +11,14 @@ for p in "$@"; do
 done
 ((${#missing[@]})) || exit 0
 if [ "$(id -u)" != 0 ]; then
-  echo "== missing packages (run as root to install): ${missing[*]}" >&2
+  {
+    echo "== missing Debian packages: ${missing[*]}"
+    echo "== install them as root, then run this again:"
+    echo "   apt-get install ${missing[*]}"
+  } >&2
   exit 1
 fi
 echo "== installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
-apt-get install -y -q "${missing[@]}"
+apt-get install -y -q -o DPkg::Lock::Timeout=600 "${missing[@]}"

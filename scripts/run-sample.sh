@@ -6,20 +6,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if ! command -v cmake >/dev/null || ! command -v g++ >/dev/null; then
-  if [ "$(id -u)" = 0 ]; then
-    apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q cmake g++ make
-  else
-    echo "korvconv needs cmake and g++ to build" >&2
-    exit 1
-  fi
-fi
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target korvconv >/dev/null
+packages=(
+  cmake
+  g++
+  make
+)
+bash scripts/need-packages.sh "${packages[@]}" || exit 1
+# A plain optimised build of the program alone, as a user makes it.
+build=build/sample
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
 
 run_dir=$(mktemp -d "${TMPDIR:-/tmp}/korvconv-sample.XXXXXX")
 cp -p examples/sample/* "$run_dir/"
-cp build/release/converter/korvconv "$run_dir/korvconv"
+cp "$build/converter/korvconv" "$run_dir/korvconv"
 echo "Running $run_dir/korvconv in $run_dir"
 status=0
 (cd "$run_dir" && ./korvconv) || status=$?

@@ -1,29 +1,201 @@
 #!/usr/bin/env bash
 # Builds and runs every test, twice: a normal build and an AddressSanitizer +
-# UndefinedBehaviorSanitizer build; before them the Windows build, whose
-# tests run under wine. Installs the Debian packages the tests need when they
-# are missing and this runs as root.
+# UndefinedBehaviorSanitizer build (the default and asan workflow presets);
+# then runs the fuzz targets, and makes the release archive and checks that
+# its binary converts the sample. Before them the Windows build (the windows
+# workflow preset): korvconv.exe cross-built, its tests and its archive's
+# check run under wine in a wine prefix of this run's own, made once; the
+# Linux tests then compare wine's console with their own screen. Installs
+# the Debian packages the run needs when they are missing and this runs as
+# root; stops at once, naming them, when it does not.
+#
+# The last line is the verdict for the whole run, "N passed, M failed", with
+# the skipped tests and their reasons listed just above it; the exit code is
+# 1 when anything failed.
+#   JOBS=N  parallel build and test jobs (default: the number of CPUs)
+#   FUZZ_SECONDS=N  seconds per fuzz target (default 10)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config libgtest-dev libvterm-dev tmux clang-16 libclang-rt-16-dev
-          fiu-utils libfiu-dev mandoc man-db strace util-linux time
-          g++-mingw-w64-x86-64-posix wine wine64)
-bash scripts/need-packages.sh "${packages[@]}" || [ "$(id -u)" != 0 ]  # without root: go on
+packages=(
+  cmake
+  g++
+  make
+  pkg-config
+  libgtest-dev
+  libvterm-dev
+  tmux
+  clang-16
+  libclang-rt-16-dev
+  fiu-utils
+  libfiu-dev
+  mandoc
+  man-db
+  strace
+  util-linux
+  time
+  binutils
+  screen
+  locales
+  libncurses-dev
+  ncurses-base
+  acl
+  attr
+  dosfstools
+  fusefat
+  ntfs-3g
+  xfsprogs
+  btrfs-progs
+  e2fsprogs
+  sshfs
+  openssh-server
+  openssh-client
+  unzip
+  g++-mingw-w64-x86-64-posix
+  googletest
+  wine
+  wine64
+)
+bash scripts/need-packages.sh "${packages[@]}" || exit 1
 
-jobs=$(nproc)
-# The wine prefix is made once, in a directory of this run's own; the Linux
-# tests then compare the Windows build's console with their own.
-export WINEPREFIX=${WINEPREFIX:-$(mktemp -d)/wine} WINEDEBUG=-all
-windows_exe=$(JOBS=$jobs bash scripts/windows-test.sh | tail -n 1)
-if [ -n "$windows_exe" ]; then export KORV_WINDOWS_EXE=$windows_exe; fi
+jobs=${JOBS:-$(nproc)}
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
+results=$(mktemp -d "${TMPDIR:-/tmp}/korvconv-test.XXXXXX")
+trap 'rm -rf "$results"' EXIT
+
+passed=0
+failed=0
+failures=()
+skips=()
+pass() { passed=$((passed + 1)); }
+fail() {
+  failed=$((failed + 1))
+  failures+=("$1")
+}
+
+# Counts one preset's tests from CTest's JUnit file: a test passed, failed
+# or was skipped; a skipped test's reason is the text GoogleTest printed
+# after "Skipped".
+count_junit() {
+  local preset=$1 junit=$2 result name reason
+  while IFS=$'\t' read -r result name reason; do
+    case $result in
+      pass) pass ;;
+      fail) fail "$preset: $name" ;;
+      skip) skips+=("$preset: $name: ${reason:-no reason given}") ;;
+    esac
+  done < <(awk '
+    function unescape(s) {
+      gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s); gsub(/&quot;/, "\"", s)
+      gsub(/&apos;/, "\047", s); gsub(/&amp;/, "\\&", s); return s
+    }
+    function flush() {
+      if (name == "") return
+      if (status == "run") print "pass\t" name "\t"
+      else if (status == "fail") print "fail\t" name "\t"
+      else print "skip\t" name "\t" reason
+      name = ""
+    }
+    /<testcase / {
+      flush()
+      match($0, /name="[^"]*"/); name = unescape(substr($0, RSTART + 6, RLENGTH - 7))
+      match($0, /status="[^"]*"/); status = substr($0, RSTART + 8, RLENGTH - 9)
+      reason = ""; in_reason = 0
+      next
+    }
+    /^\[  SKIPPED \]/ { in_reason = 0 }
+    in_reason { reason = reason (reason == "" ? "" : " ") unescape($0) }
+    /: Skipped$/ { in_reason = 1 }
+    END { flush() }
+  ' "$junit")
+}
+
+# Counts a workflow preset's CTest results; a failure the test list does not
+# show (no tests found, a crash of CTest) counts once.
+count_workflow() {
+  local preset=$1 status=$2 junit=$3
+  if [ -f "$junit" ]; then
+    count_junit "$preset" "$junit"
+    if [ "$status" != 0 ] && ! grep -q 'status="fail"' "$junit"; then
+      fail "$preset: the workflow ended with exit code $status"
+    fi
+  else
+    fail "$preset: the configure or the build (no test ran)"
+  fi
+}
+
+# Checks one release archive with scripts/check-archive.sh.
+check_archive() {
+  local what=$1 archive=$2
+  if bash scripts/check-archive.sh "$archive"; then
+    echo "== $archive converts the sample"
+    pass
+  else
+    fail "release archive: $archive"
+  fi
+}
+
+export WINEDEBUG=-all
+WINEPREFIX=$results/wine
+export WINEPREFIX
+echo "== windows: wine prefix (wineboot -i) and the windows workflow preset"
+if ! wineboot -i >/dev/null 2>&1 </dev/null; then
+  fail "windows: wineboot could not make a wine prefix"
+else
+  junit=$PWD/build/windows/junit.xml
+  rm -f "$junit" build/windows/korvconv-*.zip
+  status=0
+  cmake --workflow --preset windows || status=$?
+  count_workflow windows "$status" "$junit"
+  archives=(build/windows/korvconv-*-windows-x86_64.zip)
+  if [ -f "${archives[0]}" ]; then
+    check_archive windows "${archives[0]}"
+  else
+    fail "release archive: no Windows ZIP"
+  fi
+  if [ -f build/windows/converter/korvconv.exe ]; then
+    export KORV_WINDOWS_EXE=$PWD/build/windows/converter/korvconv.exe
+  fi
+fi
+
 for preset in default asan; do
-  echo "== build: $preset"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  echo "== tests: $preset"
-  ctest --preset "$preset" -j "$jobs"
+  echo "== $preset: build and tests (cmake --workflow --preset $preset)"
+  junit=$PWD/build/$preset/junit.xml
+  rm -f "$junit"
+  status=0
+  cmake --workflow --preset "$preset" || status=$?
+  count_workflow "$preset" "$status" "$junit"
 done
 
-echo "== fuzz: each target for ${FUZZ_SECONDS:-10} s"
-fuzz/run.sh
+echo "== fuzz: each target for ${FUZZ_SECONDS:-10} s (fuzz/run.sh)"
+status=0
+fuzz/run.sh 2>&1 | tee "$results/fuzz.log" || status=$?
+fuzz_passed=$(grep -cE '^== fuzz [^ ]+: ' "$results/fuzz.log" || true)
+for ((i = 0; i < fuzz_passed; i++)); do pass; done
+while read -r target; do
+  fail "fuzz: $target"
+done < <(sed -n 's/^== fuzz \([^ ]*\) FAILED.*/\1/p' "$results/fuzz.log")
+if [ "$status" != 0 ] && ! grep -q ' FAILED' "$results/fuzz.log"; then
+  fail "fuzz: the build or the run (exit code $status)"
+fi
+
+echo "== release archive (cmake --workflow --preset static)"
+rm -f build/static/korvconv-*.tar.gz
+if cmake --workflow --preset static; then
+  archives=(build/static/korvconv-*-linux-x86_64.tar.gz)
+  check_archive linux "${archives[0]}"
+else
+  fail "release archive: the static build or cpack"
+fi
+
+echo
+if ((${#failures[@]})); then
+  echo "Failed (${#failures[@]}):"
+  printf '  %s\n' "${failures[@]}"
+fi
+if ((${#skips[@]})); then
+  echo "Skipped (${#skips[@]}):"
+  printf '  %s\n' "${skips[@]}"
+fi
+echo "$passed passed, $failed failed"
+((failed == 0))

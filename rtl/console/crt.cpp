@@ -1,5 +1,6 @@
 #include "rtl/console/crt.h"
 
+#include "rtl/console/charset.h"
 #include "rtl/console/console.h"
 #include "rtl/console/keyboard.h"
 #include "rtl/console/line_input.h"
@@ -7,6 +8,8 @@
 #include "rtl/console/plain_renderer.h"
 #include "rtl/console/screen.h"
 #include "rtl/console/terminal_renderer.h"
+#include "rtl/console/terminal_signals.h"
+#include "rtl/console/terminfo.h"
 #include "rtl/console/tty.h"
 #include "rtl/ctrlbreak.h"
 #include "rtl/dosfile.h"
@@ -17,6 +20,8 @@ namespace rtl::console {
 namespace {
 
 Renderer renderer;
+TerminalOutput terminalOutput;  // as last found, for a resize that gives no size
+int outputFd = tty::kOutputFd;
 unsigned char pendingScan = 0;
 bool scanPending = false;
 
@@ -24,10 +29,17 @@ constexpr std::uint16_t kColour80x25 = 3;
 constexpr std::uint16_t kMoreThan25Rows = 0x100;
 
 void Start(const crt::ConsoleSetup& setup) {
+  terminalOutput.columns = setup.terminalColumns > 0 ? setup.terminalColumns : setup.width;
+  terminalOutput.rows = setup.terminalRows > 0 ? setup.terminalRows : setup.height;
+  terminalOutput.backColourErase = setup.backColourErase;
+  terminalOutput.newlineReturns = setup.newlineReturns;
+  outputFd = setup.outFd;
   switch (setup.rendering) {
     case crt::Rendering::None: renderer = Renderer{}; break;
-    case crt::Rendering::Plain: renderer = StartPlainRenderer(); break;
-    case crt::Rendering::Terminal: renderer = StartTerminalRenderer(); break;
+    case crt::Rendering::Plain:
+      renderer = StartPlainRenderer(setup.outIsTerminal && !setup.newlineReturns);
+      break;
+    case crt::Rendering::Terminal: renderer = StartTerminalRenderer(terminalOutput); break;
   }
   ResetScreen(setup.width, setup.height, renderer.hooks);
   OutStart(setup.outFd);
@@ -41,10 +53,25 @@ bool WritesBlocked() {
   return InOutRes != 0;
 }
 
+void TerminalChanged(int columns, int rows) {
+  if (renderer.terminalChanged == nullptr) return;
+  terminalOutput.columns = columns;
+  terminalOutput.rows = rows;
+  renderer.terminalChanged(terminalOutput);
+}
+
 }  // namespace
 
 void Show(bool beforeWait) {
   if (renderer.flush == nullptr) return;
+  if (TakeTerminalChange()) {
+    // After a stop the driver's output mode may be another.
+    terminalOutput.newlineReturns = tty::NewlineReturns(outputFd);
+    int columns = terminalOutput.columns;
+    int rows = terminalOutput.rows;
+    tty::WindowSize(outputFd, columns, rows);
+    TerminalChanged(columns, rows);
+  }
   const int err = renderer.flush(beforeWait);
   if (err != 0) SetInOutRes(dos::DosErrorFromErrno(err, dos::Doing::Write));
 }
@@ -69,18 +96,29 @@ void ConsoleStartup() {
   ConsoleSetup setup;
   setup.inFd = tty::kInputFd;
   setup.outFd = tty::kOutputFd;
-  const bool outIsTerminal = tty::IsTerminal(setup.outFd);
-  if (!outIsTerminal || !tty::WindowSize(setup.outFd, setup.width, setup.height)) {
+  setup.outIsTerminal = tty::IsTerminal(setup.outFd);
+  if (!setup.outIsTerminal || !tty::WindowSize(setup.outFd, setup.width, setup.height)) {
     setup.width = kDefaultWidth;
     setup.height = kDefaultHeight;
   }
-  setup.rendering =
-      outIsTerminal && tty::TermUnderstandsSequences() ? Rendering::Terminal : Rendering::Plain;
+  // The model's size stays; the terminal's may change under it.
+  setup.terminalColumns = setup.width;
+  setup.terminalRows = setup.height;
+  UseLocaleCharacterSet();
+  const TerminalTraits traits =
+      setup.outIsTerminal ? LookUpTerminal(tty::TermName(), setup.outFd) : TerminalTraits{};
+  setup.rendering = traits.speaksEcma48 ? Rendering::Terminal : Rendering::Plain;
+  setup.backColourErase = traits.backColourErase;
   setup.inIsTerminal = tty::IsTerminal(setup.inFd) && tty::EnterRawMode(setup.inFd);
   // Keys come from a pipe, but the sysop still types at the terminal we draw
   // on: its echo would write over the screen, and Ctrl-Z must not suspend.
-  if (!setup.inIsTerminal && outIsTerminal) tty::EnterRawMode(setup.outFd);
+  if (!setup.inIsTerminal && setup.outIsTerminal) tty::EnterRawMode(setup.outFd);
+  setup.newlineReturns = setup.outIsTerminal ? tty::NewlineReturns(setup.outFd) : true;
   Start(setup);
+  if (setup.inIsTerminal || setup.outIsTerminal) {
+    InstallTerminalSignals(setup.inIsTerminal ? setup.inFd : setup.outFd, setup.outFd,
+                           setup.rendering == Rendering::Terminal);
+  }
   AtExitSequence(RestoreTerminal);
 }
 
@@ -170,5 +208,7 @@ void ReadLine(String& line) {
 void Flush() { Show(false); }
 
 void StartConsoleForTest(const ConsoleSetup& setup) { Start(setup); }
+
+void ResizeTerminalForTest(int columns, int rows) { TerminalChanged(columns, rows); }
 
 }  // namespace rtl::crt

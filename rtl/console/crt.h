@@ -2,8 +2,8 @@
 // with a cursor and a text attribute, keys and line input.
 //
 // The screen model is the truth; the terminal renderer (standard output is a
-// terminal and TERM is set and not "dumb") or the plain renderer (anything
-// else) shows it. Output is buffered and shown when a library call ends
+// terminal whose terminfo entry has ECMA-48 cursor addressing) or the plain
+// renderer (anything else) shows it, in the locale's character set. Output is buffered and shown when a library call ends
 // (Flush), before every wait for a key and at exit, never per character.
 //
 // A Ctrl-C ends the run at the next console write or key read: the keys
@@ -71,10 +71,18 @@ struct ConsoleSetup {
   int inFd = 0;
   bool inIsTerminal = false;
   int outFd = 1;
+  bool outIsTerminal = false;
   Rendering rendering = Rendering::None;
-  int width = 80;
+  int width = 80;  // the model's size
   int height = 25;
+  int terminalColumns = 0;  // the terminal's; 0: the model's
+  int terminalRows = 0;
+  bool backColourErase = true;  // the terminal's erases fill with the background
+  bool newlineReturns = false;  // the driver sends LF as CR LF
 };
 void StartConsoleForTest(const ConsoleSetup& setup);
+// The terminal has another size now: the renderer clears it and paints the
+// model again at the next flush.
+void ResizeTerminalForTest(int columns, int rows);
 
 }  // namespace rtl::crt

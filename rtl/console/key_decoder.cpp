@@ -1,5 +1,6 @@
 #include "rtl/console/key_decoder.h"
 
+#include "rtl/console/charset.h"
 #include "rtl/console/cp437.h"
 
 namespace rtl::console {
@@ -199,13 +200,21 @@ void StartUtf8(KeyDecoder& d, unsigned char lead) {
   d.state = KeyDecoder::State::Utf8;
 }
 
+// A character of an 8-bit set is one byte.
+void EightBit(KeyDecoder& d, unsigned char byte) {
+  const int cp437 = CodePageByteFromTyped(byte);
+  if (cp437 >= 0) PushChar(d, static_cast<unsigned char>(cp437));
+}
+
 void Ground(KeyDecoder& d, unsigned char byte) {
   if (byte == kEsc) {
     d.state = KeyDecoder::State::Esc;
   } else if (byte < 0x80) {
     PushChar(d, byte);
-  } else {
+  } else if (CharacterSetIsUtf8()) {
     StartUtf8(d, byte);
+  } else {
+    EightBit(d, byte);
   }
 }
 

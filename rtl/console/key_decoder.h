@@ -1,7 +1,8 @@
 // Turns the bytes a terminal sends for keys into DOS keys: the escape
 // sequences of cursor, editing and function keys (xterm, VTE, rxvt, tmux and
 // the Linux console) into their scan codes, Esc and a letter into the Alt
-// key, and typed UTF-8 into its code page 437 byte.
+// key, and a typed character (UTF-8, or one byte of the locale's 8-bit set)
+// into its code page 437 byte.
 //
 // A bare Esc is told from the start of a sequence by a short wait: when no
 // byte follows in time, the reader calls DecoderTimeout and Esc is a key.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "rtl/console/console.h"
 #include "rtl/console/key_decoder.h"
 #include "rtl/console/tty.h"
 
@@ -82,6 +83,9 @@ KeyRead NextKey(Key& key) {
         break;
       case tty::Wait::Ready:
         ReadMore();
+        break;
+      case tty::Wait::TerminalChanged:
+        Show(true);  // the picture again, for the new size or after a stop
         break;
     }
   }

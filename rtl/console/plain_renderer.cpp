@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "rtl/console/cp437.h"
+#include "rtl/console/charset.h"
 #include "rtl/console/outbuf.h"
 
 namespace rtl::console {
@@ -15,19 +15,21 @@ struct RowLog {
 };
 
 std::array<RowLog, kMaxSide + 1> rows{};
+bool crBeforeLf = false;
 
 RowLog& Row(int y) { return rows[static_cast<std::size_t>(y)]; }
 
 bool IsBlank(unsigned char c) { return c == ' ' || c == 0; }
 
 void WriteCells(int y, int from, int to) {
-  for (int x = from; x <= to; ++x) OutAppend(Glyph(CellAt(x, y).ch));
+  for (int x = from; x <= to; ++x) OutAppend(ShownGlyph(CellAt(x, y).ch));
 }
 
 void WriteRow(int y) {
   int last = ScreenWidth();
   while (last > 0 && IsBlank(CellAt(last, y).ch)) --last;
   WriteCells(y, Row(y).shown + 1, last);
+  if (crBeforeLf) OutAppendByte('\r');
   OutAppendByte('\n');
   Row(y) = RowLog{false, true, 0};
 }
@@ -69,8 +71,9 @@ void Finish() {
 
 }  // namespace
 
-Renderer StartPlainRenderer() {
+Renderer StartPlainRenderer(bool crBeforeLfWanted) {
   rows.fill(RowLog{});
+  crBeforeLf = crBeforeLfWanted;
   Renderer r;
   r.hooks.cellsChanged = OnCellsChanged;
   r.hooks.leavingRow = OnLeavingRow;

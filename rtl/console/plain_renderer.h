@@ -1,5 +1,6 @@
 // The plain renderer, for an output that is no terminal (a pipe, a file, a
-// dumb terminal): the rows of the screen model as UTF-8 lines, no control
+// dumb terminal): the rows of the screen model as lines in the locale's
+// character set, no control
 // sequences, so that a redirected run leaves a readable log.
 //
 // A row is written once, without its trailing blanks and with LF after it,
@@ -14,6 +15,7 @@
 
 namespace rtl::console {
 
-Renderer StartPlainRenderer();
+// crBeforeLf: a terminal whose driver does not turn LF into CR LF.
+Renderer StartPlainRenderer(bool crBeforeLf);
 
 }  // namespace rtl::console

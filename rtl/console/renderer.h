@@ -6,6 +6,8 @@
 
 namespace rtl::console {
 
+struct TerminalOutput;
+
 struct Renderer {
   ScreenHooks hooks;
   // Makes the output show the model and sends it. Before a wait for a key
@@ -14,6 +16,9 @@ struct Renderer {
   int (*flush)(bool beforeWait) = nullptr;
   // The last output at exit; must be safe in a signal handler.
   void (*finish)() = nullptr;
+  // The terminal was resized, or is ours again after a stop: what it shows
+  // is unknown, so the next flush clears it and paints the whole model.
+  void (*terminalChanged)(const TerminalOutput& terminal) = nullptr;
 };
 
 }  // namespace rtl::console

@@ -1,25 +1,36 @@
 #include "rtl/console/terminal_renderer.h"
 
-// The sequences sent, all ECMA-48 (xterm, VTE, tmux and the Linux console
-// know them):
+// The sequences sent, all ECMA-48 (xterm, VTE, tmux, GNU screen and the
+// Linux console know them):
 //   CSI y;x H   cursor to row y, column x (CSI y H for column 1, CSI H home)
 //   CSI n m     SGR: 0 reset, 30-37/90-97 foreground, 40-47 background,
 //               5 blink, 25 no blink; only the parts that change are sent
 //   CSI K       erase to the end of the row, in the current background
 //   CSI 2 J     erase the whole screen, in the current background
+//   CSI t;b r   scroll region: only the model's rows scroll on a terminal
+//               taller than the model (CSI r at exit)
 //   CSI ? 25 h  cursor visible (at exit)
+//   ESC 7, ESC 8  cursor save and restore (DEC's, known to all of these),
+//               around the region's reset, which homes the cursor
 //   CR, LF      a cursor move to the next row's start; LF on the bottom row
 //               to scroll, BEL for the bell
 // A character is never sent raw: each cell goes out as its code page 437
-// glyph. The terminal's own line wrap is never relied on: after a character
-// in the last column (where terminals wait to wrap and DOS does not) the
-// cursor is placed again before anything else is sent.
+// glyph in the terminal's character set. The terminal's own line wrap is
+// never relied on: after a character in the terminal's last column (where
+// terminals wait to wrap and DOS does not) the cursor is placed again before
+// anything else is sent.
+//
+// On a terminal whose erases do not fill with the current background (no
+// "bce": GNU screen by default) the erases leave the terminal's own
+// background, so the blank cells are painted as spaces instead.
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdint>
+#include <string_view>
 
-#include "rtl/console/cp437.h"
+#include "rtl/console/charset.h"
 #include "rtl/console/outbuf.h"
 
 namespace rtl::console {
@@ -35,17 +46,40 @@ struct Shown {
 constexpr std::array<int, 8> kDosToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 // A trailing run of blanks at least this long is erased rather than written.
 constexpr int kMinEraseRun = 4;
+// Our colours must not stay for the shell's prompt, nor a scroll region
+// (its reset, which homes the cursor, between a cursor save and restore).
+constexpr std::string_view kRestore = "\x1b[0m\x1b[?25h";
+constexpr std::string_view kRestoreAndRegion = "\x1b[0m\x1b" "7\x1b[r\x1b" "8\x1b[?25h";
+// termAttr when the terminal's SGR state is not known, and when it is the
+// terminal's own default colours.
+constexpr int kPenUnknown = -1;
+constexpr int kPenDefault = -2;
 
+// Indexed by model cell; only the rows in view mean anything.
 std::array<Shown, static_cast<std::size_t>(kMaxSide) * kMaxSide> shown{};
 std::array<bool, kMaxSide + 1> dirtyRow{};
-int termX = 0;  // the terminal's cursor; 0 while not known
+TerminalOutput terminal;
+int top = 1;    // the model row on the terminal's first row
+int termX = 0;  // the terminal's cursor, in terminal cells; 0 while not known
 int termY = 0;
-int termAttr = -1;  // the terminal's SGR state; -1 while not known
+int termAttr = kPenUnknown;
 bool bellPending = false;
+bool repaintPending = false;
+volatile std::sig_atomic_t scrollRegionSet = 0;  // also read by the stop handler
 
 Shown& ShownAt(int x, int y) {
   return shown[static_cast<std::size_t>((y - 1) * ScreenWidth() + (x - 1))];
 }
+
+int ColumnsInView() { return std::min(ScreenWidth(), terminal.columns); }
+int RowsInView() { return std::min(ScreenHeight(), terminal.rows); }
+int TerminalRow(int y) { return y - top + 1; }
+bool InView(int y) { return y >= top && y < top + RowsInView(); }
+
+// An erase to the end of a row covers model cells only, and fills them as
+// the model's blanks need, when the terminal has bce and is no wider.
+bool RowEraseFits() { return terminal.backColourErase && terminal.columns <= ScreenWidth(); }
+bool ScreenEraseFits() { return RowEraseFits() && terminal.rows <= ScreenHeight(); }
 
 bool IsBlank(unsigned char c) { return c == ' ' || c == 0; }
 
@@ -58,14 +92,22 @@ bool LooksSame(int x, int y) {
   return m.ch == s.ch && m.attr == s.attr;
 }
 
+void ForgetRow(int y) {
+  for (int x = 1; x <= ScreenWidth(); ++x) ShownAt(x, y) = Shown{};
+  dirtyRow[static_cast<std::size_t>(y)] = true;
+}
+
 void Csi() { OutAppend("\x1b["); }
 
-void MoveTo(int x, int y) {
+void LineEnd() { OutAppend(terminal.newlineReturns ? "\n" : "\r\n"); }
+
+// x, y: terminal cells.
+void MoveToCell(int x, int y) {
   if (termX == x && termY == y) return;
   if (x == 1 && termY == y) {
     OutAppendByte('\r');
   } else if (x == 1 && termY != 0 && y == termY + 1) {
-    OutAppend("\r\n");  // never on the bottom row: y is on the screen
+    LineEnd();  // never on the bottom row: y is on the screen
   } else {
     Csi();
     if (y != 1 || x != 1) OutAppendNumber(y);
@@ -78,6 +120,8 @@ void MoveTo(int x, int y) {
   termX = x;
   termY = y;
 }
+
+void MoveTo(int x, int y) { MoveToCell(std::min(x, ColumnsInView()), TerminalRow(y)); }
 
 void SetAttr(std::uint8_t attr) {
   if (termAttr == attr) return;
@@ -92,7 +136,7 @@ void SetAttr(std::uint8_t attr) {
     first = false;
   };
   if (termAttr < 0) {
-    param(0);
+    if (termAttr == kPenUnknown) param(0);
     param(AnsiForeground(fg));
     param(AnsiBackground(bg));
     if (blink) param(5);
@@ -105,13 +149,20 @@ void SetAttr(std::uint8_t attr) {
   termAttr = attr;
 }
 
+void ResetPen() {
+  if (termAttr == kPenDefault) return;
+  OutAppend("\x1b[0m");
+  termAttr = kPenDefault;
+}
+
 int Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
 // The bytes MoveTo(x, y) would send.
 int MoveCost(int x, int y) {
-  if (x == 1 && termY == y) return 1;
-  if (x == 1 && termY != 0 && y == termY + 1) return 2;
-  return 3 + Digits(y) + (x != 1 ? 1 + Digits(x) : 0);
+  const int row = TerminalRow(y);
+  if (x == 1 && termY == row) return 1;
+  if (x == 1 && termY != 0 && row == termY + 1) return terminal.newlineReturns ? 1 : 2;
+  return 3 + Digits(row) + (x != 1 ? 1 + Digits(x) : 0);
 }
 
 // A blank needs only its background, so it goes out as a space under the
@@ -127,12 +178,12 @@ void PaintCell(int x, int y) {
     ShownAt(x, y) = Shown{' ', static_cast<std::uint8_t>(termAttr), true};
   } else {
     SetAttr(cell.attr);
-    OutAppend(Glyph(cell.ch));
+    OutAppend(ShownGlyph(cell.ch));
     ShownAt(x, y) = Shown{cell.ch, cell.attr, true};
   }
-  // In the last column the terminal holds its wrap pending; place the
+  // In the terminal's last column it holds its wrap pending; place the
   // cursor afresh before the next character.
-  termX = x < ScreenWidth() ? x + 1 : 0;
+  termX = x < terminal.columns ? x + 1 : 0;
 }
 
 // The bytes that painting the cells from the terminal's cursor up to x
@@ -144,7 +195,7 @@ int GapCost(int x, int y) {
     if (BlankFitsTerminalAttr(cell)) {
       ++cost;
     } else if (cell.attr == termAttr) {
-      cost += static_cast<int>(Glyph(cell.ch).size());
+      cost += static_cast<int>(ShownGlyph(cell.ch).size());
     } else {
       return -1;
     }
@@ -155,7 +206,7 @@ int GapCost(int x, int y) {
 // Gets the terminal's cursor to x, y: over the cells on the way when that
 // is shorter than a cursor move (they are painted as the model has them).
 void GoTo(int x, int y) {
-  if (termY == y && termX != 0 && termX < x) {
+  if (termY == TerminalRow(y) && termX != 0 && termX < x && x <= ColumnsInView()) {
     const int gap = GapCost(x, y);
     if (gap >= 0 && gap <= MoveCost(x, y)) {
       for (int g = termX; g < x; ++g) PaintCell(g, y);
@@ -170,17 +221,18 @@ void EraseTail(int x, int y) {
   SetAttr(CellAt(x, y).attr);
   Csi();
   OutAppendByte('K');
-  for (int c = x; c <= ScreenWidth(); ++c) {
+  for (int c = x; c <= ColumnsInView(); ++c) {
     ShownAt(c, y) = Shown{' ', static_cast<std::uint8_t>(termAttr), true};
   }
 }
 
-// The first column of the row's trailing run of blanks in one background.
+// The first column of the row's trailing run of blanks in one background,
+// within the columns in view.
 int BlankTailStart(int y) {
-  const int width = ScreenWidth();
-  if (!IsBlank(CellAt(width, y).ch)) return width + 1;
-  const int background = CellAt(width, y).attr & 0x70;
-  int start = width;
+  const int last = ColumnsInView();
+  if (!IsBlank(CellAt(last, y).ch)) return last + 1;
+  const int background = CellAt(last, y).attr & 0x70;
+  int start = last;
   while (start > 1 && IsBlank(CellAt(start - 1, y).ch) &&
          (CellAt(start - 1, y).attr & 0x70) == background) {
     --start;
@@ -189,11 +241,11 @@ int BlankTailStart(int y) {
 }
 
 void PaintRow(int y) {
-  const int width = ScreenWidth();
-  const int tail = BlankTailStart(y);
-  for (int x = 1; x <= width; ++x) {
+  const int last = ColumnsInView();
+  const int tail = RowEraseFits() ? BlankTailStart(y) : last + 1;
+  for (int x = 1; x <= last; ++x) {
     if (LooksSame(x, y)) continue;
-    if (x >= tail && width - x + 1 >= kMinEraseRun) {
+    if (x >= tail && last - x + 1 >= kMinEraseRun) {
       EraseTail(x, y);
       return;
     }
@@ -204,54 +256,144 @@ void PaintRow(int y) {
 
 void OnCellsChanged(int y, int, int) { dirtyRow[static_cast<std::size_t>(y)] = true; }
 
-void PaintDirtyRows() {
-  for (int y = 1; y <= ScreenHeight(); ++y) {
-    if (!dirtyRow[static_cast<std::size_t>(y)]) continue;
+bool WhollyBlank(int y) {
+  const int background = CellAt(1, y).attr & 0x70;
+  for (int x = 1; x <= ColumnsInView(); ++x) {
+    const Cell& cell = CellAt(x, y);
+    if (!IsBlank(cell.ch) || (cell.attr & 0x70) != background) return false;
+  }
+  return true;
+}
+
+// Where erases do not fill, a blank row costs a space per cell. A row the
+// cursor has not left yet is mostly written to next (the new bottom row of
+// a scroll above all), so while it is wholly blank it waits for its text,
+// or for a wait for a key, and is painted once.
+bool PaintLater(int y, bool beforeWait) {
+  return !beforeWait && !RowEraseFits() && y >= CursorY() && WhollyBlank(y);
+}
+
+void PaintDirtyRows(bool beforeWait) {
+  for (int y = top; y < top + RowsInView(); ++y) {
+    if (!dirtyRow[static_cast<std::size_t>(y)] || PaintLater(y, beforeWait)) continue;
     PaintRow(y);
     dirtyRow[static_cast<std::size_t>(y)] = false;
+  }
+}
+
+void SetScrollRegion() {
+  const bool wanted = terminal.rows > ScreenHeight();
+  if (!wanted && !scrollRegionSet) return;
+  Csi();
+  if (wanted) {
+    OutAppend("1;");
+    OutAppendNumber(ScreenHeight());
+  }
+  OutAppendByte('r');
+  scrollRegionSet = wanted ? 1 : 0;
+  termX = 0;  // a new region homes the cursor
+  termY = 0;
+}
+
+// Line feeds on the bottom row in view: what the terminal shows moves up
+// `count` rows and as many new rows come in at the bottom, filled as its
+// erases fill.
+void FeedLines(int count) {
+  if (terminal.rows > ScreenHeight() && !scrollRegionSet) SetScrollRegion();
+  // A terminal wider than the model would fill the new rows beyond the
+  // model's edge in our colours.
+  if (terminal.backColourErase && !RowEraseFits()) ResetPen();
+  const int bottom = RowsInView();
+  if (termY == bottom) {
+    LineEnd();  // CR first also ends a wrap the terminal may hold pending
+  } else {
+    MoveToCell(1, bottom);
+    OutAppendByte('\n');
+  }
+  for (int i = 1; i < count; ++i) OutAppendByte('\n');
+  termX = 1;
+  termY = bottom;
+}
+
+// What a row that came in at the bottom shows: the current background where
+// erases fill with it, else the terminal's own (unknown to us).
+Shown FedRowCell() {
+  if (RowEraseFits() && termAttr >= 0) return Shown{' ', static_cast<std::uint8_t>(termAttr), true};
+  return Shown{};
+}
+
+// The terminal cleared to its own colours and every row in view to paint,
+// from the model's top row as far as the view keeps row `keep` in it.
+void Repaint(int keep) {
+  top = std::max(1, keep - RowsInView() + 1);
+  ResetPen();
+  SetScrollRegion();
+  OutAppend("\x1b[H\x1b[2J");
+  termX = 1;
+  termY = 1;
+  for (int y = 1; y <= ScreenHeight(); ++y) ForgetRow(y);
+  repaintPending = false;
+}
+
+// Brings model row y into view: the view follows it down by line feeds,
+// and anywhere else by a repaint.
+void KeepInView(int y) {
+  if (InView(y)) return;
+  const int shift = y - (top + RowsInView() - 1);
+  if (shift <= 0 || shift >= RowsInView()) return Repaint(y);
+  FeedLines(shift);
+  top += shift;
+  const Shown fed = FedRowCell();
+  for (int row = top + RowsInView() - shift; row < top + RowsInView(); ++row) {
+    for (int x = 1; x <= ScreenWidth(); ++x) ShownAt(x, row) = fed;
+    dirtyRow[static_cast<std::size_t>(row)] = true;
   }
 }
 
 // The text goes out before the scroll, in the order it was written, so a
 // line is sent as it would be typed instead of being placed afresh after it.
 void OnScrolling() {
-  PaintDirtyRows();
   const int width = ScreenWidth();
   const int height = ScreenHeight();
-  // CR first also ends a wrap the terminal may hold pending.
-  if (termY == height) {
-    OutAppend("\r\n");
-  } else {
-    MoveTo(1, height);
-    OutAppendByte('\n');
-  }
-  termX = 1;
-  termY = height;
+  if (repaintPending) Repaint(height);
+  KeepInView(height);
+  PaintDirtyRows(false);
+  FeedLines(1);
   // The rows lie one after another: the whole window moves up in one copy.
   std::copy_n(&ShownAt(1, 2), (height - 1) * width, &ShownAt(1, 1));
   for (int y = 1; y < height; ++y) {
     dirtyRow[static_cast<std::size_t>(y)] = dirtyRow[static_cast<std::size_t>(y + 1)];
   }
-  // Terminals fill the new row in the current background, as they erase.
-  const Shown blank = termAttr >= 0 ? Shown{' ', static_cast<std::uint8_t>(termAttr), true} : Shown{};
-  for (int x = 1; x <= width; ++x) ShownAt(x, height) = blank;
+  const Shown fed = FedRowCell();
+  for (int x = 1; x <= width; ++x) ShownAt(x, height) = fed;
   dirtyRow[static_cast<std::size_t>(height)] = true;
 }
 
 void OnCleared() {
-  SetAttr(Attr());
-  Csi();
-  OutAppend("2J");
-  for (int y = 1; y <= ScreenHeight(); ++y) {
-    for (int x = 1; x <= ScreenWidth(); ++x) ShownAt(x, y) = Shown{' ', Attr(), true};
-    dirtyRow[static_cast<std::size_t>(y)] = false;
+  if (repaintPending) Repaint(1);
+  top = 1;
+  if (ScreenEraseFits()) {
+    SetAttr(Attr());
+    Csi();
+    OutAppend("2J");
+    for (int y = 1; y <= ScreenHeight(); ++y) {
+      for (int x = 1; x <= ScreenWidth(); ++x) ShownAt(x, y) = Shown{' ', Attr(), true};
+      dirtyRow[static_cast<std::size_t>(y)] = false;
+    }
+    return;
   }
+  // The erase leaves the terminal's own background: every cell is painted.
+  if (terminal.backColourErase) ResetPen();
+  OutAppend("\x1b[2J");
+  for (int y = 1; y <= ScreenHeight(); ++y) ForgetRow(y);
 }
 
 void OnBell() { bellPending = true; }
 
-int Flush(bool) {
-  PaintDirtyRows();
+int Flush(bool beforeWait) {
+  if (repaintPending) Repaint(CursorY());
+  KeepInView(CursorY());
+  PaintDirtyRows(beforeWait);
   if (bellPending) OutAppendByte('\a');
   bellPending = false;
   GoTo(CursorX(), CursorY());
@@ -259,14 +401,28 @@ int Flush(bool) {
 }
 
 void Finish() {
-  Flush(false);
-  // Our colours must not stay for the shell's prompt; what we drew stays.
-  OutAppend("\x1b[0m\x1b[?25h");
-  termAttr = -1;
+  Flush(true);
+  // What we drew stays.
+  OutAppend(TerminalRestoreSequence());
+  termAttr = kPenUnknown;
+  scrollRegionSet = 0;
   OutSend();
 }
 
+void OnTerminalChanged(const TerminalOutput& now) {
+  terminal = now;
+  terminal.columns = std::clamp(terminal.columns, 1, kMaxSide);
+  terminal.rows = std::clamp(terminal.rows, 1, kMaxSide);
+  OutDiscard();  // half-sent sequences of the old picture would only get in the way
+  termX = 0;
+  termY = 0;
+  termAttr = kPenUnknown;
+  repaintPending = true;
+}
+
 }  // namespace
+
+std::string_view TerminalRestoreSequence() { return scrollRegionSet != 0 ? kRestoreAndRegion : kRestore; }
 
 int AnsiForeground(int dosColour) {
   const int base = kDosToAnsi[static_cast<std::size_t>(dosColour & 7)];
@@ -275,13 +431,17 @@ int AnsiForeground(int dosColour) {
 
 int AnsiBackground(int dosColour) { return 40 + kDosToAnsi[static_cast<std::size_t>(dosColour & 7)]; }
 
-Renderer StartTerminalRenderer() {
+Renderer StartTerminalRenderer(const TerminalOutput& output) {
   shown.fill(Shown{});
   dirtyRow.fill(false);
+  terminal = output;
+  top = 1;
   termX = 0;
   termY = 0;
-  termAttr = -1;
+  termAttr = kPenUnknown;
   bellPending = false;
+  repaintPending = false;
+  scrollRegionSet = 0;
   Renderer r;
   r.hooks.cellsChanged = OnCellsChanged;
   r.hooks.scrolling = OnScrolling;
@@ -289,6 +449,7 @@ Renderer StartTerminalRenderer() {
   r.hooks.bell = OnBell;
   r.flush = Flush;
   r.finish = Finish;
+  r.terminalChanged = OnTerminalChanged;
   return r;
 }
 

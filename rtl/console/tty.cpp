@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 
+#include "rtl/console/terminal_signals.h"
 #include "rtl/ctrlbreak.h"
 
 namespace rtl::console::tty {
@@ -21,15 +21,21 @@ namespace {
 struct termios savedMode {};
 int savedFd = -1;
 volatile std::sig_atomic_t modeSaved = 0;
+// The raw mode set, for the return from a stop.
+struct termios rawMode {};
+volatile std::sig_atomic_t rawSet = 0;
+
+void KeepRawMode(const struct termios& mode) {
+  rawSet = 0;
+  rawMode = mode;
+  rawSet = 1;
+}
 
 }  // namespace
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
-bool TermUnderstandsSequences() {
-  const char* term = std::getenv("TERM");
-  return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
-}
+const char* TermName() { return std::getenv("TERM"); }
 
 bool WindowSize(int fd, int& columns, int& rows) {
   struct winsize size {};
@@ -54,6 +60,7 @@ bool EnterRawMode(int fd) {
   mode.c_cc[VSUSP] = _POSIX_VDISABLE;
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
+  KeepRawMode(mode);
   return ::tcsetattr(fd, TCSANOW, &mode) == 0;
 }
 
@@ -70,9 +77,14 @@ Wait WaitForInput(int fd, int timeoutMs) {
   sigset_t previous;
   sigemptyset(&blockBreak);
   sigaddset(&blockBreak, SIGINT);
+  AddTerminalChangeSignals(blockBreak);
   ::pthread_sigmask(SIG_BLOCK, &blockBreak, &previous);
   Wait result = Wait::Break;
   while (!BreakPending) {
+    if (TerminalChangePending()) {
+      result = Wait::TerminalChanged;
+      break;
+    }
     struct pollfd watch {fd, POLLIN, 0};
     struct timespec limit {timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
     const int n = ::ppoll(&watch, 1, timeoutMs < 0 ? nullptr : &limit, &previous);
@@ -117,6 +129,26 @@ int WriteAll(int fd, const char* data, std::size_t count) {
     return n < 0 ? errno : EIO;
   }
   return 0;
+}
+
+bool NewlineReturns(int fd) {
+  struct termios mode {};
+  if (::tcgetattr(fd, &mode) != 0) return false;
+  return (mode.c_oflag & OPOST) != 0 && (mode.c_oflag & ONLCR) != 0;
+}
+
+void ModeForStop() {
+  if (modeSaved) ::tcsetattr(savedFd, TCSANOW, &savedMode);
+}
+
+void ModeAfterStop() {
+  if (modeSaved && rawSet) ::tcsetattr(savedFd, TCSANOW, &rawMode);
+}
+
+bool InForeground(int fd) { return ::tcgetpgrp(fd) == ::getpgrp(); }
+
+void WriteBestEffort(int fd, const char* data, std::size_t count) {
+  [[maybe_unused]] const ssize_t n = ::write(fd, data, count);
 }
 
 }  // namespace rtl::console::tty

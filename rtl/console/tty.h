@@ -11,9 +11,8 @@ inline constexpr int kInputFd = 0;
 inline constexpr int kOutputFd = 1;
 
 bool IsTerminal(int fd);
-// True when TERM names a terminal that understands control sequences (set,
-// not empty and not "dumb").
-bool TermUnderstandsSequences();
+// The TERM value; nullptr when unset.
+const char* TermName();
 // The terminal's columns and rows; false when fd has no size.
 bool WindowSize(int fd, int& columns, int& rows);
 
@@ -24,9 +23,11 @@ bool WindowSize(int fd, int& columns, int& rows);
 bool EnterRawMode(int fd);
 void RestoreMode();
 
-enum class Wait { Ready, TimedOut, Break };
+enum class Wait { Ready, TimedOut, Break, TerminalChanged };
 // Waits until fd can be read, or timeoutMs passes (-1: no limit). A pending
-// Ctrl-C ends the wait at once, however close it comes to the wait's start.
+// Ctrl-C ends the wait at once, however close it comes to the wait's start;
+// so does a resize or a continue after a stop (TerminalChanged), so the
+// screen is shown again while keys are awaited.
 Wait WaitForInput(int fd, int timeoutMs);
 // Reads what is there (at most count bytes): the number of bytes, 0 at the
 // end of the input (a read error counts as the end: a closed input never
@@ -38,5 +39,19 @@ void DiscardTypedKeys(int fd);
 
 // Writes all bytes; 0 or the errno of the failure.
 int WriteAll(int fd, const char* data, std::size_t count);
+
+// How the terminal driver sends a line feed written to fd: true when it
+// turns it into CR LF itself (OPOST and ONLCR).
+bool NewlineReturns(int fd);
+
+// Job control, safe in a signal handler. For a stop: the mode found at the
+// start, kept for later. After it: raw keys again, as EnterRawMode set them.
+void ModeForStop();
+void ModeAfterStop();
+// True when our process group owns the terminal (not started or put in the
+// background), so its mode may be set without being stopped for it.
+bool InForeground(int fd);
+// One attempt to write; what the terminal takes of it is enough.
+void WriteBestEffort(int fd, const char* data, std::size_t count);
 
 }  // namespace rtl::console::tty

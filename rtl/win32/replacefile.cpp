@@ -136,6 +136,12 @@ int BeginReplace(const String& name, Replacement& r) {
   return CreateTemp(r);
 }
 
+// The new bytes go straight to the temporary file; there is no write in
+// place on Windows (ReplaceFileW keeps what a new file would lose).
+int WriteReplacement(Replacement& r, const void* buf, std::size_t count) {
+  return Write(r.handle, buf, count);
+}
+
 int CommitReplace(Replacement& r) {
   const HANDLE h = win32::SystemHandle(r.handle);
   if (!::FlushFileBuffers(h)) return Fail(r, win32::LastDosError(Doing::Write));

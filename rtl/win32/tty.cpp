@@ -11,6 +11,7 @@
 
 #include "rtl/ctrlbreak.h"
 #include "rtl/win32/breakevent.h"
+#include "rtl/win32/console_events.h"
 #include "rtl/win32/keyevents.h"
 
 namespace rtl::console::tty {
@@ -51,21 +52,29 @@ void Pend(const char* bytes) {
   }
 }
 
-// Takes the console's waiting events into the pending bytes.
-void TakeConsoleEvents(HANDLE in) {
+// Takes the console's waiting events into the pending bytes; true when one
+// of them was a resize of the window.
+bool TakeConsoleEvents(HANDLE in) {
+  bool resized = false;
   for (;;) {
     DWORD waiting = 0;
-    if (!::GetNumberOfConsoleInputEvents(in, &waiting) || waiting == 0) return;
+    if (!::GetNumberOfConsoleInputEvents(in, &waiting) || waiting == 0) return resized;
     std::array<INPUT_RECORD, 16> records{};
     DWORD got = 0;
-    if (!::ReadConsoleInputW(in, records.data(), static_cast<DWORD>(records.size()), &got)) return;
+    if (!::ReadConsoleInputW(in, records.data(), static_cast<DWORD>(records.size()), &got)) {
+      return resized;
+    }
     for (DWORD i = 0; i < got; ++i) {
+      if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
+        win32::NoteConsoleResized();
+        resized = true;
+      }
       if (records[i].EventType != KEY_EVENT) continue;
       KeyBytes bytes;
       win32::KeyEventBytes(records[i].Event.KeyEvent, bytes);
       Pend(bytes.text);
     }
-    if (pendingCount + 16 > pending.size()) return;
+    if (pendingCount + 16 > pending.size()) return resized;
   }
 }
 
@@ -112,8 +121,8 @@ bool IsTerminal(int fd) {
   return ::GetConsoleMode(StdHandle(fd), &mode) != 0;
 }
 
-// The console shows cells of the model itself; it needs no control sequences.
-bool TermUnderstandsSequences() { return true; }
+// The console is no terminfo terminal; its renderer needs no entry.
+const char* TermName() { return nullptr; }
 
 bool WindowSize(int fd, int& columns, int& rows) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -135,7 +144,9 @@ bool EnterRawMode(int fd) {
   }
   Save(savedInput, h, mode);
   const DWORD keep = mode & ENABLE_QUICK_EDIT_MODE;
-  return ::SetConsoleMode(h, ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS | keep) != 0;
+  // Window input: a resize comes as an event, and the screen is drawn again.
+  return ::SetConsoleMode(h, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS |
+                                 keep) != 0;
 }
 
 void RestoreMode() {
@@ -158,7 +169,7 @@ Wait WaitForInput(int fd, int timeoutMs) {
       return Wait::Ready;
     }
     if (got != WAIT_OBJECT_0) return BreakPending ? Wait::Break : Wait::Ready;
-    TakeConsoleEvents(in);
+    if (TakeConsoleEvents(in) && pendingCount == 0) return Wait::TerminalChanged;
   }
 }
 
@@ -196,6 +207,20 @@ int WriteAll(int fd, const char* data, std::size_t count) {
     count -= n;
   }
   return 0;
+}
+
+// The console takes LF as a new line of its own; a redirected output keeps
+// the plain LF of the Linux build.
+bool NewlineReturns(int) { return true; }
+
+// There is no job control on Windows.
+void ModeForStop() {}
+void ModeAfterStop() {}
+bool InForeground(int) { return true; }
+
+void WriteBestEffort(int fd, const char* data, std::size_t count) {
+  DWORD n = 0;
+  ::WriteFile(StdHandle(fd), data, static_cast<DWORD>(count), &n, nullptr);
 }
 
 }  // namespace rtl::console::tty

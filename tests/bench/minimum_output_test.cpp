@@ -81,4 +81,17 @@ TEST(MinimumOutput, NoRowsCostNothing) {
   EXPECT_EQ(bench::MinimumFor(bench::ShownRun{}).Total(), 0);
 }
 
+// Without back-colour erase the clear leaves the terminal's own colours:
+// every black cell of a row is painted, up to the row's end, and the clear
+// needs no SGR of its own.
+TEST(MinimumOutput, WithoutBackColourEraseEveryBlackCellIsPainted) {
+  const bench::ShownRun run{{Row({{U"AB"}}), Row({})}, 1};
+  const bench::MinimumOutput m = bench::MinimumFor(run, false);
+  EXPECT_EQ(m.glyphBytes, 2 * kWidth);
+  EXPECT_EQ(m.attributeChanges, 2);          // the colours of "AB", then CSI 0 m
+  EXPECT_EQ(m.attributeBytes, 8 + 4);
+  EXPECT_EQ(m.moveBytes, 2 + 4);             // CR LF, then CSI 1 G back from column 81
+  EXPECT_GT(m.Total(), bench::MinimumFor(run).Total());
+}
+
 }  // namespace

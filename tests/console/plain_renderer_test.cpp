@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "rtl/console/charset.h"
 #include "tests/console/console_fixture.h"
 
 namespace {
@@ -82,6 +83,41 @@ TEST(PlainRenderer, AFailedWriteIsLeftForTheIOCheck) {
   Flush();
   EXPECT_NE(rtl::InOutRes, 0);
   rtl::InOutRes = 0;
+}
+
+// On a terminal whose driver sends LF as it is (no ONLCR) the rows need
+// their CR, or they stair-step; a log or a translating driver gets LF alone.
+// The glyphs follow the locale's character set there too.
+TEST(PlainRenderer, LineEndsAndGlyphsFollowTheTerminal) {
+  struct Case {
+    const char* name;
+    bool outIsTerminal;
+    bool newlineReturns;
+    const char* codeset;
+    const char* log;
+  } cases[] = {
+      {"log file", false, true, "UTF-8", "ab \xE2\x95\x94\xC3\xA9\ncd\n"},
+      {"terminal adding CR", true, true, "UTF-8", "ab \xE2\x95\x94\xC3\xA9\ncd\n"},
+      {"terminal without ONLCR", true, false, "UTF-8", "ab \xE2\x95\x94\xC3\xA9\r\ncd\r\n"},
+      {"Latin-1 locale", false, true, "ISO-8859-1", "ab +\xE9\ncd\n"},
+      {"C locale", false, true, "ANSI_X3.4-1968", "ab +?\ncd\n"},
+  };
+  for (const Case& c : cases) {
+    Log log;
+    rtl::console::UseCharacterSet(c.codeset);
+    console_test::StartModelConsole(-1, 80, 25, Rendering::None, log.fd());
+    ConsoleSetup setup;
+    setup.inFd = -1;
+    setup.outFd = log.fd();
+    setup.outIsTerminal = c.outIsTerminal;
+    setup.newlineReturns = c.newlineReturns;
+    setup.rendering = Rendering::Plain;
+    StartConsoleForTest(setup);
+    WriteText("ab \xC9\x82\r\ncd\r\n");
+    RestoreTerminal();
+    rtl::console::UseCharacterSet("UTF-8");
+    EXPECT_EQ(log.Text(), c.log) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
 // The program on whatever terminal the sysop has: a terminal that takes no
-// control sequences (TERM dumb or unset) and terminals smaller than 80x25.
+// control sequences (TERM dumb, unset, unknown or a VT52), terminals smaller
+// than 80x25, GNU screen (whose erases leave its own background), and
+// terminals in a Latin-1 or an ASCII locale.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +71,8 @@ TEST(AnyTerminal, PlainOutputWhenTermIsDumbOrUnset) {
       {{"TERM=dumb"}, false},
       {{"TERM"}, false},  // no TERM at all
       {{"TERM="}, false},
+      {{"TERM=no-such-terminal-here"}, false},  // no terminfo entry
+      {{"TERM=vt52"}, false},                   // cursor addressing, but not by CSI
       {{"TERM=xterm-256color"}, true},
   };
   for (const Case& c : cases) {
@@ -113,5 +122,148 @@ TEST(AnyTerminal, SmallerTerminalsWrapAndScrollAtTheirOwnEdges) {
     EXPECT_TRUE(SameMode(term.Mode(), term.InitialMode()));
   }
 }
+
+std::string MakeTempDir(const char* what) {
+  std::string path = std::string(::getenv("TMPDIR") ? ::getenv("TMPDIR") : "/tmp") + "/korv-" + what +
+                     ".XXXXXX";
+  if (::mkdtemp(path.data()) == nullptr) return {};
+  return path;
+}
+
+void RemoveTree(const std::string& path) {
+  if (path.empty()) return;
+  const std::string command = "rm -rf '" + path + "'";
+  [[maybe_unused]] const int rc = std::system(command.c_str());
+}
+
+bool HaveProgram(const char* name) {
+  const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// GNU screen with its default settings does not fill erased cells with the
+// current background: every blank cell of the black DOS screen must still
+// show black, the rows scrolled in by the listing as much as the cleared
+// screen, or a terminal with a light background shows through.
+TEST(AnyTerminal, GnuScreenWithoutBackColourEraseShowsEveryBlankBlack) {
+  if (!HaveProgram("screen")) GTEST_SKIP() << "GNU screen is not installed";
+  const std::string screenDir = MakeTempDir("screendir");
+  ASSERT_FALSE(screenDir.empty());
+  ::chmod(screenDir.c_str(), 0700);  // screen insists on a private socket directory
+  AddonDir dir;
+  dir.Write("KORVELLA.CFG", kConfig);
+  VtermPty term(25, 80);
+  const std::string session = "korv" + std::to_string(::getpid());
+  ASSERT_TRUE(term.Start({"screen", "-q", "-c", "/dev/null", "-S", session, dir.InstallProgram()},
+                         dir.path(), {"SCREENDIR=" + screenDir}));
+  auto blanksNotBlack = [&term] {
+    std::string rows;
+    for (int row = 1; row <= term.Rows(); ++row) {
+      for (int column = 1; column <= term.Columns(); ++column) {
+        if (term.CellAt(row, column).bg != 0) {
+          rows += std::to_string(row) + ":" + std::to_string(column) + " ";
+          break;
+        }
+      }
+    }
+    return rows;  // the first such cell of each row
+  };
+  for (const auto& [shown, keys] : {std::pair{"here:", "sysop\r"}, std::pair{"PAUSE", " "}}) {
+    ASSERT_TRUE(term.WaitForText(shown)) << term.ScreenText();
+    term.PumpIdle(100);
+    EXPECT_EQ(blanksNotBlack(), "") << "at " << shown << ":\n" << term.ScreenText();
+    term.Send(keys);
+  }
+  EXPECT_TRUE(term.WaitExit());
+  EXPECT_EQ(dir.Read("KORVELLA.DAT"), kExpectedDat);
+  RemoveTree(screenDir);
+}
+
+// The locales a sysop's terminal may run in, each checked on the bytes the
+// terminal gets: a BBS name with code page 437 letters, box drawing, a shade
+// and a pound sign, and a handle typed with an é.
+struct LocaleCase {
+  const char* name;
+  std::vector<std::string> env;  // LOCPATH is added for the locales made here
+  bool utf8Terminal;
+  const char* typedHandle;
+  const char* shownName;  // the BBS name's bytes on the terminal
+  const char* savedHandle;
+};
+
+// Café über ░╔═╗£ in code page 437.
+const std::string kCp437Name = "Caf\x82 \x81" "ber \xB0\xC9\xCD\xBB\x9C";
+void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kNamedConfig = kCp437Name + "\r\nD:\\LORD\\\r\nGrimwald\r\nIda Svensson\r\n3\r\n1\r\n"
+    "5000\r\n7654321\r\n8\r\n90\r\n12\r\nD:\\LORD\\KORV\\\r\n";
+
+class LocaleTerminal : public testing::TestWithParam<LocaleCase> {
+ protected:
+  static void SetUpTestSuite() {
+    localeDir_ = MakeTempDir("locales");
+    if (localeDir_.empty()) return;
+    const std::string make = "localedef -i en_US -f ISO-8859-1 '" + localeDir_ +
+                             "/en_US.ISO-8859-1' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) {
+      RemoveTree(localeDir_);
+      localeDir_.clear();
+    }
+  }
+  static void TearDownTestSuite() { RemoveTree(localeDir_); }
+
+  static std::string localeDir_;
+};
+
+std::string LocaleTerminal::localeDir_;
+
+TEST_P(LocaleTerminal, GlyphsAndTypedLettersFollowTheLocalesCharacterSet) {
+  const LocaleCase& c = GetParam();
+  if (localeDir_.empty()) GTEST_SKIP() << "localedef could not make an ISO-8859-1 locale";
+  AddonDir dir;
+  dir.Write("KORVELLA.CFG", kNamedConfig);
+  VtermPty term(25, 80);
+  term.SetUtf8(c.utf8Terminal);
+  std::vector<std::string> env = c.env;
+  env.push_back("LOCPATH=" + localeDir_);
+  ASSERT_TRUE(term.Start({dir.InstallProgram()}, dir.path(), env));
+  ASSERT_TRUE(term.WaitForText("here:")) << term.ScreenText();
+  term.Send(c.typedHandle);
+  term.Send("\r");
+  ASSERT_TRUE(term.WaitForText("PAUSE")) << term.ScreenText();
+  term.Send(" ");
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.ExitCode(), 0);
+  const std::string& out = term.Output();
+  EXPECT_NE(out.find(c.shownName), std::string::npos) << out;
+  if (!c.utf8Terminal) {
+    // 0x80-0x9F are C1 controls there, which swallow what follows.
+    std::string c1;
+    for (const char ch : out) {
+      const auto byte = static_cast<unsigned char>(ch);
+      if (byte >= 0x80 && byte <= 0x9F) c1 += std::to_string(byte) + " ";
+    }
+    EXPECT_EQ(c1, "");
+    EXPECT_NE(term.ScreenText().find("  Your Sysop Handle:     "), std::string::npos);
+  }
+  const std::string dat = dir.Read("KORVELLA.DAT");
+  EXPECT_NE(dat.find(std::string("\r\n") + c.savedHandle + "\r\n" + kCp437Name + "\r\n"),
+            std::string::npos)
+      << dat;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, LocaleTerminal,
+    testing::Values(
+        LocaleCase{"utf8", {"LANG=C.UTF-8"}, true, "s\xC3\xA9", "Caf\xC3\xA9 \xC3\xBC" "ber "
+                   "\xE2\x96\x91\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\xC2\xA3", "S\x82"},
+        LocaleCase{"latin1_by_lc_all", {"LC_ALL=en_US.ISO-8859-1", "LANG=C.UTF-8"}, false, "s\xE9",
+                   "Caf\xE9 \xFC" "ber #+-+\xA3", "S\x82"},
+        LocaleCase{"latin1_by_lang", {"LANG=en_US.ISO-8859-1"}, false, "s\xE9",
+                   "Caf\xE9 \xFC" "ber #+-+\xA3", "S\x82"},
+        LocaleCase{"c_locale", {"LC_ALL=C"}, false, "s\xE9", "Caf? ?ber #+-+?", "S"},
+        LocaleCase{"posix_by_lc_ctype", {"LC_CTYPE=POSIX", "LANG=C.UTF-8"}, false, "s\xE9",
+                   "Caf? ?ber #+-+?", "S"}),
+    [](const testing::TestParamInfo<LocaleCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

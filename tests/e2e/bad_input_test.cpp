@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <random>
 #include <regex>
 #include <string>
@@ -67,6 +68,9 @@ struct PlantedEntry {
   int error;
 };
 
+// Failure messages name the case as its test name does.
+void PrintTo(const PlantedEntry& c, std::ostream* os) { *os << c.name; }
+
 const PlantedEntry kNotAFile[] = {
     {"directory", [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0755), 0); }, 5},
     {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, 5},
@@ -103,6 +107,9 @@ struct OddContents {
   std::string cfg;
   std::string dat;
 };
+
+// Failure messages name the case as its test name does.
+void PrintTo(const OddContents& c, std::ostream* os) { *os << c.name; }
 
 std::vector<OddContents> OddCases() {
   const std::string nul(1, '\0');
@@ -220,6 +227,9 @@ struct DirectoryCase {
   std::size_t length;  // of the program's directory, trailing '/' included
   int exitCode;
 };
+
+// Failure messages name the case as its test name does.
+void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << c.name; }
 
 class ProgramDirectory : public testing::TestWithParam<DirectoryCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct CfgCase {
   std::string cfg;
   std::string expectedDat;
 };
+
+// Failure messages name the case as its test name does.
+void PrintTo(const CfgCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<CfgCase> CfgCases() {
   const std::string bbs60(60, 'B');
@@ -94,6 +98,9 @@ struct AnswerCase {
   std::string typed;
   std::string handle;
 };
+
+// Failure messages name the case as its test name does.
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class HandleAnswers : public testing::TestWithParam<AnswerCase> {};
 

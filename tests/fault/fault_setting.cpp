@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
 
 namespace faulttool {
@@ -15,6 +16,8 @@ struct NamedErrno {
 constexpr NamedErrno kErrnos[] = {
     {"ENOENT", ENOENT}, {"EACCES", EACCES}, {"EMFILE", EMFILE}, {"ENOSPC", ENOSPC},
     {"EROFS", EROFS},   {"EIO", EIO},       {"EPERM", EPERM},   {"EDQUOT", EDQUOT},
+    {"ENOTSUP", ENOTSUP}, {"ENOSYS", ENOSYS}, {"EINVAL", EINVAL}, {"EFBIG", EFBIG},
+    {"EBUSY", EBUSY},   {"EXDEV", EXDEV},
 };
 
 bool ParseLong(std::string_view text, long& out) {
@@ -50,7 +53,17 @@ bool OpByName(std::string_view name, rtl::sys::Op& op) {
   return false;
 }
 
-bool ParseFaultSetting(std::string_view text, FaultSetting& out) {
+namespace {
+
+int SignalByName(std::string_view name) {
+  if (name == "SIGTERM") return SIGTERM;
+  if (name == "SIGHUP") return SIGHUP;
+  if (name == "SIGINT") return SIGINT;
+  return 0;
+}
+
+// "op:k:WHAT", WHAT given to `value` for its number (0: unknown).
+bool ParseOpSetting(std::string_view text, int (*value)(std::string_view), FaultSetting& out) {
   const auto first = text.find(':');
   const auto second = first == std::string_view::npos ? first : text.find(':', first + 1);
   if (second == std::string_view::npos) return false;
@@ -59,10 +72,20 @@ bool ParseFaultSetting(std::string_view text, FaultSetting& out) {
   if (!ParseLong(text.substr(first + 1, second - first - 1), setting.k) || setting.k < 1) {
     return false;
   }
-  setting.err = ErrnoByName(text.substr(second + 1));
+  setting.err = value(text.substr(second + 1));
   if (setting.err == 0) return false;
   out = setting;
   return true;
+}
+
+}  // namespace
+
+bool ParseFaultSetting(std::string_view text, FaultSetting& out) {
+  return ParseOpSetting(text, ErrnoByName, out);
+}
+
+bool ParseSignalSetting(std::string_view text, FaultSetting& out) {
+  return ParseOpSetting(text, SignalByName, out);
 }
 
 std::string FormatFaultSetting(const FaultSetting& setting) {

@@ -3,6 +3,7 @@
 // leaves on standard error about what happened.
 //
 //   KORV_FAULT="write:3:ENOSPC"   the 3rd write fails with ENOSPC
+//   KORV_SIGNAL="fsync:1:SIGTERM" the 1st fsync raises SIGTERM first
 //   KORV_WRITE_DELAY_MS=200       every file write pauses this long first
 //
 // At the end of the run it writes one line to standard error:
@@ -35,6 +36,8 @@ bool OpByName(std::string_view name, rtl::sys::Op& op);
 
 // "op:k:ERRNO"; false when any part is missing or unknown, or k < 1.
 bool ParseFaultSetting(std::string_view text, FaultSetting& out);
+// "op:k:SIGNAME" (SIGTERM, SIGHUP, SIGINT), with the signal in `err`.
+bool ParseSignalSetting(std::string_view text, FaultSetting& out);
 std::string FormatFaultSetting(const FaultSetting& setting);
 
 struct CallReport {

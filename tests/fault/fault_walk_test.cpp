@@ -6,13 +6,19 @@
 // sysop's is lost or left half-written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <pwd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "rtl/dosfile.h"
 #include "rtl/sys.h"
 #include "tests/fault/fault_setting.h"
 #include "tests/fault/parallel_cases.h"
@@ -34,6 +40,9 @@ struct OpFaults {
   std::vector<int> errs;  // what the system calls behind the operation can return
 };
 
+// Failure messages name the case as its test name does.
+void PrintTo(const OpFaults& c, std::ostream* os) { *os << rtl::sys::OpName(c.op); }
+
 const OpFaults kWalk[] = {
     {Op::Open, {ENOENT, EACCES, EMFILE, ENOSPC, EROFS, EIO}},
     {Op::Read, {EIO}},
@@ -44,8 +53,10 @@ const OpFaults kWalk[] = {
     {Op::Unlink, {ENOENT, EACCES, EROFS, EIO}},
     {Op::Search, {ENOENT, EACCES, EMFILE, EIO}},
     {Op::LockCreate, {ENOENT, EACCES, EMFILE, ENOSPC, EROFS, EIO}},
-    {Op::Attr, {EPERM, EROFS, EIO}},
+    {Op::Attr, {EPERM, ENOSYS, EROFS, EIO}},
     {Op::ReadLink, {ENOENT, EACCES}},
+    {Op::Xattr, {ENOTSUP, EPERM, EIO}},
+    {Op::Truncate, {EIO, EROFS}},
 };
 
 // An I/O fault reads as a read fault where data or a directory is being read
@@ -68,8 +79,33 @@ int DosCodeFor(Op op, int err, Stage stage) {
   }
 }
 
+// The add-on directories the walk converts. The last is root's earlier
+// KORVELLA.DAT, writable by all, in a run as nobody: its owner cannot be
+// kept, so it is written in place.
+enum class Sample { NoEarlier, Earlier, EarlierInPlace };
+constexpr Sample kSamples[] = {Sample::NoEarlier, Sample::Earlier, Sample::EarlierInPlace};
+
+const char* SampleName(Sample sample) {
+  switch (sample) {
+    case Sample::NoEarlier: return "no earlier KORVELLA.DAT";
+    case Sample::Earlier: return "earlier KORVELLA.DAT";
+    case Sample::EarlierInPlace: return "another user's KORVELLA.DAT, in place";
+  }
+  return "?";
+}
+
+bool HasEarlier(Sample sample) { return sample != Sample::NoEarlier; }
+
+// The runs as nobody need root, setpriv and the user.
+bool InPlaceRunsPossible() {
+  return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0 &&
+         ::getpwnam("nobody") != nullptr;
+}
+
+constexpr mode_t kInPlaceMode = 0666;
+
 struct WalkCase {
-  bool earlierDat;
+  Sample sample;
   FaultSetting fault;
   long calls;     // of the operation in a run without a fault
   bool mustFire;  // false for the run past the last call, which must go untouched
@@ -86,8 +122,7 @@ bool DirectoryFlushMayFail(const WalkCase& c) {
 }
 
 std::string NameOf(const WalkCase& c) {
-  return faulttool::FormatFaultSetting(c.fault) +
-         (c.earlierDat ? " (earlier KORVELLA.DAT)" : " (no earlier KORVELLA.DAT)");
+  return faulttool::FormatFaultSetting(c.fault) + " (" + SampleName(c.sample) + ")";
 }
 
 enum class Ending { Untouched, RunError, MissingCfg, CouldNotFind, Completed, Other };
@@ -98,11 +133,29 @@ struct Verdict {
   std::vector<std::string> problems;
 };
 
-testsupport::RunResult RunSample(const SampleAddon& addon, const std::string& cwd,
+// Lays the sample out; for the run in place, in a directory nobody may
+// write in, with root's KORVELLA.DAT writable by all.
+void LaySample(const SampleAddon& addon, Sample sample) {
+  addon.Lay(HasEarlier(sample));
+  if (sample != Sample::EarlierInPlace) return;
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr || ::chown(addon.path().c_str(), nobody->pw_uid, 0) != 0 ||
+      ::chmod(addon.path().c_str(), 0755) != 0 ||
+      ::chmod(addon.File("KORVELLA.DAT").c_str(), kInPlaceMode) != 0) {
+    ADD_FAILURE() << "cannot hand " << addon.path() << " to nobody";
+  }
+}
+
+testsupport::RunResult RunSample(const SampleAddon& addon, Sample sample, const std::string& cwd,
                                  const std::vector<std::string>& env) {
   faulttool::Command command;
   command.program = addon.Program();
   command.cwd = cwd;  // not the add-on directory: the program must find its files itself
+  if (sample == Sample::EarlierInPlace) {
+    command.program = "/usr/bin/setpriv";
+    command.args = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", addon.Program()};
+    command.cwd = "/";
+  }
   command.input = faulttool::kTypedAnswers;
   command.env = env;
   return faulttool::Run(command, 20000);
@@ -162,12 +215,21 @@ void CheckMissingCfg(const Struck& s, std::vector<std::string>& problems) {
   if (s.dir.cfxLeft || s.dir.daxLeft) problems.push_back("a lock file was left");
 }
 
+// An owner, mode or extended attribute the new file cannot be given, the
+// way a file system that keeps none refuses it: the earlier file is written
+// in place instead.
+bool WrittenInPlaceInstead(const WalkCase& c) {
+  if (c.fault.op == Op::Xattr) return true;
+  return c.fault.op == Op::Attr && rtl::dos::RefusedAsKeptByNone(c.fault.err);
+}
+
 // Steps that report through their result: the searches behind the
 // existence tests, the open inside the lock unit's Exist (in UnLockFile a
 // lock file then stays, as it seemed absent), the program's own path.
 void CheckWentOn(const Struck& s, std::vector<std::string>& problems) {
   const Op op = s.c.fault.op;
-  if (op != Op::Search && op != Op::Open && op != Op::ReadLink && !DirectoryFlushMayFail(s.c)) {
+  if (op != Op::Search && op != Op::Open && op != Op::ReadLink && !DirectoryFlushMayFail(s.c) &&
+      !WrittenInPlaceInstead(s.c)) {
     problems.push_back("the run went on past a failed I/O-checked step");
   }
   if (s.dir.dat != faulttool::DatState::New) problems.push_back("finished without the new file");
@@ -181,9 +243,11 @@ void CheckWentOn(const Struck& s, std::vector<std::string>& problems) {
 // mode of a new file; otherwise the new file has the earlier file's mode.
 void CheckModeKept(const Struck& s, const SampleAddon& addon, std::vector<std::string>& problems) {
   struct stat st {};
-  if (s.c.earlierDat && s.dir.dat == faulttool::DatState::New && s.c.fault.op != Op::Search &&
-      ::stat(addon.File("KORVELLA.DAT").c_str(), &st) == 0 &&
-      (st.st_mode & 07777) != faulttool::kEarlierDatMode) {
+  const mode_t earlierMode =
+      s.c.sample == Sample::EarlierInPlace ? kInPlaceMode : faulttool::kEarlierDatMode;
+  if (HasEarlier(s.c.sample) && s.dir.dat == faulttool::DatState::New &&
+      s.c.fault.op != Op::Search && ::stat(addon.File("KORVELLA.DAT").c_str(), &st) == 0 &&
+      (st.st_mode & 07777) != earlierMode) {
     problems.push_back("the earlier file's mode was not kept");
   }
 }
@@ -192,7 +256,8 @@ void CheckModeKept(const Struck& s, const SampleAddon& addon, std::vector<std::s
 Ending CheckFailed(const WalkCase& c, const testsupport::RunResult& run,
                    const faulttool::DirCheck& dir, const SampleAddon& addon,
                    std::vector<std::string>& problems) {
-  const auto previous = c.earlierDat ? faulttool::DatState::Earlier : faulttool::DatState::Absent;
+  const auto previous =
+      HasEarlier(c.sample) ? faulttool::DatState::Earlier : faulttool::DatState::Absent;
   const Struck s{c, run, dir, faulttool::ViewOf(run.out), dir.dat == previous};
   if (s.view.strayRunErrorText) problems.push_back("a run-time error line that does not end the run");
   if (s.view.verified && dir.dat != faulttool::DatState::New) {
@@ -217,9 +282,9 @@ Ending CheckFailed(const WalkCase& c, const testsupport::RunResult& run,
 
 Verdict RunCase(const WalkCase& c, SampleAddon& addon, const std::string& cwd) {
   Verdict verdict;
-  addon.Lay(c.earlierDat);
+  LaySample(addon, c.sample);
   const testsupport::RunResult run =
-      RunSample(addon, cwd, {"KORV_FAULT=" + faulttool::FormatFaultSetting(c.fault)});
+      RunSample(addon, c.sample, cwd, {"KORV_FAULT=" + faulttool::FormatFaultSetting(c.fault)});
   CallReport report;
   if (!faulttool::ParseCallReport(run.err, report)) {
     verdict.problems.push_back("no call report: " + faulttool::Describe(run));
@@ -229,7 +294,7 @@ Verdict RunCase(const WalkCase& c, SampleAddon& addon, const std::string& cwd) {
   if (report.fired != c.mustFire) {
     verdict.problems.push_back(c.mustFire ? "the fault did not fire" : "the fault fired");
   }
-  const faulttool::DirCheck dir = faulttool::CheckAddonAfterRun(addon, c.earlierDat);
+  const faulttool::DirCheck dir = faulttool::CheckAddonAfterRun(addon, HasEarlier(c.sample));
   verdict.problems.insert(verdict.problems.end(), dir.problems.begin(), dir.problems.end());
   if (report.fired) {
     verdict.ending = CheckFailed(c, run, dir, addon, verdict.problems);
@@ -242,14 +307,15 @@ Verdict RunCase(const WalkCase& c, SampleAddon& addon, const std::string& cwd) {
 }
 
 // The calls of a whole conversion without a fault.
-CallReport Baseline(bool earlierDat, const std::string& cwd) {
+CallReport Baseline(Sample sample, const std::string& cwd) {
   SampleAddon addon(KORVCONV_FAULT_BIN);
-  addon.Lay(earlierDat);
-  const testsupport::RunResult run = RunSample(addon, cwd, {});
+  LaySample(addon, sample);
+  const testsupport::RunResult run = RunSample(addon, sample, cwd, {});
   CallReport report;
   EXPECT_TRUE(faulttool::ParseCallReport(run.err, report)) << faulttool::Describe(run);
   EXPECT_EQ(run.exitCode, 0) << faulttool::Describe(run);
-  EXPECT_EQ(faulttool::CheckAddonAfterRun(addon, earlierDat).dat, faulttool::DatState::New);
+  EXPECT_EQ(faulttool::CheckAddonAfterRun(addon, HasEarlier(sample)).dat,
+            faulttool::DatState::New);
   return report;
 }
 
@@ -259,20 +325,25 @@ TEST_P(FaultWalk, EveryCallFailsInTurnAndNothingIsLost) {
   const OpFaults& walk = GetParam();
   const testsupport::AddonDir elsewhere;  // the current directory of every run
   std::vector<WalkCase> cases;
-  long calls[2] = {0, 0};  // without, with an earlier KORVELLA.DAT
-  for (const bool earlierDat : {false, true}) {
-    long& count = calls[earlierDat ? 1 : 0];
-    count = Baseline(earlierDat, elsewhere.path()).calls[static_cast<std::size_t>(walk.op)];
+  long calls[std::size(kSamples)] = {};
+  for (const Sample sample : kSamples) {
+    if (sample == Sample::EarlierInPlace && !InPlaceRunsPossible()) {
+      std::printf("fault walk %s: no run in place (needs root, setpriv and the user nobody)\n",
+                  rtl::sys::OpName(walk.op));
+      continue;
+    }
+    long& count = calls[static_cast<std::size_t>(sample)];
+    count = Baseline(sample, elsewhere.path()).calls[static_cast<std::size_t>(walk.op)];
     // Calls before the k-th are those of the run without a fault, so the
     // k-th exists for every k up to that count, and the next is never made.
     for (const int err : walk.errs) {
       for (long k = 1; k <= count + 1; ++k) {
-        cases.push_back({earlierDat, {walk.op, k, err}, count, k <= count});
+        cases.push_back({sample, {walk.op, k, err}, count, k <= count});
       }
     }
   }
-  ASSERT_GT(calls[0] + calls[1], 0) << "a conversion makes no " << rtl::sys::OpName(walk.op)
-                                     << " call";
+  ASSERT_GT(calls[0] + calls[1] + calls[2], 0)
+      << "a conversion makes no " << rtl::sys::OpName(walk.op) << " call";
 
   std::vector<Verdict> verdicts(cases.size());
   faulttool::RunCasesInParallel(cases.size(), KORVCONV_FAULT_BIN,
@@ -293,10 +364,11 @@ TEST_P(FaultWalk, EveryCallFailsInTurnAndNothingIsLost) {
     for (const std::string& p : verdicts[i].problems) all += "\n  " + p;
     ADD_FAILURE() << NameOf(cases[i]) << ":" << all;
   }
-  std::printf("fault walk %s: %zu calls without, %zu with an earlier KORVELLA.DAT; "
-              "%zu cases run (%zu with the fault fired), %zu passed\n",
+  std::printf("fault walk %s: %zu calls without, %zu with an earlier KORVELLA.DAT, %zu with "
+              "one written in place; %zu cases run (%zu with the fault fired), %zu passed\n",
               rtl::sys::OpName(walk.op), static_cast<std::size_t>(calls[0]),
-              static_cast<std::size_t>(calls[1]), cases.size(), fired, passed);
+              static_cast<std::size_t>(calls[1]), static_cast<std::size_t>(calls[2]),
+              cases.size(), fired, passed);
   std::printf("  endings: %zu run-time errors, %zu missing KORVELLA.CFG, %zu \"Could NOT find\", "
               "%zu went on to the end\n",
               endings[static_cast<int>(Ending::RunError)],

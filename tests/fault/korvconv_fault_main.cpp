@@ -1,6 +1,6 @@
-// korvconv-fault: the converter with one file operation made to fail, for
-// the reliability tests. Never installed; the product binary reads no
-// environment at all.
+// korvconv-fault: the converter with one file operation made to fail, or a
+// signal raised at one, for the reliability tests. Never installed; the
+// product binary reads no environment at all.
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -14,14 +14,25 @@ namespace {
 // A setting that does not parse is a broken test, not a run without a fault.
 constexpr int kBadSettingExit = 125;
 
+// Arms what the variable `name` sets, if it is set; false when it does not
+// parse.
+bool ArmSetting(const char* name, bool (*parse)(std::string_view, faulttool::FaultSetting&),
+                void (*arm)(rtl::sys::Op, long, int)) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return true;
+  faulttool::FaultSetting setting;
+  if (!parse(text, setting)) {
+    std::fprintf(stderr, "korvconv-fault: bad %s \"%s\"\n", name, text);
+    return false;
+  }
+  arm(setting.op, setting.k, setting.err);
+  return true;
+}
+
 bool ArmFromEnvironment() {
-  if (const char* text = std::getenv("KORV_FAULT"); text != nullptr && *text != '\0') {
-    faulttool::FaultSetting setting;
-    if (!faulttool::ParseFaultSetting(text, setting)) {
-      std::fprintf(stderr, "korvconv-fault: bad KORV_FAULT \"%s\"\n", text);
-      return false;
-    }
-    rtl::sys::InjectFault(setting.op, setting.k, setting.err);
+  if (!ArmSetting("KORV_FAULT", faulttool::ParseFaultSetting, rtl::sys::InjectFault) ||
+      !ArmSetting("KORV_SIGNAL", faulttool::ParseSignalSetting, rtl::sys::InjectSignal)) {
+    return false;
   }
   if (const char* delay = std::getenv("KORV_WRITE_DELAY_MS"); delay != nullptr) {
     rtl::sys::SetWriteDelayMs(std::atoi(delay));

@@ -9,6 +9,7 @@
 
 #include <pwd.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,9 @@ struct RealFaultCase {
   bool daxLeft;            // the run ended while it held the lock of KORVELLA.DAT
 };
 
+// Failure messages name the case as its test name does.
+void PrintTo(const RealFaultCase& c, std::ostream* os) { *os << c.name; }
+
 const RealFaultCase kMountCases[] = {
     {"full_disk", false, "size=64k,nr_inodes=64", kFillBlocks, true, 101, Stage::Writing, true},
     {"full_disk_no_earlier_file", false, "size=64k,nr_inodes=64", kFillBlocks, false, 101,
@@ -134,6 +138,9 @@ struct PermissionCase {
   bool cfxLeft;
   bool daxLeft;
 };
+
+// Failure messages name the case as its test name does.
+void PrintTo(const PermissionCase& c, std::ostream* os) { *os << c.name; }
 
 const PermissionCase kPermissionCases[] = {
     // No lock file can be made beside the configuration.

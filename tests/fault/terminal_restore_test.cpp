@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,9 @@ struct TerminalCase {
   int sig;       // sent once the temporary file stands; 0 for none
   int exitCode;  // -1 when the signal ends the run
 };
+
+// Failure messages name the case as its test name does.
+void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
 
 const TerminalCase kCases[] = {
     {"disk_full_in_the_write", "KORV_FAULT=write:2:ENOSPC", false, 0, 101},

@@ -113,6 +113,7 @@ RunResult RunPiped(const std::string& program, const std::string& cwd, const std
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);  // as a shell starts it, whatever the parent ignores
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
@@ -127,7 +128,13 @@ RunResult RunPiped(const std::string& program, const std::string& cwd, const std
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
-  // Feed the input while reading the output, so neither side can block.
+  // Feed the input while reading the output, so neither side can block. A
+  // program that ends before it has read all of it closes the pipe: the write
+  // then fails with EPIPE, which ends the feeding, instead of SIGPIPE ending
+  // the test.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &previous);
   std::size_t fed = 0;
   int inFd = in[1];
   if (input.empty()) {
@@ -173,6 +180,7 @@ RunResult RunPiped(const std::string& program, const std::string& cwd, const std
     }
   }
   if (inFd >= 0) ::close(inFd);
+  ::sigaction(SIGPIPE, &previous, nullptr);
   ::close(out[0]);
   ::close(err[0]);
   int status = 0;

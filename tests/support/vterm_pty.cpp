@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace testsupport {
 namespace {
@@ -45,14 +47,42 @@ void AppendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
+// The shell's part of job control: the program in a group of its own that
+// owns the terminal; this process waits for it and ends as it ended.
+void RunAsJob() {
+  const pid_t job = ::fork();
+  if (job < 0) ::_exit(126);
+  if (job == 0) {
+    ::setpgid(0, 0);
+    ::signal(SIGTTOU, SIG_IGN);  // taking the terminal from the background
+    ::tcsetpgrp(0, ::getpgrp());
+    ::signal(SIGTTOU, SIG_DFL);
+    return;
+  }
+  ::setpgid(job, job);
+  int status = 0;
+  while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) {
+    ::signal(WTERMSIG(status), SIG_DFL);
+    ::kill(::getpid(), WTERMSIG(status));
+  }
+  ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+}
+
 [[noreturn]] void ExecChild(const std::vector<std::string>& argv, const std::string& cwd,
-                            const std::vector<std::string>& env, int slave) {
+                            const std::vector<std::string>& env, int slave, bool asJob) {
   ::setsid();
   ::ioctl(slave, TIOCSCTTY, 0);
   for (int fd = 0; fd < 3; ++fd) ::dup2(slave, fd);
   if (slave > 2) ::close(slave);
+  if (asJob) RunAsJob();
   if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
   ::setenv("TERM", "xterm-256color", 1);
+  // The emulator reads UTF-8, so the child's locale says so.
+  ::unsetenv("LC_ALL");
+  ::unsetenv("LC_CTYPE");
+  ::setenv("LANG", "C.UTF-8", 1);
   for (const std::string& entry : env) {
     const auto eq = entry.find('=');
     if (eq == std::string::npos) {
@@ -82,6 +112,8 @@ VtermPty::VtermPty(int rows, int columns) : rows_(rows), columns_(columns) {
 
 VtermPty::~VtermPty() {
   if (pid_ > 0 && !exited_) {
+    const pid_t job = ForegroundGroup();
+    if (job > 0 && job != pid_) ::kill(-job, SIGKILL);
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
@@ -92,6 +124,16 @@ VtermPty::~VtermPty() {
 
 bool VtermPty::Start(const std::vector<std::string>& argv, const std::string& cwd,
                      const std::vector<std::string>& env) {
+  return Launch(argv, cwd, env, false);
+}
+
+bool VtermPty::StartAsJob(const std::vector<std::string>& argv, const std::string& cwd,
+                          const std::vector<std::string>& env) {
+  return Launch(argv, cwd, env, true);
+}
+
+bool VtermPty::Launch(const std::vector<std::string>& argv, const std::string& cwd,
+                      const std::vector<std::string>& env, bool asJob) {
   if (argv.empty() || pid_ > 0) return false;
   struct winsize size {};
   size.ws_row = static_cast<unsigned short>(rows_);
@@ -103,7 +145,7 @@ bool VtermPty::Start(const std::vector<std::string>& argv, const std::string& cw
   if (pid_ < 0) return false;
   if (pid_ == 0) {
     ::close(master_);
-    ExecChild(argv, cwd, env, slave_);
+    ExecChild(argv, cwd, env, slave_, asJob);
   }
   ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
   return true;
@@ -115,6 +157,45 @@ void VtermPty::OnEmulatorOutput(const char* bytes, size_t length, void* self) {
   if (term->master_ >= 0) {
     [[maybe_unused]] const ssize_t n = ::write(term->master_, bytes, length);
   }
+}
+
+void VtermPty::SetUtf8(bool utf8) { vterm_set_utf8(vt_, utf8 ? 1 : 0); }
+
+void VtermPty::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_, rows, columns);
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (master_ >= 0) ::ioctl(master_, TIOCSWINSZ, &size);
+}
+
+pid_t VtermPty::ForegroundGroup() const { return master_ >= 0 ? ::tcgetpgrp(master_) : -1; }
+
+bool VtermPty::WaitJobStopped(int maxMs) {
+  const auto start = Clock::now();
+  for (;;) {
+    const pid_t job = ForegroundGroup();
+    std::string stat;
+    if (job > 0) {
+      std::FILE* f = std::fopen(("/proc/" + std::to_string(job) + "/stat").c_str(), "r");
+      if (f != nullptr) {
+        std::array<char, 512> line{};
+        if (std::fgets(line.data(), static_cast<int>(line.size()), f) != nullptr) stat = line.data();
+        std::fclose(f);
+      }
+    }
+    // "pid (name) S ...": the state follows the name's closing parenthesis.
+    const auto close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T') return true;
+    if (MsSince(start) >= maxMs) return false;
+    ReadOnce(10);
+  }
+}
+
+void VtermPty::WriteAsOtherProgram(std::string_view bytes) {
+  [[maybe_unused]] const ssize_t n = ::write(slave_, bytes.data(), bytes.size());
 }
 
 void VtermPty::Send(std::string_view bytes) {
@@ -210,7 +291,7 @@ VtCell VtermPty::CellAt(int row, int column) const {
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
     AppendUtf8(out.text, cell.chars[i]);
   }
-  if (out.text.empty()) out.text = " ";
+  if (out.text.empty()) out.text.push_back(' ');  // not = " ": GCC 12 -O2 sees a false overlap in it
   out.fg = DosColour(cell.fg, false);
   out.bg = DosColour(cell.bg, true);
   out.blink = cell.attrs.blink != 0;

@@ -11,8 +11,9 @@
 //   EXPECT_EQ(term.CellAt(3, 1).fg, 11);            // DOS colour numbers
 //
 // The child gets the pseudo-terminal as its controlling terminal and as
-// standard input, output and error, TERM=xterm-256color unless env says
-// otherwise, and the parent's environment otherwise. The harness keeps the
+// standard input, output and error, TERM=xterm-256color and a UTF-8 locale
+// (LANG=C.UTF-8, LC_ALL and LC_CTYPE unset) unless env says otherwise, and
+// the parent's environment otherwise. The harness keeps the
 // terminal's other end open, so the screen, the output and the terminal mode
 // can still be read after the child has exited.
 #pragma once
@@ -48,6 +49,27 @@ class VtermPty {
   // test's own. env: "NAME=value" sets, a bare "NAME" removes.
   bool Start(const std::vector<std::string>& argv, const std::string& cwd = {},
              const std::vector<std::string>& env = {});
+  // As Start, but the program runs as a job of a job-control shell: in a
+  // process group of its own that owns the terminal, its parent in another
+  // group of the session, so a SIGTSTP really stops it (the kernel drops
+  // it for a group with no such parent). The exit code is the program's.
+  bool StartAsJob(const std::vector<std::string>& argv, const std::string& cwd = {},
+                  const std::vector<std::string>& env = {});
+  // The terminal's foreground process group: the job.
+  pid_t ForegroundGroup() const;
+  // True once the job's leader is stopped (by SIGTSTP, SIGSTOP, ...).
+  bool WaitJobStopped(int maxMs = 5000);
+  // Writes to the terminal as another program would (a shell's message
+  // while the job is stopped): through the terminal driver, to the screen.
+  void WriteAsOtherProgram(std::string_view bytes);
+
+  // The emulator takes the bytes as UTF-8 (the default) or as an 8-bit
+  // terminal does: 0xA0-0xFF Latin-1 characters, 0x80-0x9F C1 controls.
+  void SetUtf8(bool utf8);
+
+  // The window gets a new size, as a user drags it: the emulator's screen
+  // and the pseudo-terminal's (which signals SIGWINCH to the child).
+  void Resize(int rows, int columns);
 
   // Types bytes, as a keyboard sends them (a key is "\r", "\x1b[A", "\x03").
   void Send(std::string_view bytes);
@@ -63,6 +85,7 @@ class VtermPty {
   bool WaitExit(int maxMs = 10000);
 
   bool Exited() const { return exited_; }
+  pid_t Pid() const { return pid_; }
   int ExitCode() const;    // the exit code; -1 while running or when signalled
   int TermSignal() const;  // the signal that ended the child; 0 if none
 
@@ -82,6 +105,8 @@ class VtermPty {
   const std::string& Output() const { return output_; }  // every byte received
 
  private:
+  bool Launch(const std::vector<std::string>& argv, const std::string& cwd,
+              const std::vector<std::string>& env, bool asJob);
   bool ReadOnce(int timeoutMs);
   void Reap();
   static void OnEmulatorOutput(const char* bytes, size_t length, void* self);

@@ -1,0 +1,46 @@
+// The steps of a replacement that stand on their own: giving the new file
+// what the earlier one has, writing an earlier file in place, and removing
+// the temporary files of runs that were killed outright.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <string_view>
+
+#include "rtl/dosfile.h"
+
+namespace rtl::dos {
+
+// kKeptAll: the new file has the earlier file's owner, group, mode and
+// extended attributes. kCannotKeep: the file system or the run's rights
+// refuse one of them, so the earlier file must be written in place instead.
+// Any other value: the DOS code of a real failure.
+inline constexpr int kKeptAll = 0;
+inline constexpr int kCannotKeep = -1;
+
+// Gives the open new file `to` everything of the earlier file `from` (a
+// regular file, `st` its lstat) but its contents: owner and group, extended
+// attributes (POSIX ACLs among them; those the new file got and the earlier
+// file lacks are removed), mode. Never leaves the new file with more
+// permission than the earlier one while it still says kKeptAll. The earlier
+// file is not opened: a FUSE file system would hide a file still open when
+// the rename replaces it, and keep it as .fuse_hidden*.
+int KeepAttributes(const char* from, const struct stat& st, Handle to);
+// Gives the open file the mode `mode`, unless it has it already.
+int KeepMode(Handle to, mode_t mode);
+
+// Writes count bytes over the open earlier file from offset 0, cuts it to
+// count bytes and flushes it, with SIGTERM and SIGHUP held meanwhile. A
+// write or cut that fails puts the earlier bytes back. Closes the handle.
+int OverwriteInPlace(Handle h, const unsigned char* bytes, std::size_t count);
+
+// Removes, from the directory `dir` ("" for the current one), the regular
+// files named like a replacement's temporary file. Failures are passed
+// over: what stays is only a leftover.
+void RemoveStaleTemporaryFiles(std::string_view dir);
+// Whether a name is that of a replacement's temporary file.
+bool IsTemporaryFileName(std::string_view name);
+inline constexpr std::size_t kTempSuffixLength = 12;
+
+}  // namespace rtl::dos

@@ -1,0 +1,54 @@
+// Removing the temporary files that runs killed outright left beside the
+// file they were replacing. The caller holds the lock of that file, so no
+// live run is writing one of them.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string_view>
+
+#include "rtl/replacefile_steps.h"
+#include "rtl/sys.h"
+
+namespace rtl::dos {
+namespace {
+
+constexpr std::string_view kPrefix = ".korvconv-";
+constexpr std::string_view kSuffix = ".tmp";
+
+bool IsNameLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+bool IsTemporaryFileName(std::string_view name) {
+  if (name.size() != kPrefix.size() + kTempSuffixLength + kSuffix.size()) return false;
+  if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return false;
+  const std::string_view letters = name.substr(kPrefix.size(), kTempSuffixLength);
+  for (const char c : letters) {
+    if (!IsNameLetter(c)) return false;
+  }
+  return true;
+}
+
+void RemoveStaleTemporaryFiles(std::string_view dir) {
+  char path[512];
+  const std::string_view listed = dir.empty() ? std::string_view("./") : dir;
+  std::snprintf(path, sizeof path, "%.*s", static_cast<int>(listed.size()), listed.data());
+  DIR* listing = sys::OpenDir(path);
+  if (listing == nullptr) return;
+  while (const dirent* e = sys::ReadDir(listing)) {
+    const std::string_view own(e->d_name);
+    if (!IsTemporaryFileName(own)) continue;
+    const int length = std::snprintf(path, sizeof path, "%.*s%s", static_cast<int>(listed.size()),
+                                     listed.data(), e->d_name);
+    if (length < 0 || length >= static_cast<int>(sizeof path)) continue;
+    // Only files: a link or a directory of that name is none of ours.
+    struct stat st {};
+    if (sys::Lstat(path, &st) == 0 && S_ISREG(st.st_mode)) sys::Unlink(path);
+  }
+  sys::CloseDir(listing);
+}
+
+}  // namespace rtl::dos

@@ -1,0 +1,135 @@
+// The locale's character set: what each code page 437 byte is sent as, and
+// what a typed byte of an 8-bit set comes back as.
+#include "rtl/console/charset.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rtl/console/key_decoder.h"
+
+namespace {
+
+using rtl::console::CodePageByteFromTyped;
+using rtl::console::ShownGlyph;
+using rtl::console::UseCharacterSet;
+
+// Every test leaves the console's set as the others expect it.
+class CharacterSet : public testing::Test {
+ protected:
+  void TearDown() override { UseCharacterSet("UTF-8"); }
+};
+
+struct GlyphCase {
+  const char* codeset;
+  unsigned char cp437;
+  const char* shown;
+};
+
+TEST_F(CharacterSet, EachGlyphAsTheSetHasItOrAnAsciiStandIn) {
+  const GlyphCase cases[] = {
+      {"UTF-8", 0x82, "\xC3\xA9"},          // é
+      {"UTF-8", 0xC9, "\xE2\x95\x94"},      // ╔
+      {"utf8", 0xB0, "\xE2\x96\x91"},       // ░, the set's name in any spelling
+      {"ISO-8859-1", 0x82, "\xE9"},         // é
+      {"ISO-8859-1", 0x81, "\xFC"},         // ü
+      {"ISO-8859-1", 0x9C, "\xA3"},         // £
+      {"ISO-8859-1", 0xF1, "\xB1"},         // ±
+      {"ISO-8859-1", 0xFA, "\xB7"},         // ·
+      {"ISO-8859-1", 0xAB, "\xBD"},         // ½
+      {"ISO-8859-1", 0xFF, "\xA0"},         // the no-break space
+      {"ISO-8859-1", 0x14, "\xB6"},         // ¶ of the control byte's glyph
+      {"ISO-8859-1", 0xC9, "+"},            // ╔
+      {"ISO-8859-1", 0xCD, "-"},            // ═
+      {"ISO-8859-1", 0xC4, "-"},            // ─
+      {"ISO-8859-1", 0xBA, "|"},            // ║
+      {"ISO-8859-1", 0xB3, "|"},            // │
+      {"ISO-8859-1", 0xC5, "+"},            // ┼
+      {"ISO-8859-1", 0xB1, "#"},            // ▒
+      {"ISO-8859-1", 0xDB, "#"},            // █
+      {"ISO-8859-1", 0xFE, "#"},            // ■
+      {"ISO-8859-1", 0xE0, "?"},            // α
+      {"ISO-8859-1", 0x01, "?"},            // ☺
+      {"ISO-8859-1", 0x00, " "},
+      {"ISO-8859-1", 'A', "A"},
+      {"ISO-8859-15", 0x82, "\xE9"},        // é is in -15 too
+      {"ISO-8859-15", 0xAB, "?"},           // ½: -15 has œ in its place
+      {"ISO-8859-15", 0xAC, "?"},           // ¼: Œ there
+      {"ANSI_X3.4-1968", 0x82, "?"},        // the C locale: ASCII only
+      {"ANSI_X3.4-1968", 0xC9, "+"},
+      {"ANSI_X3.4-1968", 0xFF, " "},
+      {"ANSI_X3.4-1968", '~', "~"},
+      {"NO-SUCH-SET", 0x82, "?"},           // a set the system cannot convert to
+  };
+  for (const GlyphCase& c : cases) {
+    UseCharacterSet(c.codeset);
+    EXPECT_EQ(ShownGlyph(c.cp437), c.shown) << c.codeset << " byte " << int{c.cp437};
+  }
+}
+
+// Terminals that are not UTF-8 take 0x80-0x9F for C1 controls, which eat
+// the characters after them.
+TEST_F(CharacterSet, NoC1ByteOutsideUtf8) {
+  for (const char* codeset : {"ISO-8859-1", "ISO-8859-15", "CP1252", "KOI8-R", "ANSI_X3.4-1968"}) {
+    UseCharacterSet(codeset);
+    for (int b = 0; b < 256; ++b) {
+      const std::string shown(ShownGlyph(static_cast<unsigned char>(b)));
+      ASSERT_EQ(shown.size(), 1u) << codeset << " byte " << b;
+      const auto byte = static_cast<unsigned char>(shown[0]);
+      EXPECT_FALSE(byte >= 0x80 && byte <= 0x9F) << codeset << " byte " << b << " sent as " << int{byte};
+      EXPECT_FALSE(byte < 0x20) << codeset << " byte " << b << " sent as a control";
+    }
+  }
+}
+
+struct TypedCase {
+  const char* codeset;
+  unsigned char typed;
+  int cp437;  // -1: ignored
+};
+
+TEST_F(CharacterSet, TypedBytesOfAnEightBitSetBecomeTheirCodePageByte) {
+  const TypedCase cases[] = {
+      {"ISO-8859-1", 0xE9, 0x82},  // é
+      {"ISO-8859-1", 0xC9, 0x90},  // É
+      {"ISO-8859-1", 0xA3, 0x9C},  // £
+      {"ISO-8859-1", 0xFF, 0x98},  // ÿ
+      {"ISO-8859-1", 0xA0, 0xFF},  // the no-break space
+      {"ISO-8859-1", 0xC3, -1},    // Ã: not in the code page
+      {"ISO-8859-1", 0x85, -1},    // a C1 control is no character
+      {"ISO-8859-1", 'a', 'a'},
+      {"ISO-8859-15", 0xBD, -1},   // œ
+      {"ISO-8859-15", 0xE9, 0x82},
+      {"ANSI_X3.4-1968", 0xE9, -1},
+  };
+  for (const TypedCase& c : cases) {
+    UseCharacterSet(c.codeset);
+    EXPECT_EQ(CodePageByteFromTyped(c.typed), c.cp437) << c.codeset << " byte " << int{c.typed};
+  }
+}
+
+// The key decoder reads one byte per character in an 8-bit set; UTF-8 it
+// reads whole sequences.
+TEST_F(CharacterSet, TheKeyDecoderFollowsTheSet) {
+  struct Case {
+    const char* codeset;
+    std::string bytes;
+    std::string keys;
+  } cases[] = {
+      {"ISO-8859-1", "s\xE9\xFC", "s\x82\x81"},
+      {"ISO-8859-1", "\xC3\xA9", ""},  // UTF-8 é is two letters the code page lacks
+      {"ANSI_X3.4-1968", "s\xE9", "s"},
+      {"UTF-8", "s\xC3\xA9", "s\x82"},
+  };
+  for (const Case& c : cases) {
+    UseCharacterSet(c.codeset);
+    rtl::console::KeyDecoder d;
+    for (char ch : c.bytes) rtl::console::DecoderFeed(d, static_cast<unsigned char>(ch));
+    std::string keys;
+    rtl::console::Key key;
+    while (rtl::console::DecoderPop(d, key)) keys += static_cast<char>(key.ch);
+    EXPECT_EQ(keys, c.keys) << c.codeset;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,397 @@
+// The terminal changing under a run: the window resized (in libvterm and in
+// tmux) and the run stopped and continued as a shell's job. The screen model
+// keeps its size; after each change the terminal shows it again, from its
+// top-left corner, cut to the new size and with the cursor's row in view,
+// and the conversion, the exit code and the restored terminal are those of
+// an undisturbed run.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/addon_dir.h"
+#include "tests/support/vterm_pty.h"
+
+namespace {
+
+using testsupport::AddonDir;
+using testsupport::VtermPty;
+
+const char kConfig[] =
+    "Harbour Lights BBS\r\nD:\\LORD\\\r\nGrimwald\r\nIda Svensson\r\n3\r\n1\r\n5000\r\n"
+    "7654321\r\n8\r\n90\r\n12\r\nD:\\LORD\\KORV\\\r\n";
+const char kExpectedDat[] =
+    "D:\\LORD\\\r\nD:\\LORD\\KORV\\\r\nSYSOP\r\nHarbour Lights BBS\r\nGrimwald\r\nIda Svensson\r\n"
+    "3\r\n12\r\n1\r\n7654321\r\n5000\r\n8\r\n90\r\n";
+
+// What a terminal shows: its rows as text (UTF-8, trailing blanks removed)
+// and the cursor, from 1.
+struct Picture {
+  std::vector<std::string> rows;
+  int cursorRow = 0;
+  int cursorColumn = 0;
+};
+
+// A row's first `columns` cells as text.
+std::string RowCells(const VtermPty& term, int row, int columns) {
+  std::string text;
+  for (int column = 1; column <= columns; ++column) text += term.CellAt(row, column).text;
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// Each run has its own add-on directory, named alike but for its last six
+// characters, which are masked so two runs' pictures compare.
+std::string MaskDirectoryName(std::string row) {
+  const std::string stem = "korv-test.";
+  for (std::size_t at = row.find(stem); at != std::string::npos; at = row.find(stem, at + 1)) {
+    for (std::size_t i = at + stem.size(); i < std::min(row.size(), at + stem.size() + 6); ++i) row[i] = '#';
+  }
+  return row;
+}
+
+Picture Snapshot(const VtermPty& term) {
+  Picture p;
+  for (int row = 1; row <= term.Rows(); ++row) {
+    p.rows.push_back(MaskDirectoryName(RowCells(term, row, term.Columns())));
+  }
+  p.cursorRow = term.CursorRow();
+  p.cursorColumn = term.CursorColumn();
+  return p;
+}
+
+// The first `columns` characters of a row of UTF-8 text.
+std::string CutToColumns(const std::string& row, int columns) {
+  std::size_t at = 0;
+  for (int n = 0; n < columns && at < row.size(); ++n) {
+    ++at;
+    while (at < row.size() && (static_cast<unsigned char>(row[at]) & 0xC0) == 0x80) ++at;
+  }
+  std::string cut = row.substr(0, at);
+  while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+  return cut;
+}
+
+// The 80x25 model as a terminal of rows x columns must show it: from the
+// top row, or lower so that the cursor's row is in view; cut at the right;
+// nothing below the model.
+Picture ExpectedView(const Picture& model, int rows, int columns) {
+  const int modelRows = static_cast<int>(model.rows.size());
+  const int top = std::max(1, model.cursorRow - std::min(rows, modelRows) + 1);
+  Picture view;
+  for (int row = 1; row <= rows; ++row) {
+    const int y = top + row - 1;
+    view.rows.push_back(y <= modelRows ? CutToColumns(model.rows[static_cast<std::size_t>(y - 1)], columns) : "");
+  }
+  view.cursorRow = model.cursorRow - top + 1;
+  view.cursorColumn = std::min(model.cursorColumn, columns);
+  return view;
+}
+
+std::string Show(const Picture& p) {
+  std::string text;
+  for (std::size_t i = 0; i < p.rows.size(); ++i) text += std::to_string(i + 1) + "|" + p.rows[i] + "\n";
+  return text + "cursor " + std::to_string(p.cursorRow) + "," + std::to_string(p.cursorColumn) + "\n";
+}
+
+bool SameMode(const struct termios& a, const struct termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VINTR] == b.c_cc[VINTR] &&
+         a.c_cc[VSUSP] == b.c_cc[VSUSP];
+}
+
+// The pictures of an undisturbed 80x25 run: at the prompt, at the pause and
+// at the end.
+struct Reference {
+  Picture atPrompt;
+  Picture atPause;
+  Picture atEnd;
+};
+
+const Reference& UndisturbedRun() {
+  static const Reference reference = [] {
+    Reference r;
+    AddonDir dir;
+    dir.Write("KORVELLA.CFG", kConfig);
+    VtermPty term(25, 80);
+    if (!term.Start({dir.InstallProgram()}, dir.path())) return r;
+    if (!term.WaitForText("here:")) return r;
+    term.PumpIdle(50);
+    r.atPrompt = Snapshot(term);
+    term.Send("sysop\r");
+    if (!term.WaitForText("PAUSE")) return r;
+    term.PumpIdle(50);
+    r.atPause = Snapshot(term);
+    term.Send(" ");
+    term.WaitExit();
+    r.atEnd = Snapshot(term);
+    return r;
+  }();
+  return reference;
+}
+
+// Pumps until the terminal shows `wanted`; false (and the last picture in
+// `seen`) when it never does.
+bool WaitForPicture(VtermPty& term, const Picture& wanted, Picture& seen, int maxMs = 5000) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    term.PumpIdle(30, 200);
+    seen = Snapshot(term);
+    if (seen.rows == wanted.rows && seen.cursorRow == wanted.cursorRow &&
+        seen.cursorColumn == wanted.cursorColumn) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(maxMs)) return false;
+  }
+}
+
+struct ResizeCase {
+  const char* name;
+  int rowsAtPrompt, columnsAtPrompt;  // the size the window gets at the prompt
+  int rowsAtPause, columnsAtPause;    // and at the pause, for the rest of the run
+};
+
+void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
+
+class ResizedInLibvterm : public testing::TestWithParam<ResizeCase> {};
+
+TEST_P(ResizedInLibvterm, ShowsTheModelAfterEachResizeAndConvertsAsUsual) {
+  const ResizeCase& c = GetParam();
+  const Reference& reference = UndisturbedRun();
+  ASSERT_FALSE(reference.atEnd.rows.empty()) << "the undisturbed run failed";
+  AddonDir dir;
+  dir.Write("KORVELLA.CFG", kConfig);
+  VtermPty term(25, 80);
+  ASSERT_TRUE(term.Start({dir.InstallProgram()}, dir.path()));
+  ASSERT_TRUE(term.WaitForText("here:")) << term.ScreenText();
+  Picture seen;
+
+  term.Resize(c.rowsAtPrompt, c.columnsAtPrompt);
+  const Picture atPrompt = ExpectedView(reference.atPrompt, c.rowsAtPrompt, c.columnsAtPrompt);
+  EXPECT_TRUE(WaitForPicture(term, atPrompt, seen)) << "wanted:\n" << Show(atPrompt) << "seen:\n" << Show(seen);
+
+  term.Send("sysop\r");
+  ASSERT_TRUE(term.WaitForText("PAUSE")) << term.ScreenText();
+  const Picture atPause = ExpectedView(reference.atPause, c.rowsAtPrompt, c.columnsAtPrompt);
+  EXPECT_TRUE(WaitForPicture(term, atPause, seen)) << "wanted:\n" << Show(atPause) << "seen:\n" << Show(seen);
+
+  term.Resize(c.rowsAtPause, c.columnsAtPause);
+  const Picture grown = ExpectedView(reference.atPause, c.rowsAtPause, c.columnsAtPause);
+  EXPECT_TRUE(WaitForPicture(term, grown, seen)) << "wanted:\n" << Show(grown) << "seen:\n" << Show(seen);
+
+  term.Send(" ");
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.ExitCode(), 0);
+  EXPECT_EQ(dir.Read("KORVELLA.DAT"), kExpectedDat);
+  const Picture atEnd = ExpectedView(reference.atEnd, c.rowsAtPause, c.columnsAtPause);
+  EXPECT_TRUE(WaitForPicture(term, atEnd, seen)) << "wanted:\n" << Show(atEnd) << "seen:\n" << Show(seen);
+  EXPECT_TRUE(SameMode(term.Mode(), term.InitialMode()));
+  // The scroll region of a taller terminal is given back at the end.
+  const std::string& out = term.Output();
+  if (c.rowsAtPause > 25) {
+    EXPECT_NE(out.rfind("\x1b[r"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ResizedInLibvterm,
+    testing::Values(ResizeCase{"shrunk_then_grown", 15, 60, 40, 100},
+                    ResizeCase{"shrunk_for_the_rest", 30, 90, 12, 50},
+                    ResizeCase{"narrower_only", 25, 40, 25, 40},
+                    ResizeCase{"taller_only", 40, 80, 40, 80}),
+    [](const testing::TestParamInfo<ResizeCase>& row) { return std::string(row.param.name); });
+
+// tmux, with its default settings otherwise, in a private server: the
+// window shrunk at the prompt, then grown, then the run finished in it.
+class TmuxServer {
+ public:
+  TmuxServer() {
+    char dir[] = "/tmp/korv-tmux.XXXXXX";
+    if (::mkdtemp(dir) == nullptr) return;
+    dir_ = dir;
+    std::ofstream(dir_ + "/tmux.conf") << "set -g status off\n";
+  }
+  ~TmuxServer() {
+    if (dir_.empty()) return;
+    Run("kill-server");
+    [[maybe_unused]] const int rc = std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+  TmuxServer(const TmuxServer&) = delete;
+  TmuxServer& operator=(const TmuxServer&) = delete;
+
+  bool ok() const { return !dir_.empty(); }
+
+  // A tmux command line on this server; its standard output.
+  std::string Run(const std::string& args) const {
+    const std::string command = "env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 tmux -S '" + dir_ +
+                                "/socket' -f '" + dir_ + "/tmux.conf' " + args + " 2>/dev/null";
+    std::string out;
+    if (std::FILE* p = ::popen(command.c_str(), "r")) {
+      char buf[4096];
+      for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+      ::pclose(p);
+    }
+    return out;
+  }
+
+  Picture Capture() const {
+    Picture p;
+    const std::string text = Run("capture-pane -p -t korv");
+    std::size_t from = 0;
+    for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1) {
+      std::string row = text.substr(from, nl - from);
+      while (!row.empty() && row.back() == ' ') row.pop_back();
+      p.rows.push_back(MaskDirectoryName(row));
+    }
+    const std::string cursor = Run("display -p -t korv '#{cursor_y} #{cursor_x}'");
+    int y = -1;
+    int x = -1;
+    if (std::sscanf(cursor.c_str(), "%d %d", &y, &x) == 2) {
+      p.cursorRow = y + 1;
+      p.cursorColumn = x + 1;
+    }
+    return p;
+  }
+
+  bool WaitFor(const Picture& wanted, Picture& seen) const {
+    for (int i = 0; i < 250; ++i) {
+      seen = Capture();
+      if (seen.rows == wanted.rows && seen.cursorRow == wanted.cursorRow &&
+          seen.cursorColumn == wanted.cursorColumn) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  bool WaitForText(const std::string& text) const {
+    for (int i = 0; i < 250; ++i) {
+      if (Run("capture-pane -p -t korv").find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+ private:
+  std::string dir_;
+};
+
+TEST(ResizedInTmux, ShrunkAtThePromptThenGrownThenFinished) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  const Reference& reference = UndisturbedRun();
+  ASSERT_FALSE(reference.atEnd.rows.empty()) << "the undisturbed run failed";
+  TmuxServer tmux;
+  ASSERT_TRUE(tmux.ok());
+  AddonDir dir;
+  dir.Write("KORVELLA.CFG", kConfig);
+  // The pane keeps what the run drew after it ends: the exit code goes to a
+  // file and a sleep holds the pane.
+  tmux.Run("new-session -d -s korv -x 80 -y 25 -c '" + dir.path() + "' \"sh -c '" +
+           dir.InstallProgram() + "; echo \\$? > status; exec sleep 600'\"");
+  ASSERT_TRUE(tmux.WaitForText("here:")) << tmux.Run("capture-pane -p -t korv");
+  Picture seen;
+
+  tmux.Run("resize-window -t korv -x 60 -y 15");
+  const Picture shrunk = ExpectedView(reference.atPrompt, 15, 60);
+  EXPECT_TRUE(tmux.WaitFor(shrunk, seen)) << "wanted:\n" << Show(shrunk) << "seen:\n" << Show(seen);
+
+  tmux.Run("resize-window -t korv -x 100 -y 40");
+  const Picture grown = ExpectedView(reference.atPrompt, 40, 100);
+  EXPECT_TRUE(tmux.WaitFor(grown, seen)) << "wanted:\n" << Show(grown) << "seen:\n" << Show(seen);
+
+  tmux.Run("send-keys -t korv sysop Enter");
+  ASSERT_TRUE(tmux.WaitForText("PAUSE")) << tmux.Run("capture-pane -p -t korv");
+  tmux.Run("send-keys -t korv Space");
+  std::string status;
+  for (int i = 0; i < 1000 && (status.empty() || status.back() != '\n'); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    status = dir.Has("status") ? dir.Read("status") : "";
+  }
+  EXPECT_EQ(status, "0\n");
+  EXPECT_EQ(dir.Read("KORVELLA.DAT"), kExpectedDat);
+  // The listing scrolled in the model's 25 rows only.
+  const Picture atEnd = ExpectedView(reference.atEnd, 40, 100);
+  seen = tmux.Capture();
+  EXPECT_EQ(seen.rows, atEnd.rows) << "wanted:\n" << Show(atEnd) << "seen:\n" << Show(seen);
+}
+
+// A stop from the shell at the prompt (kill -TSTP, as its suspend key does
+// for a job) gives the terminal back before the process stops; the continue
+// (fg) takes raw keys again and paints the whole screen over whatever the
+// shell wrote meanwhile, and the prompt is finished with Enter as before.
+TEST(StoppedAndContinued, TerminalGivenBackWhileStoppedAndScreenRepaintedAfter) {
+  const Reference& reference = UndisturbedRun();
+  ASSERT_FALSE(reference.atPrompt.rows.empty()) << "the undisturbed run failed";
+  AddonDir dir;
+  dir.Write("KORVELLA.CFG", kConfig);
+  VtermPty term(25, 80);
+  ASSERT_TRUE(term.StartAsJob({dir.InstallProgram()}, dir.path()));
+  ASSERT_TRUE(term.WaitForText("here:")) << term.ScreenText();
+  term.PumpIdle(50);
+  const pid_t job = term.ForegroundGroup();
+  ASSERT_GT(job, 0);
+  Picture seen;
+  for (int round = 1; round <= 2; ++round) {  // a second stop works as the first
+    SCOPED_TRACE("stop " + std::to_string(round));
+    const std::size_t before = term.Output().size();
+    ASSERT_EQ(::kill(-job, SIGTSTP), 0);
+    ASSERT_TRUE(term.WaitJobStopped()) << "the run did not stop";
+    term.PumpIdle(50);
+    EXPECT_TRUE(SameMode(term.Mode(), term.InitialMode())) << "the terminal is still raw while stopped";
+    EXPECT_EQ(term.Output().substr(before), "\x1b[0m\x1b[?25h");
+    term.WriteAsOtherProgram("\r\n[1]+  Stopped                 ./korvconv\r\n# fg\r\n");
+    term.PumpIdle(50);
+    ASSERT_EQ(::kill(-job, SIGCONT), 0);
+    EXPECT_TRUE(WaitForPicture(term, reference.atPrompt, seen))
+        << "wanted:\n" << Show(reference.atPrompt) << "seen:\n" << Show(seen);
+    EXPECT_EQ(term.Mode().c_lflag & (ICANON | ECHO), 0u) << "no raw keys after the continue";
+  }
+  term.Send("sysop\r");
+  ASSERT_TRUE(term.WaitForText("PAUSE")) << term.ScreenText();
+  term.Send(" ");
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.ExitCode(), 0);
+  EXPECT_EQ(dir.Read("KORVELLA.DAT"), kExpectedDat);
+  EXPECT_TRUE(SameMode(term.Mode(), term.InitialMode()));
+}
+
+// With no shell to continue it (a session leader, as an ssh command runs)
+// the kernel drops the stop: the run must not go on with the terminal given
+// back, but take raw keys again and repaint over the restore.
+TEST(StoppedAndContinued, AStopTheKernelDropsLeavesTheRunAsItWas) {
+  const Reference& reference = UndisturbedRun();
+  ASSERT_FALSE(reference.atPrompt.rows.empty()) << "the undisturbed run failed";
+  AddonDir dir;
+  dir.Write("KORVELLA.CFG", kConfig);
+  VtermPty term(25, 80);
+  ASSERT_TRUE(term.Start({dir.InstallProgram()}, dir.path()));
+  ASSERT_TRUE(term.WaitForText("here:")) << term.ScreenText();
+  term.PumpIdle(50);
+  const std::size_t before = term.Output().size();
+  term.Signal(SIGTSTP);
+  term.PumpIdle(100);
+  EXPECT_FALSE(term.WaitJobStopped(200));
+  EXPECT_EQ(term.Output().substr(before, 10), "\x1b[0m\x1b[?25h") << "no restore before the stop";
+  Picture seen;
+  EXPECT_TRUE(WaitForPicture(term, reference.atPrompt, seen))
+      << "wanted:\n" << Show(reference.atPrompt) << "seen:\n" << Show(seen);
+  EXPECT_EQ(term.Mode().c_lflag & (ICANON | ECHO), 0u) << "the terminal was left cooked";
+  term.Send("sysop\r");
+  ASSERT_TRUE(term.WaitForText("PAUSE")) << term.ScreenText();
+  term.Send(" ");
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.ExitCode(), 0);
+  EXPECT_EQ(dir.Read("KORVELLA.DAT"), kExpectedDat);
+}
+
+}  // namespace
