@@ -1,17 +1,24 @@
 // Measures what the lock wait costs and how closely it follows the holder:
 //   stale   CPU time and wall time of a LockFile that waits out a stale lock
 //           (the takeover comes after 55 ticks, 3.021 s);
+//   busy    the same wait while another process creates and deletes files
+//           beside the lock as fast as it can;
 //   handoff the time from the holder's UnLockFile to the waiter's return from
-//           LockFile, over a run of hand-offs between two processes.
-// Both run twice: with the directory watch, and with plain sleeps between
+//           LockFile, over a run of hand-offs between two processes;
+//   peers   how often LockFile wins the lock when its holder lets go, against
+//           two other nodes that take it in turns (each holds it 200 ms, then
+//           works 50 ms) and look for it by polling.
+// They run with the directory watch, and again with plain sleeps between
 // looks as where the system offers no watch.
 // Usage: lock_bench [hand-offs]   (default 200)
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,17 +45,111 @@ double CpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-void Stale(const std::string& dir) {
-  const std::string data = dir + "/STALE.DAT";
-  std::ofstream(dir + "/STALE.DAX");
+struct WaitFigures {
+  double wall = 0;
+  double cpu = 0;
+};
+
+// A LockFile that waits out the stale lock file of `data` (name ending T).
+WaitFigures StaleWait(const std::string& data) {
+  std::ofstream(data.substr(0, data.size() - 1) + "X");
+  WaitFigures figures;
   const double cpuBefore = CpuSeconds();
   const std::int64_t start = NowNs();
   lordlock::LockFile(rtl::String(data));
-  const double wall = static_cast<double>(NowNs() - start) / 1e9;
-  const double cpu = CpuSeconds() - cpuBefore;
+  figures.wall = static_cast<double>(NowNs() - start) / 1e9;
+  figures.cpu = CpuSeconds() - cpuBefore;
   lordlock::UnLockFile(rtl::String(data));
-  std::printf("stale   takeover after %.3f s wall, %.1f ms CPU (%.2f%% of one core)\n", wall,
-              cpu * 1e3, 100.0 * cpu / wall);
+  return figures;
+}
+
+void Stale(const std::string& dir) {
+  const WaitFigures f = StaleWait(dir + "/STALE.DAT");
+  std::printf("stale   takeover after %.3f s wall, %.1f ms CPU (%.2f%% of one core)\n", f.wall,
+              f.cpu * 1e3, 100.0 * f.cpu / f.wall);
+}
+
+// Another program churning files in the add-on directory.
+pid_t StartNeighbour(const std::string& dir) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  for (long i = 0;; ++i) {
+    const std::string name = dir + "/NEIGHBOUR." + std::to_string(i % 16);
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) close(fd);
+    unlink(name.c_str());
+  }
+}
+
+void Busy(const std::string& dir) {
+  const pid_t neighbour = StartNeighbour(dir);
+  usleep(100000);  // the neighbour is at full speed
+  const WaitFigures f = StaleWait(dir + "/BUSY.DAT");
+  kill(neighbour, SIGKILL);
+  waitpid(neighbour, nullptr, 0);
+  std::printf("busy    takeover after %.3f s wall beside a churning neighbour, %.3f s CPU\n",
+              f.wall, f.cpu);
+}
+
+// What the peers and the measuring process share.
+struct PeerBoard {
+  std::atomic<int> stop;
+  std::atomic<long> releases;  // every UnLockFile of a peer
+};
+
+// A node of the game: takes the lock by polling for its absence (creating it
+// exclusively), holds it 200 ms, works 50 ms, and again.
+void PollingPeer(PeerBoard* board, const std::string& lock, int pollUs) {
+  while (board->stop.load() == 0) {
+    const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) {
+      if (pollUs > 0) usleep(static_cast<useconds_t>(pollUs));
+      continue;
+    }
+    close(fd);
+    usleep(200000);
+    unlink(lock.c_str());
+    board->releases.fetch_add(1);
+    usleep(50000);
+  }
+}
+
+void Peers(const std::string& dir, int pollUs, int rounds) {
+  void* shared = mmap(nullptr, sizeof(PeerBoard), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) return;
+  auto* board = new (shared) PeerBoard{};
+  const std::string data = dir + "/PEERS.DAT";
+  const std::string lock = dir + "/PEERS.DAX";
+  pid_t peers[2];
+  for (pid_t& peer : peers) {
+    peer = fork();
+    if (peer == 0) {
+      PollingPeer(board, lock, pollUs);
+      _exit(0);
+    }
+  }
+  long chances = 0;
+  double waited = 0;
+  for (int r = 0; r < rounds; ++r) {
+    usleep(static_cast<useconds_t>(30000 + (r * 7919) % 150000));  // arrive at any moment
+    const long before = board->releases.load();
+    const std::int64_t start = NowNs();
+    lordlock::LockFile(rtl::String(data));
+    waited += static_cast<double>(NowNs() - start) / 1e9;
+    // Every release of a peer during the wait was a chance; the last one won.
+    chances += std::max(1L, board->releases.load() - before);
+    usleep(10000);
+    lordlock::UnLockFile(rtl::String(data));
+  }
+  board->stop.store(1);
+  for (const pid_t peer : peers) waitpid(peer, nullptr, 0);
+  unlink(lock.c_str());
+  std::printf("peers   polling every %d us: %d of %ld hand-offs won (%.0f%%), %.2f s waited on"
+              " average\n",
+              pollUs, rounds, chances, 100.0 * rounds / static_cast<double>(chances),
+              waited / rounds);
+  munmap(shared, sizeof(PeerBoard));
 }
 
 // The two processes take turns through these flags; the holder notes the
@@ -135,7 +236,9 @@ int main(int argc, char** argv) {
       std::printf("-- %s\n", watch ? "directory watch" : "plain sleeps");
       rtl::SetDirWatchForTest(watch);
       Stale(dir);
+      if (watch) Busy(dir);
       Handoff(dir, rounds);
+      for (const int pollUs : {1000, 100}) Peers(dir, pollUs, 40);
     }
   } catch (...) {
     std::fprintf(stderr, "lock_bench: the lock failed\n");

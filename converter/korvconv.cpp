@@ -6,6 +6,7 @@
 #include "converter/program_state.h"
 #include "rtl/console/crt.h"
 #include "rtl/exitseq.h"
+#include "rtl/std_descriptors.h"
 #include "spawn/exec.h"
 #include "velmorra/library_startup.h"
 
@@ -25,6 +26,7 @@ void RunConverter() {
 }  // namespace
 
 int KorvconvMain(int argc, char** argv) {
+  rtl::OpenClosedStandardDescriptors();
   if (HandleInfoOption(argc, argv, Version)) return 0;
   rtl::InstallSignalHandlers();
   return rtl::RunProgram(RunConverter);

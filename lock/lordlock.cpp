@@ -1,5 +1,7 @@
 #include "lock/lordlock.h"
 
+#include <utility>
+
 #include "lock/lockclaim.h"
 #include "lock/lockname.h"
 #include "rtl/console/crt.h"
@@ -16,9 +18,9 @@ namespace {
 namespace dos = rtl::dos;
 
 // Between two looks at the lock file the wait sleeps, leaving the processor
-// to the holder and to every other node on the machine. Watching the
-// directory, it wakes as soon as the holder's UnLockFile removes the lock
-// file, and looks again at the latest after kWatchedPollMs for what the watch
+// to the holder and to every other node on the machine. Watching the lock
+// file, it wakes as soon as the holder's UnLockFile removes it, and looks
+// again at the latest after kWatchedPollMs for what the watch
 // cannot see (a program on another machine, the timeout). Without a watch it
 // looks every kPollMs, still close behind the holder. A look costs near a
 // tenth of a millisecond of CPU, so looks every 20 ms keep a stale wait of
@@ -27,13 +29,32 @@ namespace dos = rtl::dos;
 constexpr int kWatchedPollMs = 20;
 constexpr int kPollMs = 1;
 
-void Pause(bool dirWatched) { rtl::SleepUntilChange(dirWatched ? kWatchedPollMs : kPollMs); }
+// True when the watch saw the lock file go: the next step is the creation.
+bool PauseSawLockGo(bool watched) {
+  return rtl::SleepUntilChange(watched ? kWatchedPollMs : kPollMs) == rtl::Woken::NameGone;
+}
 
 // Measured as a difference, so a wrap of the count cannot stall the wait.
-bool Outlasted(std::int32_t Seconds) {
-  const auto waited = static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(rtl::TicksSinceMidnight()) - static_cast<std::uint32_t>(Seconds));
-  return waited >= kStaleTicks;
+std::int32_t TicksSince(std::int32_t start) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(rtl::TicksSinceMidnight()) -
+                                   static_cast<std::uint32_t>(start));
+}
+
+bool Outlasted(std::int32_t Seconds) { return TicksSince(Seconds) >= kStaleTicks; }
+
+// The lock went from holder to holder for the whole bound: give up, with
+// every lock file left as it is.
+void GiveUpIfWaitedTooLong(std::int32_t callStart) {
+  if (TicksSince(callStart) >= kMostWaitTicks) rtl::RaiseRunError(dos::kAccessDenied);
+}
+
+// Out of descriptors: whether a regular file stands at the name, with the
+// failure of that look as the run-time error.
+bool StandsWithoutOpening(const rtl::String& file_name) {
+  bool stands = false;
+  rtl::SetInOutRes(dos::RegularFileStands(file_name, stands));
+  rtl::IOCheck();
+  return stands;
 }
 
 // Deletes a stale lock file as EraseFile does, except that one its holder
@@ -69,6 +90,7 @@ bool StoodForTheTimeout(const rtl::String& lockName, InSight& inSight, std::int3
 bool Exist(rtl::String file_name) {
   dos::Handle handle = dos::kNoHandle;
   const int opened = dos::OpenRead(file_name, handle);
+  if (opened == dos::kTooManyOpenFiles) return StandsWithoutOpening(file_name);
   // The open runs with the I/O check suspended: its failure is the answer.
   rtl::SetInOutRes(opened);
   if (rtl::IOResult() != 0) return false;
@@ -85,31 +107,38 @@ void EraseFile(rtl::String FileName) {
 
 void LockFile(rtl::String FileName) {
   const rtl::String lockName = LockName(FileName);
-  std::int32_t Seconds = rtl::TicksSinceMidnight();
+  const std::int32_t callStart = rtl::TicksSinceMidnight();
+  std::int32_t Seconds = callStart;
   InSight inSight;
-  bool dirWatchTried = false;
-  bool dirWatched = false;
+  bool waiting = false;
+  bool watched = false;
+  bool lockWentAway = false;
   for (;;) {
     rtl::CheckBreakInFileOp();
-    if (!Exist(lockName)) {
+    const bool wentAway = std::exchange(lockWentAway, false);
+    // Only a wait pays for the watch. It is made before the look, so a
+    // change between the look and the sleep still ends the sleep; right
+    // after the lock file went, the creation comes first.
+    if (waiting && !wentAway) watched = rtl::WatchEntry(lockName);
+    if (wentAway || !Exist(lockName)) {
       if (ClaimLock(lockName) == Claim::Held) return;
       // Another program took the lock first: its lock file is a fresh one,
       // and the holder gets the whole timeout.
       Seconds = rtl::TicksSinceMidnight();
       inSight.known = false;
+      if (wentAway) continue;  // look at the winner's lock file, watching it
     } else if (StoodForTheTimeout(lockName, inSight, Seconds)) {
       TakeOver(lockName);
       continue;
     }
-    if (!dirWatchTried) {
-      // Only a wait pays for the watch. Changes made before it began are
-      // not in it, so look once more before the first sleep.
-      dirWatchTried = true;
-      dirWatched = rtl::WatchDirectoryOf(lockName);
+    GiveUpIfWaitedTooLong(callStart);
+    if (!waiting) {
+      // The first pass that finds the lock taken: look again, watching.
+      waiting = true;
       rtl::crt::Flush();  // the screen is complete before the run sleeps
       continue;
     }
-    Pause(dirWatched);
+    lockWentAway = PauseSawLockGo(watched);
   }
 }
 

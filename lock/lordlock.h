@@ -16,8 +16,18 @@ namespace lordlock {
 // taken to be left behind by a program that ended while holding it.
 inline constexpr std::int32_t kStaleTicks = 55;
 
+// However often the lock changes hands, a LockFile call waits no longer
+// than this many timeout periods in all (550 ticks, about 30 seconds): peers
+// that pass the lock between them without a gap must not keep the run
+// waiting for ever.
+inline constexpr std::int32_t kMostWaitPeriods = 10;
+inline constexpr std::int32_t kMostWaitTicks = kStaleTicks * kMostWaitPeriods;
+
 // True when file_name opens for reading; a directory or a name that cannot
-// be opened counts as absent.
+// be opened counts as absent. Out of descriptors the open tells nothing, so
+// the entry itself answers (a regular file stands there), and a look that
+// fails as well ends the run with its run-time error rather than calling a
+// lock file absent.
 bool Exist(rtl::String file_name);
 
 // Deletes FileName if Exist finds it.
@@ -28,8 +38,11 @@ void EraseFile(rtl::String FileName);
 // again. The wait sleeps between looks, and the timeout counts from the
 // call's start, starting again whenever the lock file in sight is a
 // different one (the lock changed hands) or the creation was lost; only a
-// lock file that stays put for kStaleTicks is deleted. A Ctrl-C during the
-// wait ends the run with 255.
+// lock file that stays put for kStaleTicks is deleted. When the watch on
+// the lock file reports that it lost its name (the holder unlocked), the
+// creation is tried at once, to win the gap before the next holder. A lock not won within kMostWaitTicks
+// of the call's start ends the run with error 5 (access denied), no lock
+// file broken. A Ctrl-C during the wait ends the run with 255.
 void LockFile(rtl::String FileName);
 
 // Deletes the lock file of FileName, whoever created it.

@@ -7,6 +7,9 @@
 namespace rtl {
 
 extern volatile std::sig_atomic_t BreakPending;
+// Raised with BreakPending and never lowered: every Ctrl-C ends the run, so
+// from then on no output waits long for a reader (see WriteOutput).
+extern volatile std::sig_atomic_t BreakPressed;
 
 inline constexpr int kBreakExitCode = 255;
 

@@ -4,10 +4,11 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <cstddef>
-#include <string_view>
+#include <algorithm>
+#include <ctime>
 
 #include "rtl/ctrlbreak.h"
+#include "rtl/dosfile.h"
 #include "rtl/dosname.h"
 #include "rtl/ticks.h"
 
@@ -19,50 +20,108 @@ int watchFd = -1;
 // A child of fork shares its parent's watch and would take the parent's
 // events, so each process makes its own.
 pid_t watchOwner = 0;
+// The watch of the file the wait is for; -1 for none.
+int watchedFile = -1;
+// When a change last ended a sleep (monotonic ms); 0 before the first.
+std::int64_t lastChangeMs = 0;
 
-// What another program's lock or unlock does to the directory.
-constexpr std::uint32_t kEntryChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+// The file losing its name (deleted, or another renamed over it) changes
+// its link count first; a moment later, once the name is gone, the file
+// goes too. A file renamed away moves.
+constexpr std::uint32_t kFileChanges = IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr std::uint32_t kFileGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
+// How long a change of the link count waits for the file's going.
+constexpr int kGoneFollowsMs = 2;
+
+std::int64_t NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 int OwnWatch() {
   if (watchFd >= 0 && watchOwner == ::getpid()) return watchFd;
   if (watchFd >= 0) ::close(watchFd);  // the parent's: it lives on there
   watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   watchOwner = ::getpid();
+  watchedFile = -1;
   return watchFd;
 }
 
-// Reads the events that are waiting, so the next sleep waits for new ones.
-void Drain(int fd) {
+// What one event says about the watched file, given what came before it.
+Woken Weigh(const inotify_event& event, Woken sofar) {
+  if ((event.mask & IN_Q_OVERFLOW) != 0) return sofar == Woken::TimeUp ? Woken::NameChanged : sofar;
+  if (event.wd != watchedFile || sofar == Woken::NameGone) return sofar;
+  return (event.mask & kFileGone) != 0 ? Woken::NameGone : Woken::NameChanged;
+}
+
+// Reads every waiting event.
+Woken Drain(int fd) {
   alignas(inotify_event) char events[4096];
-  while (::read(fd, events, sizeof events) > 0) {
+  Woken seen = Woken::TimeUp;
+  for (;;) {
+    const ssize_t n = ::read(fd, events, sizeof events);
+    if (n <= 0) return seen;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      seen = Weigh(*event, seen);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
   }
 }
 
-bool Watching() { return watchAvailable && watchFd >= 0 && watchOwner == ::getpid(); }
+bool Watching() {
+  return watchAvailable && watchFd >= 0 && watchOwner == ::getpid() && watchedFile >= 0;
+}
+
+// Waits up to ms for an event about the watched file; events of files
+// watched before it are read and dropped.
+// A change of the link count alone waits a moment longer for the file's
+// going, which tells that the name is free.
+Woken WaitForFile(int ms) {
+  std::int64_t deadline = NowMs() + ms;
+  Woken seen = Woken::TimeUp;
+  for (;;) {
+    const std::int64_t left = deadline - NowMs();
+    if (left <= 0 || BreakPending) return seen;
+    pollfd waitFor{watchFd, POLLIN, 0};
+    // The Ctrl-C handler has no SA_RESTART, so the poll returns at once on it.
+    if (::poll(&waitFor, 1, static_cast<int>(left)) <= 0) return seen;
+    const Woken now = Drain(watchFd);
+    if (now == Woken::NameGone) return now;
+    if (now == Woken::NameChanged && seen == Woken::TimeUp) {
+      seen = now;
+      deadline = std::min(deadline, NowMs() + kGoneFollowsMs);
+    }
+  }
+}
 
 }  // namespace
 
-bool WatchDirectoryOf(const String& name) {
+bool WatchEntry(const String& name) {
   if (!watchAvailable) return false;
   const int fd = OwnWatch();
   if (fd < 0) return false;
-  const std::string_view whole = name.view();
-  const std::size_t start = dos::LastComponentStart(whole);
-  const dos::CName dir(start == 0 ? std::string_view(".") : whole.substr(0, start));
-  if (inotify_add_watch(fd, dir.text, kEntryChanges) < 0) return false;
   Drain(fd);
-  return true;
+  const dos::CName path(dos::ResolveName(name));
+  // The link itself, not what it points at: a lock file is the entry.
+  watchedFile = inotify_add_watch(fd, path.text, kFileChanges | IN_DONT_FOLLOW);
+  return watchedFile >= 0;
 }
 
-void SleepUntilChange(int ms) {
+Woken SleepUntilChange(int ms) {
   if (!Watching()) {
     SleepMs(ms);
-    return;
+    return Woken::TimeUp;
   }
-  if (BreakPending) return;
-  pollfd waitFor{watchFd, POLLIN, 0};
-  // The Ctrl-C handler has no SA_RESTART, so the poll returns at once on it.
-  if (::poll(&waitFor, 1, ms) > 0) Drain(watchFd);
+  // Changes that come thick and fast are looked at every few milliseconds.
+  const std::int64_t sinceChange = NowMs() - lastChangeMs;
+  if (lastChangeMs != 0 && sinceChange < kQuietGapMs) {
+    SleepMs(static_cast<int>(kQuietGapMs - sinceChange));
+  }
+  const Woken seen = WaitForFile(ms);
+  if (seen != Woken::TimeUp) lastChangeMs = NowMs();
+  return seen;
 }
 
 void SetDirWatchForTest(bool available) { watchAvailable = available; }

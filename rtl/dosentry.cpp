@@ -30,6 +30,13 @@ bool IdentityOf(const String& name, EntryIdentity& out) {
   return true;
 }
 
+int RegularFileStands(const String& name, bool& stands) {
+  Entry entry;
+  const int code = LookUp(name, entry);
+  stands = code == 0 && entry.found && S_ISREG(entry.st.st_mode);
+  return code;
+}
+
 bool IsDanglingLink(const String& name) {
   Entry entry;
   if (LookUp(name, entry) != 0 || !entry.found || !S_ISLNK(entry.st.st_mode)) return false;

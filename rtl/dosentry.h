@@ -31,6 +31,12 @@ bool IdentityOf(const String& name, EntryIdentity& out);
 // that leads to nothing which could be opened.
 bool IsDanglingLink(const String& name);
 
+// Whether a regular file stands at name (found whatever its case, links not
+// followed), told without a descriptor where one can (the exact name); a DOS
+// code when the look itself fails, as when a case-insensitive search needs
+// a descriptor and none is left (4).
+int RegularFileStands(const String& name, bool& stands);
+
 // True when the directory of name holds a regular file whose name differs
 // from name's last component only in case.
 bool OtherCaseVariantExists(const String& name);

@@ -1,7 +1,7 @@
 // The one exit sequence of the program.
 //
 // Every way out of the run (the normal end, Halt, a run-time error, Ctrl-Break,
-// SIGTERM or SIGHUP, an exception nobody expected) runs the registered
+// a signal that ends the process, an exception nobody expected) runs the registered
 // clean-ups, newest first, then writes the run-time error line if there is
 // one, and yields the exit code. Clean-ups also run from signal handlers, so
 // each must be async-signal-safe and idempotent.
@@ -20,11 +20,21 @@ void RemoveExitCleanup(CleanupFn fn);
 // Runs every registered clean-up once (newest first) and forgets them.
 void RunExitCleanups();
 
-// Installs the handlers for SIGTERM and SIGHUP (clean up, then die of the
-// same signal) and SIGINT (Ctrl-Break), and ignores SIGPIPE.
+// The signals that take the termination path: every catchable signal whose
+// default is to end the process (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM,
+// SIGSEGV, the real-time signals, ...), except SIGINT, which is Ctrl-Break,
+// and the two the run ignores, SIGPIPE and SIGXFSZ.
+#ifndef _WIN32
+void AddTerminatingSignals(sigset_t& set);
+#endif
+
+// Installs the handlers: each terminating signal runs the clean-ups (the
+// terminal's mode first, the temporary file removed, lock files kept), then
+// the process dies of that same signal; SIGINT raises Ctrl-Break. Ignores
+// SIGPIPE.
 void InstallSignalHandlers();
 
-// While one lives, SIGTERM and SIGHUP wait: their handler runs the exit
+// While one lives, the terminating signals wait: their handler runs the exit
 // sequence at once and dies, which must not cut a step short that the
 // clean-ups rely on.
 #ifdef _WIN32

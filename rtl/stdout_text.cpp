@@ -1,18 +1,176 @@
 #include "rtl/stdout_text.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <ctime>
+
+#include "rtl/ctrlbreak.h"
+#include "rtl/exitseq.h"
 
 namespace rtl {
+namespace {
+
+volatile std::sig_atomic_t neverWait = 0;
+// The end of the grace that a Ctrl-C leaves the output; only touched
+// outside signal handlers.
+bool graceStarted = false;
+std::int64_t graceEndNs = 0;
+
+// Where a descriptor of our own cannot be had, the shared one is written
+// in pieces this small, each after a poll has found room.
+constexpr std::size_t kPolledPiece = 512;
+
+std::int64_t NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// How the bytes reach fd.
+enum class Route {
+  Direct,  // a file or a device that never keeps a writer waiting
+  Own,     // a non-blocking description of fd's pipe or terminal
+  Polled,  // fd itself, in small pieces after a poll
+};
+
+bool IsPtyMaster(int fd) {
+  unsigned int number = 0;
+  return ::ioctl(fd, TIOCGPTN, &number) == 0;  // reopening a master makes a new pty
+}
+
+// "/proc/self/fd/N", built by hand: this runs in signal handlers too.
+void ProcFdPath(int fd, char (&path)[32]) {
+  static constexpr char kPrefix[] = "/proc/self/fd/";
+  std::size_t at = 0;
+  for (const char c : kPrefix) {
+    if (c != '\0') path[at++] = c;
+  }
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + fd % 10);
+    fd /= 10;
+  } while (fd > 0 && n < 12);
+  while (n > 0) path[at++] = digits[--n];
+  path[at] = '\0';
+}
+
+// Opening the pipe or terminal afresh gives a description of our own, so
+// O_NONBLOCK touches nobody else's. Checked to be the same file.
+Route Choose(int fd, int& own) {
+  own = -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return Route::Direct;  // the write reports it
+  struct termios mode {};
+  const bool terminal = S_ISCHR(st.st_mode) && ::tcgetattr(fd, &mode) == 0;
+  if (!S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode) && !terminal) return Route::Direct;
+  if (S_ISSOCK(st.st_mode) || IsPtyMaster(fd)) return Route::Polled;
+  char path[32];
+  ProcFdPath(fd, path);
+  own = ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (own < 0) return Route::Polled;
+  struct stat ownSt {};
+  if (::fstat(own, &ownSt) != 0 || ownSt.st_dev != st.st_dev || ownSt.st_ino != st.st_ino ||
+      ownSt.st_rdev != st.st_rdev) {
+    ::close(own);
+    own = -1;
+    return Route::Polled;
+  }
+  return Route::Own;
+}
+
+// The signals that end a wait for room: Ctrl-C and every terminating one,
+// even where the caller holds them (nothing is half done while output
+// waits, and a held termination would make the wait endless).
+sigset_t WaitMask() {
+  sigset_t mask;
+  pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+  sigset_t ending;
+  sigemptyset(&ending);
+  AddTerminatingSignals(ending);
+  sigaddset(&ending, SIGINT);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sigismember(&ending, sig) == 1) sigdelset(&mask, sig);
+  }
+  return mask;
+}
+
+// Milliseconds the wait may last: -1 for no limit, 0 for none at all.
+int AllowedWaitMs() {
+  if (neverWait) return 0;
+  if (!BreakPending && !BreakPressed) {
+    graceStarted = false;
+    return -1;
+  }
+  const std::int64_t now = NowNs();
+  if (!graceStarted) {
+    graceStarted = true;
+    graceEndNs = now + std::int64_t{kBreakGraceMs} * 1000000;
+  }
+  return static_cast<int>(std::max<std::int64_t>(0, (graceEndNs - now + 999999) / 1000000));
+}
+
+// True when fd has room (or an error the write will report); false when the
+// ending run gives up on the output.
+bool WaitForRoom(int fd) {
+  for (;;) {
+    pollfd watch{fd, POLLOUT, 0};
+    const int allowed = AllowedWaitMs();
+    if (allowed == 0) return ::poll(&watch, 1, 0) > 0;  // no mask change: handlers use this
+    const sigset_t mask = WaitMask();
+    const timespec limit{allowed / 1000, static_cast<long>(allowed % 1000) * 1000000L};
+    const int n = ::ppoll(&watch, 1, allowed < 0 ? nullptr : &limit, &mask);
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return true;
+    // A timeout ends the grace; an interruption looks at the flags again.
+  }
+}
+
+int WriteRoute(int fd, Route route, const char* data, std::size_t count) {
+  while (count > 0) {
+    if (route == Route::Polled && !WaitForRoom(fd)) return 0;
+    const std::size_t piece = route == Route::Polled ? std::min(count, kPolledPiece) : count;
+    const ssize_t n = ::write(fd, data, piece);
+    if (n > 0) {
+      data += n;
+      count -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!WaitForRoom(fd)) return 0;
+      continue;
+    }
+    return n < 0 ? errno : EIO;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int WriteOutput(int fd, const char* data, std::size_t count) {
+  if (count == 0) return 0;
+  int own = -1;
+  const Route route = Choose(fd, own);
+  const int result = WriteRoute(route == Route::Own ? own : fd, route, data, count);
+  if (own >= 0) ::close(own);
+  return result;
+}
+
+void OutputNeverWaits() { neverWait = 1; }
 
 void WriteStdout(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
+  WriteOutput(STDOUT_FILENO, text.data(), text.size());
 }
 
 }  // namespace rtl

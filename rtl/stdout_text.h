@@ -1,13 +1,34 @@
-// Plain text on the process's standard output, bypassing the console: for
-// what is printed before the console starts (the --help and --version texts).
+// Output that never sits in a blocked write: the console's bytes and the
+// plain text on standard output (the --help and --version texts, the
+// run-time error line). A reader that stopped reading must not hold the run,
+// not even the end that a Ctrl-C or a signal asks for.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace rtl {
 
-// Writes the bytes as they are, retrying short writes; output that the
-// stream refuses (a closed pipe, a full disk) is dropped.
+// After a Ctrl-C the ending run's output has this long in all to find room.
+inline constexpr int kBreakGraceMs = 1000;
+
+// Writes the bytes to fd. A pipe or a terminal is written through a
+// non-blocking description of its own (the shell's stays as it is), and
+// every wait for room is a poll that Ctrl-C and the terminating signals end:
+//   - normally it waits for room as long as the reader takes;
+//   - once a Ctrl-C is pending or was pressed, it waits no longer than
+//     kBreakGraceMs after the first such wait, then drops the rest;
+//   - once OutputNeverWaits was called, it drops what does not fit at once.
+// 0 when every byte went out or the rest was dropped for the ending run;
+// else the errno of the failed write.
+int WriteOutput(int fd, const char* data, std::size_t count);
+
+// From here on no output waits: a signal handler is ending the run.
+// Async-signal-safe.
+void OutputNeverWaits();
+
+// WriteOutput to standard output; output the stream refuses (a closed pipe,
+// a full disk) is dropped.
 void WriteStdout(std::string_view text);
 
 }  // namespace rtl

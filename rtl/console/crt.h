@@ -24,8 +24,12 @@ namespace rtl::crt {
 // input is a terminal. Registers the terminal's restore with the exit
 // sequence, so every way out gives the terminal back as it was found.
 void ConsoleStartup();
-// The restore itself: pending output shown, attributes reset, cursor
-// visible, terminal mode as found. What is on the screen stays.
+// What the program is drawn on, as the listing's credit notice names it:
+// "Linux terminals", or "the Windows console".
+std::string_view ConsoleKindName();
+// The restore itself: the terminal mode as found, then pending output shown,
+// attributes reset and the cursor visible (from a signal handler only as
+// much of that as fits without waiting). What is on the screen stays.
 void RestoreTerminal();
 
 // if c >= 16: foreground c mod 16 and blink on; else foreground c, blink off.

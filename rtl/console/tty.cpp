@@ -12,6 +12,9 @@
 
 #include "rtl/console/terminal_signals.h"
 #include "rtl/ctrlbreak.h"
+#include "rtl/dosfile.h"
+#include "rtl/runerror.h"
+#include "rtl/stdout_text.h"
 
 namespace rtl::console::tty {
 namespace {
@@ -31,9 +34,18 @@ void KeepRawMode(const struct termios& mode) {
   rawSet = 1;
 }
 
+// A key that cannot be read is no Enter: the error waits in InOutRes for the
+// I/O check after the line input, and the input ends here.
+long ReadFailed(int err) {
+  SetInOutRes(dos::DosErrorFromErrno(err, dos::Doing::Read));
+  return 0;
+}
+
 }  // namespace
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+
+const char* ConsoleKindName() { return "Linux terminals"; }
 
 const char* TermName() { return std::getenv("TERM"); }
 
@@ -66,7 +78,10 @@ bool EnterRawMode(int fd) {
 
 void RestoreMode() {
   if (!modeSaved) return;
-  ::tcsetattr(savedFd, TCSANOW, &savedMode);
+  // Also called from signal handlers: tcsetattr is async-signal-safe, and
+  // TCSANOW does not wait for the output to drain.
+  while (::tcsetattr(savedFd, TCSANOW, &savedMode) != 0 && errno == EINTR) {
+  }
   modeSaved = 0;
 }
 
@@ -103,7 +118,7 @@ long ReadSome(int fd, unsigned char* buf, std::size_t count) {
     if (n >= 0) return static_cast<long>(n);
     if (errno == EINTR && !BreakPending) continue;
     if (errno == EINTR || errno == EAGAIN) return -1;
-    return 0;
+    return ReadFailed(errno);
   }
 }
 
@@ -112,23 +127,9 @@ void DiscardTypedKeys(int fd) {
 }
 
 int WriteAll(int fd, const char* data, std::size_t count) {
-  while (count > 0) {
-    const ssize_t n = ::write(fd, data, count);
-    if (n > 0) {
-      data += n;
-      count -= static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      // An output left non-blocking by another program: wait until it drains.
-      struct pollfd watch {fd, POLLOUT, 0};
-      ::poll(&watch, 1, -1);
-      continue;
-    }
-    return n < 0 ? errno : EIO;
-  }
-  return 0;
+  // Never a blocked write: Ctrl-C and the signals must end a run whose
+  // reader stopped reading.
+  return WriteOutput(fd, data, count);
 }
 
 bool NewlineReturns(int fd) {

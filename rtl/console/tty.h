@@ -11,6 +11,8 @@ inline constexpr int kInputFd = 0;
 inline constexpr int kOutputFd = 1;
 
 bool IsTerminal(int fd);
+// What the program is drawn on, in the words of the listing's credit notice.
+const char* ConsoleKindName();
 // The TERM value; nullptr when unset.
 const char* TermName();
 // The terminal's columns and rows; false when fd has no size.
@@ -30,14 +32,16 @@ enum class Wait { Ready, TimedOut, Break, TerminalChanged };
 // screen is shown again while keys are awaited.
 Wait WaitForInput(int fd, int timeoutMs);
 // Reads what is there (at most count bytes): the number of bytes, 0 at the
-// end of the input (a read error counts as the end: a closed input never
-// fails a run), -1 when nothing came (a Ctrl-C, or an input left
-// non-blocking had nothing yet).
+// end of the input, -1 when nothing came (a Ctrl-C, or an input left
+// non-blocking had nothing yet). A read error (a directory, EIO) ends the
+// input as well and leaves its DOS code in InOutRes, so the I/O check after
+// the line input reports it instead of taking it for Enter.
 long ReadSome(int fd, unsigned char* buf, std::size_t count);
 // Throws away keys typed but not read yet.
 void DiscardTypedKeys(int fd);
 
-// Writes all bytes; 0 or the errno of the failure.
+// Writes all bytes (rtl::WriteOutput: never a blocked write); 0 or the
+// errno of the failure.
 int WriteAll(int fd, const char* data, std::size_t count);
 
 // How the terminal driver sends a line feed written to fd: true when it

@@ -40,7 +40,10 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
       return TRUE;
     default:
       // The window is closing or the session ends: Windows ends the process
-      // when this returns.
+      // when this returns. No output waits from here on, and a write the
+      // main thread is blocked in ends.
+      OutputNeverWaits();
+      if (mainThread != nullptr) ::CancelSynchronousIo(mainThread);
       ::EnterCriticalSection(&termination);
       RunExitCleanups();
       ::LeaveCriticalSection(&termination);
@@ -59,8 +62,9 @@ HANDLE BreakEvent() {
 
 void RaiseBreak() {
   BreakPending = 1;
+  BreakPressed = 1;
   ::SetEvent(BreakEvent());
-  // A read of a pipe or file that blocks would not see the flag otherwise.
+  // A read or write of a pipe that blocks would not see the flag otherwise.
   if (mainThread != nullptr) ::CancelSynchronousIo(mainThread);
 }
 

@@ -10,9 +10,12 @@
 #include <cerrno>
 
 #include "rtl/ctrlbreak.h"
+#include "rtl/runerror.h"
+#include "rtl/stdout_text.h"
 #include "rtl/win32/breakevent.h"
 #include "rtl/win32/console_events.h"
 #include "rtl/win32/keyevents.h"
+#include "rtl/win32/winerror.h"
 
 namespace rtl::console::tty {
 namespace {
@@ -104,22 +107,14 @@ void Restore(SavedMode& saved) {
   saved.saved = false;
 }
 
-int ErrnoFromWin32(DWORD err) {
-  switch (err) {
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
-    case ERROR_INVALID_HANDLE: return EBADF;
-    case ERROR_ACCESS_DENIED: return EACCES;
-    default: return EIO;
-  }
-}
-
 }  // namespace
 
 bool IsTerminal(int fd) {
   DWORD mode = 0;
   return ::GetConsoleMode(StdHandle(fd), &mode) != 0;
 }
+
+const char* ConsoleKindName() { return "the Windows console"; }
 
 // The console is no terminfo terminal; its renderer needs no entry.
 const char* TermName() { return nullptr; }
@@ -184,8 +179,14 @@ long ReadSome(int fd, unsigned char* buf, std::size_t count) {
   }
   DWORD n = 0;
   if (::ReadFile(in, buf, static_cast<DWORD>(count), &n, nullptr)) return static_cast<long>(n);
-  // A Ctrl-C cancels the read; a closed or failing input is its end.
-  return ::GetLastError() == ERROR_OPERATION_ABORTED ? -1 : 0;
+  const DWORD err = ::GetLastError();
+  // A Ctrl-C cancels the read; a pipe whose writer is gone is at its end.
+  if (err == ERROR_OPERATION_ABORTED) return -1;
+  if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) return 0;
+  // A key that cannot be read is no Enter: the error waits in InOutRes for
+  // the I/O check after the line input, and the input ends here.
+  SetInOutRes(win32::DosErrorFromWin32(err, dos::Doing::Read));
+  return 0;
 }
 
 void DiscardTypedKeys(int fd) {
@@ -195,18 +196,9 @@ void DiscardTypedKeys(int fd) {
 }
 
 int WriteAll(int fd, const char* data, std::size_t count) {
-  const HANDLE out = StdHandle(fd);
-  while (count > 0) {
-    DWORD n = 0;
-    if (!::WriteFile(out, data, static_cast<DWORD>(count), &n, nullptr)) {
-      if (::GetLastError() == ERROR_OPERATION_ABORTED) continue;  // a Ctrl-C, not a failure
-      return ErrnoFromWin32(::GetLastError());
-    }
-    if (n == 0) return EIO;
-    data += n;
-    count -= n;
-  }
-  return 0;
+  // Never a blocked write: Ctrl-C and the console's closing must end a run
+  // whose reader stopped reading.
+  return WriteOutput(fd, data, count);
 }
 
 // The console takes LF as a new line of its own; a redirected output keeps

@@ -177,6 +177,14 @@ TEST_F(WindowsConsole, ShowsTheConversionAsTheLinuxBuildDoes) {
     EXPECT_EQ(onWindows.listing.colours[w + i], onLinux.listing.colours[l + i])
         << "colours of listing row " << i;
   }
+  // The credit notice names what each build is drawn on.
+  const std::string notice = " KORVCONV.EXE v1.00: Korvella config conversion for ";
+  const std::size_t linuxNotice = RowWith(onLinux.listing, "v1.00:");
+  const std::size_t windowsNotice = RowWith(onWindows.listing, "v1.00:");
+  ASSERT_LT(linuxNotice, onLinux.listing.rows.size());
+  ASSERT_LT(windowsNotice, onWindows.listing.rows.size());
+  EXPECT_EQ(onLinux.listing.rows[linuxNotice], notice + "Linux terminals.");
+  EXPECT_EQ(onWindows.listing.rows[windowsNotice], notice + "the Windows console.");
 }
 
 TEST_F(WindowsConsole, CtrlCAtThePromptEndsTheRunWith255) {

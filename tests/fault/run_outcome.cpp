@@ -64,7 +64,7 @@ const char* DatStateName(DatState state) {
 }
 
 DirCheck CheckAddonAfterRun(const SampleAddon& addon, bool withEarlierDat,
-                            const std::vector<std::string>& planted) {
+                            const std::vector<std::string>& planted, const std::string& newDat) {
   DirCheck check;
   if (addon.Read("KORVELLA.CFG") != SampleCfg()) check.problems.push_back("KORVELLA.CFG changed");
   if (addon.Read("censor.dat") != SampleCensor()) check.problems.push_back("censor.dat changed");
@@ -72,7 +72,7 @@ DirCheck CheckAddonAfterRun(const SampleAddon& addon, bool withEarlierDat,
   const std::optional<std::string> dat = addon.Read("KORVELLA.DAT");
   if (!dat) {
     check.dat = addon.Has("KORVELLA.DAT") ? DatState::Other : DatState::Absent;
-  } else if (*dat == NewDat()) {
+  } else if (*dat == newDat) {
     check.dat = DatState::New;
   } else if (withEarlierDat && *dat == EarlierDat()) {
     check.dat = DatState::Earlier;

@@ -45,9 +45,11 @@ struct DirCheck {
 // The files after a run of the sample: KORVELLA.CFG and censor.dat as laid,
 // KORVELLA.DAT the earlier file (or none) or the complete new one, no
 // temporary file and nothing else new but the two lock files and the
-// entries the test planted itself.
+// entries the test planted itself. newDat is the complete new file (for a
+// handle other than the typed answers').
 DirCheck CheckAddonAfterRun(const SampleAddon& addon, bool withEarlierDat,
-                            const std::vector<std::string>& planted = {});
+                            const std::vector<std::string>& planted = {},
+                            const std::string& newDat = NewDat());
 
 // Exit status and the ends of both outputs, for a failure message.
 std::string Describe(const testsupport::RunResult& result);

@@ -1,10 +1,12 @@
-// SIGTERM, SIGHUP and SIGINT delivered while KORVELLA.DAT is being written:
-// the writes are slowed down so that the signal lands with none, one or two
-// of the file's three blocks on the disk. Whatever the moment, the earlier
-// file (or none) stands, never a mix, no temporary file is left, and the run
-// ends the way that signal ends it.
+// Signals delivered while KORVELLA.DAT is being written: SIGTERM, SIGHUP and
+// SIGINT with none, one or two of the file's three blocks on the disk (the
+// writes are slowed down), and every other signal that ends a process with
+// one block there. Whatever the moment, the earlier file (or none) stands,
+// never a mix, no temporary file is left, and the run ends the way that
+// signal ends it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -33,8 +35,13 @@ struct SignalCase {
   bool earlierDat;
 };
 
+std::string SignalName(int sig) {
+  const char* abbreviation = sigabbrev_np(sig);
+  return abbreviation != nullptr ? abbreviation : "signal " + std::to_string(sig);
+}
+
 std::string NameOf(const SignalCase& c) {
-  return std::string(sigabbrev_np(c.sig)) + " with " + std::to_string(c.blocksOnDisk) +
+  return SignalName(c.sig) + " with " + std::to_string(c.blocksOnDisk) +
          " blocks written" + (c.earlierDat ? ", earlier KORVELLA.DAT" : ", no earlier file");
 }
 
@@ -88,6 +95,15 @@ TEST(SignalsDuringTheWrite, LeaveTheEarlierFileOrNoneAndEndAsTheSignalSays) {
       for (const bool earlier : {true, false}) cases.push_back({sig, blocks, earlier});
     }
   }
+  for (const int sig : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,
+                        SIGPOLL, SIGPWR, SIGABRT, SIGSEGV, SIGRTMIN, SIGRTMAX}) {
+    cases.push_back({sig, 1, true});
+  }
+  // Several of them dump core by default: not into the test's directories.
+  rlimit before{};
+  getrlimit(RLIMIT_CORE, &before);
+  rlimit soft{0, before.rlim_max};
+  setrlimit(RLIMIT_CORE, &soft);
   const testsupport::AddonDir elsewhere;
   std::vector<std::vector<std::string>> problems(cases.size());
   faulttool::RunCasesInParallel(cases.size(), KORVCONV_FAULT_BIN,
@@ -104,6 +120,7 @@ TEST(SignalsDuringTheWrite, LeaveTheEarlierFileOrNoneAndEndAsTheSignalSays) {
     for (const std::string& p : problems[i]) all += "\n  " + p;
     ADD_FAILURE() << NameOf(cases[i]) << ":" << all;
   }
+  setrlimit(RLIMIT_CORE, &before);
   std::printf("signals during the write: %zu cases run, %zu passed\n", cases.size(), passed);
 }
 

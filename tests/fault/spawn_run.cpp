@@ -78,16 +78,30 @@ bool WaitExited(pid_t pid, int timeoutMs, int& status) {
 
 }  // namespace
 
-Started Start(const Command& command) {
+Started Start(const Command& command, const Streams& streams) {
   Started started;
   started.outFd = ::memfd_create("stdout", MFD_CLOEXEC);
   started.errFd = ::memfd_create("stderr", MFD_CLOEXEC);
   const int in = InputPipe(command.input);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, started.outFd, STDOUT_FILENO);
+  if (streams.inputClosed) {
+    posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+  } else if (!streams.inputPath.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, streams.inputPath.c_str(), O_RDONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+  }
+  if (streams.outputClosed) {
+    posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_adddup2(
+        &actions, streams.outputFd >= 0 ? streams.outputFd : started.outFd, STDOUT_FILENO);
+  }
   posix_spawn_file_actions_adddup2(&actions, started.errFd, STDERR_FILENO);
+  // Only the three standard descriptors: whatever the test runner left open
+  // would count against a descriptor limit the case sets.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   if (!command.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, command.cwd.c_str());
   // The program's own handling of signals must not inherit the test's.
   posix_spawnattr_t attr;

@@ -21,6 +21,14 @@ struct Command {
   std::vector<std::string> env;   // "NAME=value", added to (or replacing) the test's own
 };
 
+// Standard streams other than the piped input and the memory file.
+struct Streams {
+  bool inputClosed = false;
+  std::string inputPath;  // opened read-only as standard input
+  bool outputClosed = false;
+  int outputFd = -1;  // standard output on this descriptor (the test keeps it)
+};
+
 // A program that has been started and not yet waited for.
 struct Started {
   pid_t pid = -1;
@@ -28,7 +36,7 @@ struct Started {
   int errFd = -1;
 };
 
-Started Start(const Command& command);  // pid -1 when it could not be started
+Started Start(const Command& command, const Streams& streams = {});  // pid -1 when it could not be started
 // Waits for the end (killing the program after timeoutMs) and collects what
 // it wrote; exitCode -1 and signal set when a signal ended it.
 testsupport::RunResult Finish(Started& started, int timeoutMs = 30000);

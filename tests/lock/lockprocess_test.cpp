@@ -129,4 +129,53 @@ TEST_F(LockProcessTest, CtrlCWhileWaitingEndsWith255AndNoErrorLine) {
   EXPECT_TRUE(Present(lock)) << "the holder's lock file stays";
 }
 
+// With every descriptor in use the open of the existence test tells
+// nothing: the lock file must not be taken for absent, or UnLockFile would
+// leave it behind after a run that ends well.
+TEST_F(LockProcessTest, OutOfDescriptorsALockFileIsNeverTakenForAbsent) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' run-time needs a descriptor to check a thrown error";
+#endif
+  dir.Write("KORVELLA.CFX");
+  dir.Write("other.dat");
+  int results[2];
+  ASSERT_EQ(pipe(results), 0);
+  static std::string scratch;
+  scratch = dir / "";
+  const pid_t pid = Spawn([&results] {
+    close(results[0]);
+    while (dup(0) >= 0) {
+    }
+    std::string report;
+    const auto note = [&report](const char* what, const std::string& answer) {
+      report += std::string(what) + "=" + answer + ";";
+    };
+    const auto existCode = [](const std::string& name) {
+      try {
+        return std::string(lordlock::Exist(S(scratch + name)) ? "present" : "absent");
+      } catch (const rtl::RunError& error) {
+        return "error " + std::to_string(error.code());
+      }
+    };
+    note("lock", existCode("KORVELLA.CFX"));
+    note("missing, no other case", existCode("1234.567"));
+    // Only a search of the directory could tell these, and it needs a
+    // descriptor too.
+    note("missing", existCode("MISSING.DAT"));
+    note("other case", existCode("OTHER.DAT"));
+    lordlock::UnLockFile(S(scratch + "KORVELLA.CFG"));
+    return write(results[1], report.data(), report.size()) == static_cast<ssize_t>(report.size())
+               ? 0
+               : 98;
+  });
+  close(results[1]);
+  char buffer[256] = {};
+  const ssize_t n = read(results[0], buffer, sizeof buffer - 1);
+  close(results[0]);
+  EXPECT_EQ(ExitCodeOf(pid), 0);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0),
+            "lock=present;missing, no other case=absent;missing=error 4;other case=error 4;");
+  EXPECT_FALSE(Present(lock)) << "UnLockFile left the lock file";
+}
+
 }  // namespace

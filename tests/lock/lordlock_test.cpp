@@ -258,3 +258,70 @@ TEST_F(UnLockFileTest, DeletesTheLockWhoeverCreatedIt) {
 }
 
 }  // namespace
+
+namespace {
+
+using lock_test::InodeOf;
+
+// Two of the game's nodes take the lock in turns, each holding it 200 ms
+// and handing it over between two of the waiter's looks: the lock is never
+// absent when the waiter looks, and no lock file lives 55 ticks.
+class PeersTest : public LockFileTest {
+ protected:
+  // From the sleep `from` on (until `until`, 0 for ever), the holder changes
+  // every 200 sleeps of 1 ms.
+  void PeersTakeTurns(long from, long until) {
+    dir.Write("KORVELLA.CFX", "node 1");
+    FakeTime::onSleep = [this, from, until] {
+      const long s = FakeTime::sleeps;
+      if (until != 0 && s == until) return;
+      if (s < from || (until != 0 && s > until) || s % 200 != 0) return;
+      const std::string next = dir.Write("next.tmp", s % 400 == 0 ? "node 1" : "node 2");
+      std::rename(next.c_str(), lock.c_str());
+      lastTurn = rtl::TicksSinceMidnight();
+    };
+  }
+  std::int32_t lastTurn = 0;
+};
+
+TEST_F(PeersTest, ThatNeverLetGoEndTheWaitWith5AtTheBoundBreakingNoLock) {
+  PeersTakeTurns(0, 0);
+  ino_t holderBefore = 0;
+  const int code = RunErrorOf([&] {
+    try {
+      LockFile(S(data));
+    } catch (...) {
+      holderBefore = InodeOf(lock);
+      throw;
+    }
+  });
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(TicksWaited(), lordlock::kMostWaitTicks) << "the bound counts from the call's start";
+  EXPECT_EQ(lordlock::kMostWaitTicks, 550);
+  EXPECT_TRUE(Present(lock)) << "the holder's lock file is never broken";
+  EXPECT_EQ(InodeOf(lock), holderBefore);
+  EXPECT_NE(Contents(lock), "") << "the lock file is a peer's, not ours";
+}
+
+TEST_F(PeersTest, ALockLeftByTheLastOfThemIsStillTakenOverWithinTheBound) {
+  PeersTakeTurns(0, 20000);  // 20 s of turns, then the last holder dies
+  LockFile(S(data));
+  EXPECT_EQ(Contents(lock), "") << "taken over: the lock file is ours";
+  EXPECT_EQ(rtl::TicksSinceMidnight() - lastTurn, lordlock::kStaleTicks);
+  EXPECT_LT(TicksWaited(), lordlock::kMostWaitTicks);
+}
+
+TEST_F(PeersTest, AGapBetweenTwoHoldersIsTaken) {
+  PeersTakeTurns(0, 3000);
+  FakeTime::onSleep = [this, turns = FakeTime::onSleep] {
+    turns();
+    // The holder of the fourth turn unlocks and the next node is slow to
+    // come: the waiter's look falls into the gap.
+    if (FakeTime::sleeps == 3000) std::remove(lock.c_str());
+  };
+  LockFile(S(data));
+  EXPECT_EQ(FakeTime::sleeps, 3000);
+  EXPECT_EQ(Contents(lock), "");
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,8 +119,9 @@ ChildOutcome RunInChild(void (*child)(), int readAfterMs) {
 
 // The clean-ups of the child below write to standard output, newest first.
 void OlderCleanup() { (void)!write(STDOUT_FILENO, "a", 1); }
+int terminationInCleanup = SIGTERM;
 void CleanupHitByATermination() {
-  std::raise(SIGTERM);  // the sysop's kill arrives while the run ends anyway
+  std::raise(terminationInCleanup);  // the sysop's kill arrives while the run ends anyway
   (void)!write(STDOUT_FILENO, "b", 1);
 }
 
@@ -127,16 +129,23 @@ void CleanupHitByATermination() {
 // short (a temporary file would stay behind): every clean-up still runs whole,
 // and only then does the run die of the signal.
 TEST(RunProgram, ATerminationDuringTheExitSequenceWaitsForItsCleanups) {
-  const ChildOutcome run = RunInChild(
-      [] {
-        rtl::InstallSignalHandlers();
-        rtl::AtExitSequence(OlderCleanup);
-        rtl::AtExitSequence(CleanupHitByATermination);
-        _exit(rtl::RunProgram([] { rtl::Halt(3); }));
-      },
-      0);
-  EXPECT_EQ(run.out, "ba");
-  EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM) << run.status;
+  // Every signal that takes the termination path is held alike.
+  for (const int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGRTMIN}) {
+    SCOPED_TRACE(sigabbrev_np(sig) != nullptr ? sigabbrev_np(sig) : "real-time");
+    terminationInCleanup = sig;
+    const ChildOutcome run = RunInChild(
+        [] {
+          const rlimit noCore{0, 0};
+          setrlimit(RLIMIT_CORE, &noCore);
+          rtl::InstallSignalHandlers();
+          rtl::AtExitSequence(OlderCleanup);
+          rtl::AtExitSequence(CleanupHitByATermination);
+          _exit(rtl::RunProgram([] { rtl::Halt(3); }));
+        },
+        0);
+    EXPECT_EQ(run.out, "ba");
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == sig) << run.status;
+  }
 }
 
 // Fills standard output (a pipe nobody reads yet) and has Ctrl-C pressed

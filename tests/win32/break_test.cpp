@@ -54,12 +54,13 @@ TEST_F(BreakTest, EndsAReadThatBlocksOnAPipeWith255) {
   rtl::dos::Close(h);
 }
 
-TEST_F(BreakTest, EndsTheWaitForADirectoryChange) {
+TEST_F(BreakTest, EndsTheWaitForTheLockFileToChange) {
   win32test::ScratchDir dir;
-  ASSERT_TRUE(rtl::WatchDirectoryOf(dir.Name("KORVELLA.CFX")));
+  dir.Write("KORVELLA.CFX", "");
+  ASSERT_TRUE(rtl::WatchEntry(dir.Name("KORVELLA.CFX")));
   std::thread press = PressCtrlCSoon();
   const auto start = std::chrono::steady_clock::now();
-  rtl::SleepUntilChange(5000);
+  EXPECT_EQ(rtl::SleepUntilChange(5000), rtl::Woken::TimeUp);
   const auto waited = std::chrono::steady_clock::now() - start;
   press.join();
   EXPECT_LT(waited, std::chrono::milliseconds(2500));

@@ -1,0 +1,196 @@
+// Runs started the way a careless script or a stuck pipeline starts them:
+// standard input closed or a directory, standard output closed or a full
+// pipe nobody reads, few descriptors, a lock to wait for. Each ends, with the
+// files as safe as in any failure, and never in a false success.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/fault/run_outcome.h"
+#include "tests/fault/sample_addon.h"
+#include "tests/fault/spawn_run.h"
+#include "tests/support/addon_dir.h"
+
+namespace {
+
+using faulttool::DatState;
+using faulttool::SampleAddon;
+
+enum class Input { Typed, Closed, Directory };
+enum class Output { Captured, Closed, FullPipe };
+
+struct StreamCase {
+  const char* name;
+  Input input;
+  Output output;
+  int descriptorLimit;  // 0: the test's own
+  bool lockHeld;        // KORVELLA.CFX stands, removed once the run waits for it
+  int sig;              // sent once the run is stuck on its full output; 0 for none
+  int exitCode;         // -1 when the signal ends the run
+  DatState dat;
+  std::string handle;   // of the new file, when one is written
+};
+
+const StreamCase kCases[] = {
+    // End of input is Enter: the handle stays empty.
+    {"input_closed", Input::Closed, Output::Captured, 0, false, 0, 0, DatState::New, ""},
+    // The directory watch must not become the keyboard.
+    {"input_closed_while_a_lock_is_waited_for", Input::Closed, Output::Captured, 0, true, 0, 0,
+     DatState::New, ""},
+    {"keys_from_a_directory", Input::Directory, Output::Captured, 0, false, 0, 5, DatState::Earlier,
+     ""},
+    {"output_closed", Input::Typed, Output::Closed, 0, false, 0, 6, DatState::Earlier, ""},
+    {"four_descriptors", Input::Typed, Output::Captured, 4, false, 0, 0, DatState::New, "sysop"},
+    {"five_descriptors", Input::Typed, Output::Captured, 5, false, 0, 0, DatState::New, "sysop"},
+    // The watch takes the one descriptor the lock file would need.
+    {"four_descriptors_while_a_lock_is_waited_for", Input::Typed, Output::Captured, 4, true, 0, 4,
+     DatState::Earlier, ""},
+    {"five_descriptors_while_a_lock_is_waited_for", Input::Typed, Output::Captured, 5, true, 0, 0,
+     DatState::New, "sysop"},
+    {"sigterm_with_the_output_full", Input::Typed, Output::FullPipe, 0, false, SIGTERM, -1,
+     DatState::Earlier, ""},
+    {"sigquit_with_the_output_full", Input::Typed, Output::FullPipe, 0, false, SIGQUIT, -1,
+     DatState::Earlier, ""},
+    {"ctrl_c_with_the_output_full", Input::Typed, Output::FullPipe, 0, false, SIGINT, 255,
+     DatState::Earlier, ""},
+};
+
+// A pipe whose reading end the test holds and never reads, filled up.
+struct FullPipe {
+  int read = -1;
+  int write = -1;
+  FullPipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    read = fds[0];
+    write = fds[1];
+    const int flags = ::fcntl(write, F_GETFL);
+    ::fcntl(write, F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, '.');
+    while (::write(write, block.data(), block.size()) > 0) {
+    }
+    ::fcntl(write, F_SETFL, flags);
+  }
+  ~FullPipe() {
+    if (read >= 0) ::close(read);
+    if (write >= 0) ::close(write);
+  }
+  FullPipe(const FullPipe&) = delete;
+  FullPipe& operator=(const FullPipe&) = delete;
+};
+
+std::string ProcFile(pid_t pid, const char* name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// True once the run has its directory watch, that is, it waits for a lock.
+bool Watching(pid_t pid) {
+  std::error_code ignored;
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+    if (std::filesystem::read_symlink(fd.path(), ignored).string() == "anon_inode:inotify") {
+      return true;
+    }
+  }
+  return false;
+}
+
+// True once the run sleeps in a write or in a wait for room to write.
+bool StuckOnOutput(pid_t pid) {
+  const std::string syscall = ProcFile(pid, "syscall");
+  const std::string number = syscall.substr(0, syscall.find(' '));
+  return number == "1" || number == "7" || number == "271";  // write, poll, ppoll
+}
+
+template <typename Until>
+bool WaitFor(Until until) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (until()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+class StandardStreams : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(StandardStreams, EndWithTheFilesSafeAndNoFalseSuccess) {
+  const StreamCase& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+  if (c.descriptorLimit > 0 && c.exitCode > 1) {
+    GTEST_SKIP() << "the sanitizers' run-time needs a descriptor to check a thrown error";
+  }
+#endif
+  const SampleAddon addon(KORVCONV_FAULT_BIN);
+  addon.Lay(true);
+  if (c.lockHeld) {
+    std::ofstream(addon.File("KORVELLA.CFX"));
+  }
+  const testsupport::AddonDir elsewhere;
+  const FullPipe full;
+  faulttool::Command command{addon.Program(), {}, elsewhere.path(), faulttool::kTypedAnswers, {}};
+  if (c.descriptorLimit > 0) {
+    command.args = {"--nofile=" + std::to_string(c.descriptorLimit), addon.Program()};
+    command.program = "/usr/bin/prlimit";
+  }
+  faulttool::Streams streams;
+  streams.inputClosed = c.input == Input::Closed;
+  if (c.input == Input::Directory) streams.inputPath = elsewhere.path();
+  streams.outputClosed = c.output == Output::Closed;
+  if (c.output == Output::FullPipe) streams.outputFd = full.write;
+
+  faulttool::Started started = faulttool::Start(command, streams);
+  ASSERT_GT(started.pid, 0);
+  if (c.lockHeld) {
+    EXPECT_TRUE(WaitFor([&] { return Watching(started.pid); })) << "the run never waited";
+    std::remove(addon.File("KORVELLA.CFX").c_str());
+  }
+  if (c.sig != 0) {
+    ASSERT_TRUE(WaitFor([&] { return StuckOnOutput(started.pid); }));
+    ::kill(started.pid, c.sig);
+  }
+  const auto signalled = std::chrono::steady_clock::now();
+  const testsupport::RunResult run = faulttool::Finish(started, 15000);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+
+  if (c.exitCode >= 0) {
+    EXPECT_EQ(run.exitCode, c.exitCode) << faulttool::Describe(run);
+  } else {
+    EXPECT_EQ(run.signal, c.sig) << faulttool::Describe(run);
+  }
+  if (c.sig != 0) {
+    EXPECT_LT(seconds, 5.0) << "the signal did not end the stuck run at once";
+  }
+  if (c.output == Output::Captured) {
+    const faulttool::ScreenView view = faulttool::ViewOf(run.out);
+    EXPECT_EQ(view.verified, c.exitCode == 0) << run.out;
+    EXPECT_EQ(view.runError.has_value(), c.exitCode > 1) << run.out;
+  }
+  const faulttool::DirCheck dir =
+      faulttool::CheckAddonAfterRun(addon, true, {}, faulttool::NewDatWithHandle(c.handle));
+  EXPECT_EQ(dir.problems, std::vector<std::string>{});
+  EXPECT_EQ(dir.dat, c.dat) << faulttool::DatStateName(dir.dat);
+  if (c.exitCode == 0) {
+    EXPECT_FALSE(dir.cfxLeft) << "KORVELLA.CFX left after a conversion";
+    EXPECT_FALSE(dir.daxLeft) << "KORVELLA.DAX left after a conversion";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, StandardStreams, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<StreamCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+}  // namespace
