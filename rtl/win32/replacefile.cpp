@@ -1,7 +1,10 @@
 // Replacing a file on Windows: the new contents go to a temporary file
 // beside the old one, are flushed, and then take the old file's place with
 // ReplaceFileW, which keeps the earlier file's attributes and security, or
-// with a write-through MoveFileExW where there is no earlier file.
+// with a write-through MoveFileExW where there is no earlier file. The file
+// under the name is the earlier one or the new one, whole; there is no
+// write in place. Temporary files of runs killed outright are removed by
+// the next replacement in the directory, as on Linux.
 #include "rtl/replacefile.h"
 
 #include <stdlib.h>
@@ -12,56 +15,42 @@
 
 #include "rtl/dosname.h"
 #include "rtl/exitseq.h"
+#include "rtl/replacefile_temp.h"
+#include "rtl/win32/replacefile_sweep.h"
 #include "rtl/win32/handles.h"
 #include "rtl/win32/widename.h"
 #include "rtl/win32/winerror.h"
 
 namespace rtl::dos {
+
+// Safe on the console handler's thread: one call, no allocation.
+void RemoveFileNow(const char* path) { ::DeleteFileW(win32::WideName(std::string_view(path)).text); }
+
 namespace {
 
 using win32::WideName;
 
-// The temporary file the exit sequence must remove.
-char pendingTemp[kTempPathMax] = {};
-
-void RemovePendingTemp() {
-  if (pendingTemp[0] != '\0') {
-    ::DeleteFileW(WideName(std::string_view(pendingTemp)).text);
-    pendingTemp[0] = '\0';
+void RandomBytes(unsigned char (&random)[kTempSuffixLength]) {
+  unsigned int word = 0;
+  for (std::size_t i = 0; i < kTempSuffixLength; ++i) {
+    // Without the system's randomness the name is still unique enough for
+    // CREATE_NEW to settle, only less unpredictable.
+    if (i % 4 == 0 && rand_s(&word) != 0) word = ::GetTickCount() ^ ::GetCurrentProcessId();
+    random[i] = static_cast<unsigned char>(word & 0xFF);
+    word >>= 8;
   }
 }
 
-void TrackTemp(const char* path) {
-  std::snprintf(pendingTemp, sizeof pendingTemp, "%s", path);
-  AtExitSequence(RemovePendingTemp);
-}
-
-void ForgetTemp() {
-  pendingTemp[0] = '\0';
-  RemoveExitCleanup(RemovePendingTemp);
-}
-
-void RandomSuffix(char* out, std::size_t length) {
-  static constexpr char kAlphabet[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned int random = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (i % 4 == 0 && rand_s(&random) != 0) random = ::GetTickCount() ^ ::GetCurrentProcessId();
-    out[i] = kAlphabet[(random & 0xFF) % (sizeof kAlphabet - 1)];
-    random >>= 8;
-  }
-  out[length] = '\0';
+std::string_view DirectoryOf(std::string_view path) {
+  return path.substr(0, LastComponentStart(path));
 }
 
 int CreateTemp(Replacement& r) {
-  const std::string_view whole = r.target.view();
-  const std::string_view dir = whole.substr(0, LastComponentStart(whole));
+  const std::string_view dir = DirectoryOf(r.target.view());
   for (int attempt = 0; attempt < 16; ++attempt) {
-    char suffix[13];
-    RandomSuffix(suffix, 12);
-    const int length = std::snprintf(r.temp, sizeof r.temp, "%.*s.korvconv-%s.tmp",
-                                     static_cast<int>(dir.size()), dir.data(), suffix);
-    if (length < 0 || length >= static_cast<int>(sizeof r.temp)) return kPathNotFound;
+    unsigned char random[kTempSuffixLength];
+    RandomBytes(random);
+    if (!FormatTempName(dir, random, r.temp, sizeof r.temp)) return kPathNotFound;
     // The temporary file never stands on disk unknown to the exit sequence.
     const TerminationHeld held;
     // Shared for deletion, so that the exit sequence can remove it while
@@ -133,6 +122,7 @@ int BeginReplace(const String& name, Replacement& r) {
   } else if (const DWORD err = ::GetLastError(); err != ERROR_FILE_NOT_FOUND) {
     return win32::DosErrorFromWin32(err, Doing::Open);
   }
+  RemoveStaleTemporaryFiles(DirectoryOf(r.target.view()));
   return CreateTemp(r);
 }
 

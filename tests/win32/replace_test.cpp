@@ -21,7 +21,7 @@ class ReplaceTest : public testing::Test {
   int Replace(const char* entry, std::string_view bytes) {
     dos::Replacement r;
     if (const int code = dos::BeginReplace(dir_.Name(entry), r); code != 0) return code;
-    if (const int code = dos::Write(r.handle, bytes.data(), bytes.size()); code != 0) {
+    if (const int code = dos::WriteReplacement(r, bytes.data(), bytes.size()); code != 0) {
       dos::AbandonReplace(r);
       return code;
     }
@@ -44,6 +44,22 @@ TEST_F(ReplaceTest, AnEarlierFileIsReplacedAndKeepsItsAttributes) {
   EXPECT_EQ(dir_.Read("KORVELLA.DAT"), "new");
   EXPECT_NE(::GetFileAttributesW((dir_ / "KORVELLA.DAT").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
   EXPECT_EQ(dir_.Listing(), "KORVELLA.DAT ");
+}
+
+// What runs killed outright left beside the file goes; what only looks
+// like it stays.
+TEST_F(ReplaceTest, TemporaryFilesOfKilledRunsAreRemovedByTheNextReplacement) {
+  dir_.Write("KORVELLA.DAT", "old");
+  dir_.Write(".korvconv-a1B2c3D4e5F6.tmp", "half");
+  dir_.Write(".korvconv-zzzzzzzzzzzz.tmp", "");
+  dir_.Write(".korvconv-short.tmp", "not ours");
+  dir_.Write(".korvconv-a1B2c3D4e5F6.tmp.bak", "not ours");
+  std::filesystem::create_directory(dir_ / ".korvconv-000000000000.tmp");
+  ASSERT_EQ(Replace("KORVELLA.DAT", "new"), 0);
+  EXPECT_EQ(dir_.Read("KORVELLA.DAT"), "new");
+  EXPECT_EQ(dir_.Listing(),
+            ".korvconv-000000000000.tmp .korvconv-a1B2c3D4e5F6.tmp.bak .korvconv-short.tmp "
+            "KORVELLA.DAT ");
 }
 
 TEST_F(ReplaceTest, AReadOnlyFileGives5AndStands) {
