@@ -14,16 +14,14 @@
 #include <string_view>
 
 #include "rtl/ctrlbreak.h"
+#include "rtl/dirwatch_system.h"
 #include "rtl/dosfile.h"
 #include "rtl/dosname.h"
-#include "rtl/ticks.h"
 #include "rtl/win32/breakevent.h"
 #include "rtl/win32/widename.h"
 
 namespace rtl {
 namespace {
-
-bool watchAvailable = true;
 
 struct Watch {
   HANDLE dir = INVALID_HANDLE_VALUE;
@@ -34,8 +32,6 @@ struct Watch {
   alignas(DWORD) std::array<unsigned char, 8192> events{};
 };
 Watch watch;
-// When a change last ended a sleep (GetTickCount64); 0 before the first.
-ULONGLONG lastChangeMs = 0;
 
 void DropWatch() {
   if (watch.dir == INVALID_HANDLE_VALUE) return;
@@ -84,10 +80,14 @@ Woken Weigh(DWORD bytes) {
   return seen;
 }
 
-bool Watching() { return watchAvailable && watch.dir != INVALID_HANDLE_VALUE && watch.reading; }
+}  // namespace
 
-// Waits up to ms for the watched file to lose its name.
-Woken WaitForFile(int ms) {
+bool dirwatch::Watching() {
+  return available && watch.dir != INVALID_HANDLE_VALUE && watch.reading;
+}
+
+// Ends for the watched name only; others' changes are read and slept on.
+Woken dirwatch::WaitForWatchedFile(int ms) {
   const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(ms < 0 ? 0 : ms);
   for (;;) {
     const ULONGLONG now = ::GetTickCount64();
@@ -108,10 +108,8 @@ Woken WaitForFile(int ms) {
   }
 }
 
-}  // namespace
-
 bool WatchEntry(const String& name) {
-  if (!watchAvailable) return false;
+  if (!dirwatch::available) return false;
   DropWatch();
   const String resolved = dos::ResolveName(name);
   const std::string_view whole = resolved.view();
@@ -137,22 +135,5 @@ bool WatchEntry(const String& name) {
   }
   return true;
 }
-
-Woken SleepUntilChange(int ms) {
-  if (!Watching()) {
-    SleepMs(ms);
-    return Woken::TimeUp;
-  }
-  // Changes that come thick and fast are looked at every few milliseconds.
-  const ULONGLONG sinceChange = ::GetTickCount64() - lastChangeMs;
-  if (lastChangeMs != 0 && sinceChange < kQuietGapMs) {
-    SleepMs(static_cast<int>(kQuietGapMs - sinceChange));
-  }
-  const Woken seen = WaitForFile(ms);
-  if (seen != Woken::TimeUp) lastChangeMs = ::GetTickCount64();
-  return seen;
-}
-
-void SetDirWatchForTest(bool available) { watchAvailable = available; }
 
 }  // namespace rtl
