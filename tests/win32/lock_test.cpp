@@ -1,5 +1,6 @@
 // Lock files on Windows: the exclusive creation, the wait on the directory's
-// change notification, and the 55-tick rule under a clock the test drives.
+// changes, the 55-tick rule and the bound on the whole wait under a clock
+// the test drives.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -92,6 +93,44 @@ TEST_F(FakeClockLockTest, ALockThatChangesHandsIsNotBroken) {
   };
   lordlock::LockFile(dir_.Name("KORVELLA.CFG"));
   EXPECT_GE(rtl::TicksSinceMidnight(), 30 + lordlock::kStaleTicks);
+}
+
+// Two nodes take the lock in turns, each holding it 200 ms and handing it
+// over by renaming its own file over the lock: the lock is never absent
+// when the waiter looks, and no lock file lives 55 ticks.
+class PeersLockTest : public FakeClockLockTest {
+ protected:
+  // The holder changes every 200 ms of the fake clock, for ever.
+  void PeersTakeTurns() {
+    dir_.Write("KORVELLA.CFX", "node 1");
+    FakeTime::onSleep = [this] {
+      const std::int64_t ms = FakeTime::nowNs / kNsPerMs;
+      if (ms < nextTurnMs_) return;
+      nextTurnMs_ = ms + 200;
+      dir_.Write("NEXT.TMP", ++turns_ % 2 == 0 ? "node 1" : "node 2");
+      ::MoveFileExW((dir_ / "NEXT.TMP").c_str(), (dir_ / "KORVELLA.CFX").c_str(),
+                    MOVEFILE_REPLACE_EXISTING);
+    };
+  }
+  // The run-time error that ended the wait; 0 when the lock was won.
+  int LockFileError() {
+    try {
+      lordlock::LockFile(dir_.Name("KORVELLA.CFG"));
+    } catch (const rtl::RunError& error) {
+      return error.code();
+    }
+    return 0;
+  }
+  std::int64_t nextTurnMs_ = 200;
+  int turns_ = 0;
+};
+
+TEST_F(PeersLockTest, ThatNeverLetGoEndTheWaitWith5AtTheBoundBreakingNoLock) {
+  PeersTakeTurns();
+  EXPECT_EQ(LockFileError(), 5);
+  EXPECT_EQ(rtl::TicksSinceMidnight(), lordlock::kMostWaitTicks);
+  ASSERT_TRUE(dir_.Has("KORVELLA.CFX")) << "the holder's lock file is never broken";
+  EXPECT_NE(dir_.Read("KORVELLA.CFX"), "") << "the lock file is a peer's, not ours";
 }
 
 TEST(DirectoryWatchLockTest, TheWaitWakesWhenTheHolderUnlocks) {
