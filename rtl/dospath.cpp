@@ -4,6 +4,18 @@
 #include <cstring>
 
 namespace rtl::dos {
+namespace {
+
+// A DOS path on Windows separates its parts with '\' (Windows also takes
+// '/'), and a drive letter ends at its ':'; elsewhere only '/' separates,
+// and a '\' is a letter of the name.
+#ifdef _WIN32
+constexpr std::string_view kSeparators = "\\/:";
+#else
+constexpr std::string_view kSeparators = "/";
+#endif
+
+}  // namespace
 
 CName::CName(const String& name) : CName(name.view()) {}
 
@@ -14,8 +26,8 @@ CName::CName(std::string_view name) {
 }
 
 std::size_t LastComponentStart(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? 0 : slash + 1;
+  const std::size_t separator = path.find_last_of(kSeparators);
+  return separator == std::string_view::npos ? 0 : separator + 1;
 }
 
 std::string_view DirectoryPart(std::string_view path) {

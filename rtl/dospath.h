@@ -18,11 +18,12 @@ struct CName {
   explicit CName(std::string_view name);
 };
 
-// Where the last component starts: after the last '/', else 0.
+// Where the last component starts: after the last separator ('/'; on
+// Windows also '\' and a drive's ':'), else 0.
 std::size_t LastComponentStart(std::string_view path);
 
-// The directory part of path, up to and with its last '/' (so "/" stays
-// "/"); empty when path names an entry of the current directory.
+// The directory part of path, up to and with its last separator (so "/"
+// stays "/"); empty when path names an entry of the current directory.
 std::string_view DirectoryPart(std::string_view path);
 
 // The directory to open to list or flush the one path lies in: its
