@@ -14,26 +14,9 @@
 #include <cstdint>
 
 #include "rtl/bstring.h"
+#include "rtl/doserror.h"
 
 namespace rtl::dos {
-
-// DOS error codes used by the run-time.
-inline constexpr int kFileNotFound = 2;
-inline constexpr int kPathNotFound = 3;
-inline constexpr int kTooManyOpenFiles = 4;
-inline constexpr int kAccessDenied = 5;
-inline constexpr int kInvalidHandle = 6;
-inline constexpr int kNoMoreFiles = 18;
-inline constexpr int kDiskWriteError = 101;
-inline constexpr int kFileNotAssigned = 102;
-inline constexpr int kFileNotOpen = 103;
-inline constexpr int kFileNotOpenForInput = 104;
-inline constexpr int kFileNotOpenForOutput = 105;
-inline constexpr int kInvalidNumericFormat = 106;
-inline constexpr int kDiskWriteProtected = 150;
-inline constexpr int kDriveNotReady = 152;
-inline constexpr int kDeviceWriteFault = 160;
-inline constexpr int kDeviceReadFault = 161;
 
 // Attribute bits of the directory search.
 inline constexpr std::uint8_t kAttrReadOnly = 0x01;
@@ -51,19 +34,6 @@ inline bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0;
 using Handle = int;
 inline constexpr Handle kNoHandle = -1;
 
-// What the operation was doing when errno came back; EIO and the errno
-// values DOS has no name for map by it. A creation counts as a Write.
-enum class Doing { Open, Read, Write, Close, Delete, Search, Other };
-
-// errno to DOS code, by the table in doserror.cpp. ENOENT is 2, or 3 when
-// path is given and its directory is missing.
-int DosErrorFromErrno(int err, Doing doing, const char* path = nullptr);
-
-// The errno values by which a file system that keeps no owners or modes
-// (FAT and NTFS through FUSE, many network shares), or a run without the
-// right, refuses to set them: ENOSYS, ENOTSUP, EPERM, EINVAL.
-bool RefusedAsKeptByNone(int err);
-
 // The name under which an existing entry stands (case-insensitive match of the
 // last component, exact match first); the name itself when nothing matches.
 String ResolveName(const String& name);
@@ -80,7 +50,6 @@ int Create(const String& name, Handle& out);
 // Creates a new empty file only if no entry of that name exists (O_EXCL,
 // never through a symbolic link); 80 "file exists" when one does. The file
 // has at least the owner's write bit, as for Create.
-inline constexpr int kFileExists = 80;
 int CreateNew(const String& name, Handle& out);
 
 // Reads up to count bytes; got is 0 at the end of the file.
