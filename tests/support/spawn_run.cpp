@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <stdexcept>
 
 extern char** environ;
@@ -28,26 +30,6 @@ void CloseInput(Started& started) {
 }
 
 void FeedInput(Started& started);
-
-std::vector<std::string> Environment(const std::vector<std::string>& extra) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
-    bool replaced = false;
-    for (const std::string& x : extra) replaced = replaced || x.substr(0, x.find('=')) == name;
-    if (!replaced) env.push_back(entry);
-  }
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  for (std::string& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
 
 std::string ReadAll(int fd) {
   std::string text;
@@ -130,6 +112,40 @@ bool WaitExited(Started& started, int timeoutMs, int& status) {
 
 }  // namespace
 
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  // In order, so a later change of a name wins over an earlier one.
+  for (const std::string& change : changes) {
+    const std::string name = change.substr(0, change.find('=')) + "=";
+    std::erase_if(env, [&name](const std::string& entry) { return entry.starts_with(name); });
+    if (change.find('=') != std::string::npos) env.push_back(change);
+  }
+  return env;
+}
+
+std::string ProgramOnPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
+  while (!dirs.empty()) {
+    const std::size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    const std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string_view::npos) break;
+    dirs.remove_prefix(colon + 1);
+  }
+  return name;
+}
+
+std::vector<char*> ExecPointers(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (std::string& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
 Started Start(const Command& command, const Streams& streams) {
   Started started;
   started.outFd = ::memfd_create("stdout", MFD_CLOEXEC);
@@ -169,9 +185,9 @@ Started Start(const Command& command, const Streams& streams) {
 
   std::vector<std::string> argv{command.program};
   argv.insert(argv.end(), command.args.begin(), command.args.end());
-  std::vector<std::string> env = Environment(command.env);
-  std::vector<char*> argvPtrs = Pointers(argv);
-  std::vector<char*> envPtrs = Pointers(env);
+  std::vector<std::string> env = EnvironmentWith(command.env);
+  std::vector<char*> argvPtrs = ExecPointers(argv);
+  std::vector<char*> envPtrs = ExecPointers(env);
   pid_t pid = -1;
   if (posix_spawn(&pid, command.program.c_str(), &actions, &attr, argvPtrs.data(),
                   envPtrs.data()) == 0) {

@@ -38,6 +38,15 @@ struct Started {
   std::string inputLeft;   // what the pipe could not take at the start
 };
 
+// What a child is started with, all made before it exists (a forked child of
+// a threaded test must not allocate): this process's environment with
+// `changes` applied ("NAME=value" adds or replaces, a bare "NAME" removes),
+// the full name of a program found on PATH (the name itself when it holds a
+// '/' or is not found), and the NULL-ended pointers execve takes.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes);
+std::string ProgramOnPath(const std::string& name);
+std::vector<char*> ExecPointers(std::vector<std::string>& strings);
+
 Started Start(const Command& command, const Streams& streams = {});  // pid -1 when it could not be started
 // Waits for the end (killing the program after timeoutMs) and collects what
 // it wrote; exitCode -1 and signal set when a signal ended it.
