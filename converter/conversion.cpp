@@ -17,8 +17,11 @@ using velmorra::Comma;
 using velmorra::Cwriteln;
 using velmorra::N2S;
 
-// Closes listing line 20, after the version.
-constexpr const char* kCreditNotice = "`!Korvella config conversion for Linux terminals.";
+// Closes listing line 20, after the version: the converter and what it is
+// drawn on.
+rtl::String CreditNotice() {
+  return rtl::String("`!Korvella config conversion for ") + rtl::crt::ConsoleKindName() + ".";
+}
 
 void VerifyNewFile() {
   if (velmorra::Exist(NewCFG_FN)) {
@@ -49,7 +52,7 @@ void ListNewConfig() {
   Cwriteln(rtl::String("  `!Vault Gems:            `#") + Comma(c.Gems) + " `%Gems.");
   Cwriteln(rtl::String("  `!Invested Gems:         `$") + Comma(c.PGems) + " `%Gems.");
   Blank(1);
-  Cwriteln(rtl::String(" `$KORVCONV.EXE `%") + Version + ": " + kCreditNotice);
+  Cwriteln(rtl::String(" `$KORVCONV.EXE `%") + Version + ": " + CreditNotice());
   Blank(1);
 }
 

@@ -3,6 +3,7 @@
 #include "converter/program_state.h"
 #include "rtl/console/crt.h"
 #include "rtl/dosfile.h"
+#include "rtl/dosname.h"
 #include "rtl/progpath.h"
 #include "rtl/runerror.h"
 #include "velmorra/colour_writer.h"
@@ -45,9 +46,8 @@ void ShowWhereItLooks() {
 }  // namespace
 
 rtl::String ProgramDirectory(const rtl::String& programPath) {
-  const auto slash = programPath.view().find_last_of('/');
-  if (slash == std::string_view::npos) return {};
-  return rtl::String(programPath.view().substr(0, slash + 1));
+  const std::size_t start = rtl::dos::LastComponentStart(programPath.view());
+  return rtl::String(programPath.view().substr(0, start));
 }
 
 void DeriveFileNames(const rtl::String& programPath) {

@@ -6,8 +6,8 @@
 
 namespace korvconv {
 
-// The directory part of a program path, with its trailing '/': everything up
-// to and including the last '/'; empty when there is none.
+// The directory part of a program path, with its trailing separator:
+// everything up to and including the last one; empty when there is none.
 rtl::String ProgramDirectory(const rtl::String& programPath);
 
 // Sets Shop_Path, OldCFG_FN and NewCFG_FN from the program's own path. A

@@ -8,22 +8,19 @@
 #include <ctime>
 
 #include "rtl/ctrlbreak.h"
+#include "rtl/dirwatch_system.h"
 #include "rtl/dosfile.h"
 #include "rtl/dosname.h"
-#include "rtl/ticks.h"
 
 namespace rtl {
 namespace {
 
-bool watchAvailable = true;
 int watchFd = -1;
 // A child of fork shares its parent's watch and would take the parent's
 // events, so each process makes its own.
 pid_t watchOwner = 0;
 // The watch of the file the wait is for; -1 for none.
 int watchedFile = -1;
-// When a change last ended a sleep (monotonic ms); 0 before the first.
-std::int64_t lastChangeMs = 0;
 
 // The file losing its name (deleted, or another renamed over it) changes
 // its link count first; a moment later, once the name is gone, the file
@@ -70,15 +67,16 @@ Woken Drain(int fd) {
   }
 }
 
-bool Watching() {
-  return watchAvailable && watchFd >= 0 && watchOwner == ::getpid() && watchedFile >= 0;
+}  // namespace
+
+bool dirwatch::Watching() {
+  return available && watchFd >= 0 && watchOwner == ::getpid() && watchedFile >= 0;
 }
 
-// Waits up to ms for an event about the watched file; events of files
-// watched before it are read and dropped.
-// A change of the link count alone waits a moment longer for the file's
-// going, which tells that the name is free.
-Woken WaitForFile(int ms) {
+// Events of files watched before it are read and dropped. A change of the
+// link count alone waits a moment longer for the file's going, which tells
+// that the name is free.
+Woken dirwatch::WaitForWatchedFile(int ms) {
   std::int64_t deadline = NowMs() + ms;
   Woken seen = Woken::TimeUp;
   for (;;) {
@@ -96,10 +94,8 @@ Woken WaitForFile(int ms) {
   }
 }
 
-}  // namespace
-
 bool WatchEntry(const String& name) {
-  if (!watchAvailable) return false;
+  if (!dirwatch::available) return false;
   const int fd = OwnWatch();
   if (fd < 0) return false;
   Drain(fd);
@@ -108,22 +104,5 @@ bool WatchEntry(const String& name) {
   watchedFile = inotify_add_watch(fd, path.text, kFileChanges | IN_DONT_FOLLOW);
   return watchedFile >= 0;
 }
-
-Woken SleepUntilChange(int ms) {
-  if (!Watching()) {
-    SleepMs(ms);
-    return Woken::TimeUp;
-  }
-  // Changes that come thick and fast are looked at every few milliseconds.
-  const std::int64_t sinceChange = NowMs() - lastChangeMs;
-  if (lastChangeMs != 0 && sinceChange < kQuietGapMs) {
-    SleepMs(static_cast<int>(kQuietGapMs - sinceChange));
-  }
-  const Woken seen = WaitForFile(ms);
-  if (seen != Woken::TimeUp) lastChangeMs = NowMs();
-  return seen;
-}
-
-void SetDirWatchForTest(bool available) { watchAvailable = available; }
 
 }  // namespace rtl

@@ -7,8 +7,7 @@
 // may create the same lock name in different cases.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <ctime>
 
 #include "rtl/bstring.h"
@@ -16,8 +15,8 @@
 namespace rtl::dos {
 
 struct EntryIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
+  std::uint64_t device = 0;  // the volume and the file's number on it
+  std::uint64_t inode = 0;
   std::time_t changedSec = 0;
   long changedNsec = 0;
 

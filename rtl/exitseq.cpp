@@ -2,23 +2,14 @@
 
 #include <pthread.h>
 
-#include <array>
 #include <csignal>
-#include <cstring>
-#include <string_view>
 
 #include "rtl/ctrlbreak.h"
-#include "rtl/runerror.h"
+#include "rtl/exitseq_system.h"
 #include "rtl/stdout_text.h"
 
 namespace rtl {
 namespace {
-
-constexpr int kMaxCleanups = 8;
-// Read by signal handlers, so plain storage and a count that only grows
-// after the slot is filled.
-std::array<volatile CleanupFn, kMaxCleanups> cleanups{};
-volatile std::sig_atomic_t cleanupCount = 0;
 
 // Signals whose default ends the process and that the run lets end it, by
 // the termination path. SIGINT is Ctrl-Break; SIGPIPE and SIGXFSZ are
@@ -80,36 +71,6 @@ TerminationHeld::TerminationHeld() {
 
 TerminationHeld::~TerminationHeld() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
 
-void AtExitSequence(CleanupFn fn) {
-  for (int i = 0; i < cleanupCount; ++i) {
-    if (cleanups[static_cast<size_t>(i)] == fn) return;
-  }
-  if (cleanupCount == kMaxCleanups) return;
-  cleanups[static_cast<size_t>(cleanupCount)] = fn;
-  cleanupCount = cleanupCount + 1;
-}
-
-void RemoveExitCleanup(CleanupFn fn) {
-  for (int i = 0; i < cleanupCount; ++i) {
-    if (cleanups[static_cast<size_t>(i)] != fn) continue;
-    for (int j = i; j + 1 < cleanupCount; ++j) {
-      cleanups[static_cast<size_t>(j)] = cleanups[static_cast<size_t>(j + 1)];
-    }
-    cleanupCount = cleanupCount - 1;
-    return;
-  }
-}
-
-void RunExitCleanups() {
-  // Take each entry off before running it, so a signal that arrives during
-  // the sequence does not run it twice.
-  while (cleanupCount > 0) {
-    cleanupCount = cleanupCount - 1;
-    CleanupFn fn = cleanups[static_cast<size_t>(cleanupCount)];
-    if (fn != nullptr) fn();
-  }
-}
-
 void InstallSignalHandlers() {
   Catch(SIGINT, OnBreak);
   for (const int sig : kTerminating) Catch(sig, OnTermination);
@@ -118,31 +79,6 @@ void InstallSignalHandlers() {
   std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a failed write (EFBIG), 101
 }
 
-int RunProgram(void (*body)()) {
-  int code = 0;
-  bool reportLine = false;
-  RunErrorLine line{};
-  try {
-    body();
-  } catch (const ProgramExit& exit) {
-    code = exit.code();
-  } catch (const RunError& error) {
-    code = error.code();
-    line = FormatRunError(error.code(), error.place());
-    reportLine = true;
-  } catch (...) {
-    code = kUnexpectedFailureCode;
-    line = FormatRunError(code, 0);
-    reportLine = true;
-  }
-  // A termination that arrives now is held until the sequence is done, and
-  // then ends the run as it would have.
-  const TerminationHeld held;
-  RunExitCleanups();
-  if (reportLine) {
-    WriteStdout(std::string_view(line.text, static_cast<std::size_t>(line.length)));
-  }
-  return code;
-}
+void AfterExitSequence() {}
 
 }  // namespace rtl

@@ -24,7 +24,9 @@ void RunExitCleanups();
 // default is to end the process (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM,
 // SIGSEGV, the real-time signals, ...), except SIGINT, which is Ctrl-Break,
 // and the two the run ignores, SIGPIPE and SIGXFSZ.
+#ifndef _WIN32
 void AddTerminatingSignals(sigset_t& set);
+#endif
 
 // Installs the handlers: each terminating signal runs the clean-ups (the
 // terminal's mode first, the temporary file removed, lock files kept), then
@@ -35,8 +37,13 @@ void InstallSignalHandlers();
 // While one lives, the terminating signals wait: their handler runs the exit
 // sequence at once and dies, which must not cut a step short that the
 // clean-ups rely on.
+#ifdef _WIN32
+using HeldSignalMask = int;  // a lock is held instead of a signal mask
+#else
+using HeldSignalMask = sigset_t;
+#endif
 struct TerminationHeld {
-  sigset_t previous;
+  HeldSignalMask previous;
   TerminationHeld();
   ~TerminationHeld();
   TerminationHeld(const TerminationHeld&) = delete;

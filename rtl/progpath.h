@@ -1,5 +1,6 @@
 // The running program's own full path (what DOS 3.0 stores behind the
-// environment): /proc/self/exe, empty where the system gives none.
+// environment): the path the system records for it (/proc/self/exe on Linux,
+// GetModuleFileNameW on Windows), empty where the system gives none.
 #pragma once
 
 #include "rtl/bstring.h"

@@ -13,31 +13,15 @@
 #include "rtl/ctrlbreak.h"
 #include "rtl/exitseq.h"
 #include "rtl/replacefile_steps.h"
+#include "rtl/replacefile_temp.h"
 #include "rtl/sys.h"
 
 namespace rtl::dos {
+
+// async-signal-safe; not one of the run's file operations
+void RemoveFileNow(const char* path) { ::unlink(path); }
+
 namespace {
-
-// The temporary file the exit sequence must remove; plain storage, since a
-// signal handler reads it.
-char pendingTemp[kTempPathMax] = {};
-
-void RemovePendingTemp() {
-  if (pendingTemp[0] != '\0') {
-    ::unlink(pendingTemp);  // async-signal-safe; not one of the run's file operations
-    pendingTemp[0] = '\0';
-  }
-}
-
-void TrackTemp(const char* path) {
-  std::snprintf(pendingTemp, sizeof pendingTemp, "%s", path);
-  AtExitSequence(RemovePendingTemp);
-}
-
-void ForgetTemp() {
-  pendingTemp[0] = '\0';
-  RemoveExitCleanup(RemovePendingTemp);
-}
 
 struct CPath {
   char text[256];
@@ -70,10 +54,7 @@ bool CanKeepOwner(const struct stat& st) {
   return st.st_uid == ::geteuid() && InOurGroups(st.st_gid);
 }
 
-void RandomSuffix(char* out, std::size_t length) {
-  static constexpr char kAlphabet[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char random[16] = {};
+void RandomBytes(unsigned char (&random)[kTempSuffixLength]) {
   if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
     // Without the kernel's randomness the name is still unique enough for
     // O_EXCL to settle, only less unpredictable.
@@ -83,18 +64,14 @@ void RandomSuffix(char* out, std::size_t length) {
       random[i] = static_cast<unsigned char>(seed >> (8 * (i % 8)));
     }
   }
-  for (std::size_t i = 0; i < length; ++i) out[i] = kAlphabet[random[i] % (sizeof kAlphabet - 1)];
-  out[length] = '\0';
 }
 
 int CreateTemp(Replacement& r, mode_t mode) {
   const std::string_view dir = DirectoryOf(r.target.view());
   for (int attempt = 0; attempt < 16; ++attempt) {
-    char suffix[kTempSuffixLength + 1];
-    RandomSuffix(suffix, kTempSuffixLength);
-    const int length = std::snprintf(r.temp, sizeof r.temp, "%.*s.korvconv-%s.tmp",
-                                     static_cast<int>(dir.size()), dir.data(), suffix);
-    if (length < 0 || length >= static_cast<int>(sizeof r.temp)) return kPathNotFound;
+    unsigned char random[kTempSuffixLength];
+    RandomBytes(random);
+    if (!FormatTempName(dir, random, r.temp, sizeof r.temp)) return kPathNotFound;
     // The temporary file never stands on disk unknown to the exit sequence.
     const TerminationHeld held;
     const int fd = sys::Open(r.temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);

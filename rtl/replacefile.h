@@ -2,7 +2,7 @@
 // the old one, reach the disk, and only then take the old file's name, so a
 // failure at any point leaves the earlier file, or none, never half of one.
 //
-// The temporary file is created with O_EXCL|O_NOFOLLOW under an
+// The temporary file is created exclusively (never through a link) under an
 // unpredictable name and is removed by the exit sequence (a run-time error,
 // Ctrl-C, SIGTERM, SIGHUP) if the run ends before the replacement is done;
 // those of runs killed outright are removed by the next replacement in the
@@ -21,9 +21,8 @@
 // bytes back.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "rtl/bstring.h"
@@ -38,7 +37,7 @@ struct Replacement {
   char temp[kTempPathMax] = {};  // the temporary file; empty when writing in place
   bool inPlace = false;
   bool earlier = false;          // an earlier regular file stands under the name
-  mode_t mode = 0;               // the mode the new file must have at the rename
+  std::uint32_t mode = 0;        // the mode the new file must have at the rename
   Handle handle = kNoHandle;     // the temporary file, or the earlier file in place
   std::vector<unsigned char> content;  // every byte written, for a write in place
 };

@@ -39,8 +39,5 @@ int OverwriteInPlace(Handle h, const unsigned char* bytes, std::size_t count);
 // files named like a replacement's temporary file. Failures are passed
 // over: what stays is only a leftover.
 void RemoveStaleTemporaryFiles(std::string_view dir);
-// Whether a name is that of a replacement's temporary file.
-bool IsTemporaryFileName(std::string_view name);
-inline constexpr std::size_t kTempSuffixLength = 12;
 
 }  // namespace rtl::dos

@@ -8,29 +8,10 @@
 #include <string_view>
 
 #include "rtl/replacefile_steps.h"
+#include "rtl/replacefile_temp.h"
 #include "rtl/sys.h"
 
 namespace rtl::dos {
-namespace {
-
-constexpr std::string_view kPrefix = ".korvconv-";
-constexpr std::string_view kSuffix = ".tmp";
-
-bool IsNameLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-}  // namespace
-
-bool IsTemporaryFileName(std::string_view name) {
-  if (name.size() != kPrefix.size() + kTempSuffixLength + kSuffix.size()) return false;
-  if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return false;
-  const std::string_view letters = name.substr(kPrefix.size(), kTempSuffixLength);
-  for (const char c : letters) {
-    if (!IsNameLetter(c)) return false;
-  }
-  return true;
-}
 
 void RemoveStaleTemporaryFiles(std::string_view dir) {
   char path[512];

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Checks the release archive as a sysop meets it: it unpacks into one
-# directory holding the manual page, the README, the sample add-on directory
-# and a static binary, and that binary, copied into a copy of the sample,
-# converts it with the handle typed on standard input to the expected
-# KORVELLA.DAT, byte for byte. Prints one line per failed check.
+# Checks a release archive as a sysop meets it: it unpacks into one
+# directory holding the README, the sample add-on directory and a static
+# binary (and, on Linux, the manual page), and that binary, copied into a
+# copy of the sample, converts it with the handle typed on standard input to
+# the expected KORVELLA.DAT, byte for byte. The Windows ZIP's korvconv.exe
+# runs under wine (WINEPREFIX a prefix made by wineboot -i). Prints one line
+# per failed check.
 # Usage: bash scripts/check-archive.sh build/static/korvconv-VERSION-linux-x86_64.tar.gz
+#        bash scripts/check-archive.sh build/windows/korvconv-VERSION-windows-x86_64.zip
 set -euo pipefail
 
 archive=$(realpath "$1")
-top=$(basename "$archive" .tar.gz)
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvconv-archive.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -17,10 +19,25 @@ fail() {
   failed=1
 }
 
-tar -xzf "$archive" -C "$work"
+case $archive in
+  *.zip)
+    top=$(basename "$archive" .zip)
+    unzip -q "$archive" -d "$work"
+    program=korvconv.exe
+    sample=sample
+    files=(korvconv.exe README.md sample/KORVELLA.CFG)
+    ;;
+  *)
+    top=$(basename "$archive" .tar.gz)
+    tar -xzf "$archive" -C "$work"
+    program=bin/korvconv
+    sample=share/doc/korvconv/examples/sample
+    files=(bin/korvconv share/man/man1/korvconv.1 share/doc/korvconv/README.md
+           share/doc/korvconv/examples/sample/KORVELLA.CFG)
+    ;;
+esac
 root=$work/$top
-for file in bin/korvconv share/man/man1/korvconv.1 share/doc/korvconv/README.md \
-            share/doc/korvconv/examples/sample/KORVELLA.CFG; do
+for file in "${files[@]}"; do
   [ -f "$root/$file" ] || fail "no $top/$file"
 done
 if [ "$(ls "$work")" != "$top" ]; then
@@ -28,16 +45,25 @@ if [ "$(ls "$work")" != "$top" ]; then
 fi
 ((failed == 0)) || exit 1
 
-# Static: no program interpreter (dynamic loader) is asked for.
-if readelf -l "$root/bin/korvconv" | grep -q INTERP; then
-  fail "bin/korvconv is linked dynamically"
-fi
-
 addon=$work/addon
-cp -r "$root/share/doc/korvconv/examples/sample" "$addon"
-cp "$root/bin/korvconv" "$addon/korvconv"
+cp -r "$root/$sample" "$addon"
 status=0
-(cd "$addon" && printf 'sysop\n\n' | ./korvconv >"$work/screen") || status=$?
+if [ "$program" = korvconv.exe ]; then
+  # Static: no DLL but Windows' own.
+  dlls=$(x86_64-w64-mingw32-objdump -p "$root/$program" | sed -n 's/^\tDLL Name: //p' |
+         tr '[:upper:]' '[:lower:]' | grep -vxE '(kernel32|msvcrt|user32|advapi32)\.dll' || true)
+  [ -z "$dlls" ] || fail "korvconv.exe needs DLLs beyond Windows' own: $dlls"
+  cp "$root/$program" "$addon/korvconv.exe"
+  (cd "$addon" && printf 'sysop\n\n' | WINEDEBUG=-all wine ./korvconv.exe >"$work/screen") ||
+    status=$?
+else
+  # Static: no program interpreter (dynamic loader) is asked for.
+  if readelf -l "$root/$program" | grep -q INTERP; then
+    fail "$program is linked dynamically"
+  fi
+  cp "$root/$program" "$addon/korvconv"
+  (cd "$addon" && printf 'sysop\n\n' | ./korvconv >"$work/screen") || status=$?
+fi
 [ "$status" = 0 ] || fail "the conversion of the sample ended with exit code $status"
 
 # The sample's fields in the new order, the handle in capitals, CR LF after
@@ -48,6 +74,6 @@ if ! cmp -s "$work/expected" "$addon/KORVELLA.DAT" 2>/dev/null; then
   fail "KORVELLA.DAT of the sample differs from the expected bytes:"
   diff <(od -c "$work/expected") <(od -c "$addon/KORVELLA.DAT" 2>&1) >&2 || true
 fi
-cmp -s "$root/share/doc/korvconv/examples/sample/KORVELLA.CFG" "$addon/KORVELLA.CFG" ||
+cmp -s "$root/$sample/KORVELLA.CFG" "$addon/KORVELLA.CFG" ||
   fail "the conversion changed KORVELLA.CFG"
 exit "$failed"

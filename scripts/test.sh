@@ -2,9 +2,12 @@
 # Builds and runs every test, twice: a normal build and an AddressSanitizer +
 # UndefinedBehaviorSanitizer build (the default and asan workflow presets);
 # then runs the fuzz targets, and makes the release archive and checks that
-# its binary converts the sample. Installs the Debian packages the run needs
-# when they are missing and this runs as root; stops at once, naming them,
-# when it does not.
+# its binary converts the sample. Before them the Windows build (the windows
+# workflow preset): korvconv.exe cross-built, its tests and its archive's
+# check run under wine in a wine prefix of this run's own, made once; the
+# Linux tests then compare wine's console with their own screen. Installs
+# the Debian packages the run needs when they are missing and this runs as
+# root; stops at once, naming them, when it does not.
 #
 # The last line is the verdict for the whole run, "N passed, M failed", with
 # the skipped tests and their reasons listed just above it; the exit code is
@@ -47,6 +50,11 @@ packages=(
   sshfs
   openssh-server
   openssh-client
+  unzip
+  g++-mingw-w64-x86-64-posix
+  googletest
+  wine
+  wine64
 )
 bash scripts/need-packages.sh "${packages[@]}" || exit 1
 
@@ -102,21 +110,61 @@ count_junit() {
   ' "$junit")
 }
 
+# Counts a workflow preset's CTest results; a failure the test list does not
+# show (no tests found, a crash of CTest) counts once.
+count_workflow() {
+  local preset=$1 status=$2 junit=$3
+  if [ -f "$junit" ]; then
+    count_junit "$preset" "$junit"
+    if [ "$status" != 0 ] && ! grep -q 'status="fail"' "$junit"; then
+      fail "$preset: the workflow ended with exit code $status"
+    fi
+  else
+    fail "$preset: the configure or the build (no test ran)"
+  fi
+}
+
+# Checks one release archive with scripts/check-archive.sh.
+check_archive() {
+  local what=$1 archive=$2
+  if bash scripts/check-archive.sh "$archive"; then
+    echo "== $archive converts the sample"
+    pass
+  else
+    fail "release archive: $archive"
+  fi
+}
+
+export WINEDEBUG=-all
+WINEPREFIX=$results/wine
+export WINEPREFIX
+echo "== windows: wine prefix (wineboot -i) and the windows workflow preset"
+if ! wineboot -i >/dev/null 2>&1 </dev/null; then
+  fail "windows: wineboot could not make a wine prefix"
+else
+  junit=$PWD/build/windows/junit.xml
+  rm -f "$junit" build/windows/korvconv-*.zip
+  status=0
+  cmake --workflow --preset windows || status=$?
+  count_workflow windows "$status" "$junit"
+  archives=(build/windows/korvconv-*-windows-x86_64.zip)
+  if [ -f "${archives[0]}" ]; then
+    check_archive windows "${archives[0]}"
+  else
+    fail "release archive: no Windows ZIP"
+  fi
+  if [ -f build/windows/converter/korvconv.exe ]; then
+    export KORV_WINDOWS_EXE=$PWD/build/windows/converter/korvconv.exe
+  fi
+fi
+
 for preset in default asan; do
   echo "== $preset: build and tests (cmake --workflow --preset $preset)"
   junit=$PWD/build/$preset/junit.xml
   rm -f "$junit"
   status=0
   cmake --workflow --preset "$preset" || status=$?
-  if [ -f "$junit" ]; then
-    count_junit "$preset" "$junit"
-    # A failure the test list does not show: no tests found, or a crash of CTest.
-    if [ "$status" != 0 ] && ! grep -q 'status="fail"' "$junit"; then
-      fail "$preset: CTest ended with exit code $status"
-    fi
-  else
-    fail "$preset: the configure or the build (no test ran)"
-  fi
+  count_workflow "$preset" "$status" "$junit"
 done
 
 echo "== fuzz: each target for ${FUZZ_SECONDS:-10} s (fuzz/run.sh)"
@@ -135,12 +183,7 @@ echo "== release archive (cmake --workflow --preset static)"
 rm -f build/static/korvconv-*.tar.gz
 if cmake --workflow --preset static; then
   archives=(build/static/korvconv-*-linux-x86_64.tar.gz)
-  if bash scripts/check-archive.sh "${archives[0]}"; then
-    echo "== ${archives[0]} converts the sample"
-    pass
-  else
-    fail "release archive: ${archives[0]}"
-  fi
+  check_archive linux "${archives[0]}"
 else
   fail "release archive: the static build or cpack"
 fi

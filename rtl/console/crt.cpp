@@ -122,6 +122,8 @@ void ConsoleStartup() {
   AtExitSequence(RestoreTerminal);
 }
 
+std::string_view ConsoleKindName() { return tty::ConsoleKindName(); }
+
 void RestoreTerminal() {
   // The mode first: the output after it may be cut short (a signal handler
   // writes only what fits), the shell's line editing and echo must not be.

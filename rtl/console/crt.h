@@ -24,6 +24,9 @@ namespace rtl::crt {
 // input is a terminal. Registers the terminal's restore with the exit
 // sequence, so every way out gives the terminal back as it was found.
 void ConsoleStartup();
+// What the program is drawn on, as the listing's credit notice names it:
+// "Linux terminals", or "the Windows console".
+std::string_view ConsoleKindName();
 // The restore itself: the terminal mode as found, then pending output shown,
 // attributes reset and the cursor visible (from a signal handler only as
 // much of that as fits without waiting). What is on the screen stays.

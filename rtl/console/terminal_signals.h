@@ -18,7 +18,10 @@ bool TerminalChangePending();
 // True once per change: the caller paints again.
 bool TakeTerminalChange();
 
-// The signals that end a wait for keys.
+#ifndef _WIN32
+// The signals that end a wait for keys (Windows has no signal sets: its
+// console reports a resize among the input events).
 void AddTerminalChangeSignals(sigset_t& set);
+#endif
 
 }  // namespace rtl::console

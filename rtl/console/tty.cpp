@@ -45,6 +45,8 @@ long ReadFailed(int err) {
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
+const char* ConsoleKindName() { return "Linux terminals"; }
+
 const char* TermName() { return std::getenv("TERM"); }
 
 bool WindowSize(int fd, int& columns, int& rows) {

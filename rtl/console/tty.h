@@ -11,6 +11,8 @@ inline constexpr int kInputFd = 0;
 inline constexpr int kOutputFd = 1;
 
 bool IsTerminal(int fd);
+// What the program is drawn on, in the words of the listing's credit notice.
+const char* ConsoleKindName();
 // The TERM value; nullptr when unset.
 const char* TermName();
 // The terminal's columns and rows; false when fd has no size.

@@ -1,0 +1,62 @@
+// The DOS rules for names that need no file system: case and wildcards.
+#include <algorithm>
+
+#include "rtl/dosname.h"
+
+namespace rtl::dos {
+namespace {
+
+unsigned char Upper(unsigned char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+}
+
+// One part (name or extension) as DOS matches it in its blank-padded field:
+// past its end a name has only padding, which '?' matches and any other
+// pattern character does not.
+bool MatchesPart(std::string_view pattern, std::string_view part) {
+  const std::size_t span = std::max(pattern.size(), part.size());
+  for (std::size_t i = 0; i < span; ++i) {
+    if (i >= pattern.size()) return false;  // the name goes on past the pattern
+    const auto p = static_cast<unsigned char>(pattern[i]);
+    if (p == '*') return true;
+    if (p == '?') continue;
+    if (i >= part.size()) return false;
+    if (Upper(p) != Upper(static_cast<unsigned char>(part[i]))) return false;
+  }
+  return true;
+}
+
+struct Split {
+  std::string_view name;
+  std::string_view ext;
+};
+
+Split AtLastDot(std::string_view text) {
+  const std::size_t dot = text.rfind('.');
+  if (dot == std::string_view::npos) return {text, {}};
+  return {text.substr(0, dot), text.substr(dot + 1)};
+}
+
+}  // namespace
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(static_cast<unsigned char>(a[i])) != Upper(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HasWildcards(std::string_view component) {
+  return component.find_first_of("?*") != std::string_view::npos;
+}
+
+bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
+  const Split p = AtLastDot(pattern);
+  const Split n = AtLastDot(name);
+  return MatchesPart(p.name, n.name) && MatchesPart(p.ext, n.ext);
+}
+
+}  // namespace rtl::dos

@@ -1,0 +1,91 @@
+// The part of the exit sequence that is the same on every system: the
+// registry of clean-ups and the run of the program's body under it. The
+// clean-ups run from a signal handler on Linux and from the console
+// handler's thread on Windows, so the registry is plain storage and a
+// lock-free count that only grows after the slot is filled.
+#include <array>
+#include <atomic>
+#include <string_view>
+
+#include "rtl/exitseq.h"
+#include "rtl/exitseq_system.h"
+#include "rtl/runerror.h"
+#include "rtl/stdout_text.h"
+
+namespace rtl {
+namespace {
+
+constexpr int kMaxCleanups = 8;
+std::array<volatile CleanupFn, kMaxCleanups> cleanups{};
+std::atomic<int> cleanupCount{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the count is read by signal handlers");
+
+}  // namespace
+
+void AtExitSequence(CleanupFn fn) {
+  const int count = cleanupCount.load();
+  for (int i = 0; i < count; ++i) {
+    if (cleanups[static_cast<std::size_t>(i)] == fn) return;
+  }
+  if (count == kMaxCleanups) return;
+  cleanups[static_cast<std::size_t>(count)] = fn;
+  cleanupCount.store(count + 1);
+}
+
+void RemoveExitCleanup(CleanupFn fn) {
+  const int count = cleanupCount.load();
+  for (int i = 0; i < count; ++i) {
+    if (cleanups[static_cast<std::size_t>(i)] != fn) continue;
+    for (int j = i; j + 1 < count; ++j) {
+      cleanups[static_cast<std::size_t>(j)] = cleanups[static_cast<std::size_t>(j + 1)];
+    }
+    cleanupCount.store(count - 1);
+    return;
+  }
+}
+
+void RunExitCleanups() {
+  // Each entry comes off before it runs, so a signal or the console
+  // handler's thread arriving during the sequence never runs one twice.
+  for (;;) {
+    const int left = cleanupCount.fetch_sub(1) - 1;
+    if (left < 0) {
+      cleanupCount.fetch_add(1);
+      return;
+    }
+    CleanupFn fn = cleanups[static_cast<std::size_t>(left)];
+    if (fn != nullptr) fn();
+  }
+}
+
+int RunProgram(void (*body)()) {
+  int code = 0;
+  bool reportLine = false;
+  RunErrorLine line{};
+  try {
+    body();
+  } catch (const ProgramExit& exit) {
+    code = exit.code();
+  } catch (const RunError& error) {
+    code = error.code();
+    line = FormatRunError(error.code(), error.place());
+    reportLine = true;
+  } catch (...) {
+    code = kUnexpectedFailureCode;
+    line = FormatRunError(code, 0);
+    reportLine = true;
+  }
+  {
+    // A termination that arrives now is held until the sequence is done,
+    // and then ends the run as it would have.
+    const TerminationHeld held;
+    RunExitCleanups();
+    if (reportLine) {
+      WriteStdout(std::string_view(line.text, static_cast<std::size_t>(line.length)));
+    }
+  }
+  AfterExitSequence();
+  return code;
+}
+
+}  // namespace rtl

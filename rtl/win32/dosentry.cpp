@@ -1,0 +1,79 @@
+// What stands at a name on Windows: the volume and file number identify an
+// entry, a symbolic link is a reparse point, and names in two cases are one
+// entry.
+#include "rtl/dosentry.h"
+
+#include <windows.h>
+
+#include "rtl/win32/widename.h"
+#include "rtl/win32/winerror.h"
+
+namespace rtl::dos {
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr std::uint64_t kTicksPerSecond = 10000000;  // FILETIME counts 100 ns
+
+std::uint64_t Join(DWORD high, DWORD low) {
+  return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
+}  // namespace
+
+bool IdentityOf(const String& name, EntryIdentity& out) {
+  const HANDLE h = ::CreateFileW(win32::WideName(name).text, FILE_READ_ATTRIBUTES, kShareAll,
+                                 nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                 nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = ::GetFileInformationByHandle(h, &info) != 0;
+  // The change time moves with every write and every new entry; Windows may
+  // give a new file of an old name the old creation time.
+  FILE_BASIC_INFO basic{};
+  std::uint64_t changed = Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+  if (::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) {
+    changed = static_cast<std::uint64_t>(basic.ChangeTime.QuadPart);
+  }
+  ::CloseHandle(h);
+  if (!known) return false;
+  out = EntryIdentity{info.dwVolumeSerialNumber, Join(info.nFileIndexHigh, info.nFileIndexLow),
+                      static_cast<std::time_t>(changed / kTicksPerSecond),
+                      static_cast<long>(changed % kTicksPerSecond) * 100};
+  return true;
+}
+
+bool IsDanglingLink(const String& name) {
+  const win32::WideName path(name);
+  const DWORD attributes = ::GetFileAttributesW(path.text);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return false;
+  }
+  const HANDLE h = ::CreateFileW(path.text, FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD err = ::GetLastError();
+    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+  }
+  ::CloseHandle(h);
+  return false;
+}
+
+int RegularFileStands(const String& name, bool& stands) {
+  stands = false;
+  const DWORD attributes = ::GetFileAttributesW(win32::WideName(name).text);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD err = ::GetLastError();
+    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return 0;
+    return win32::DosErrorFromWin32(err, Doing::Open);
+  }
+  constexpr DWORD kNoFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
+                            FILE_ATTRIBUTE_REPARSE_POINT;
+  stands = (attributes & kNoFile) == 0;
+  return 0;
+}
+
+// Windows looks names up in any case: another case is the same entry.
+bool OtherCaseVariantExists(const String&) { return false; }
+
+}  // namespace rtl::dos

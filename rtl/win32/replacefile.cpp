@@ -1,0 +1,161 @@
+// Replacing a file on Windows: the new contents go to a temporary file
+// beside the old one, are flushed, and then take the old file's place with
+// ReplaceFileW, which keeps the earlier file's attributes and security, or
+// with a write-through MoveFileExW where there is no earlier file. The file
+// under the name is the earlier one or the new one, whole; there is no
+// write in place. Temporary files of runs killed outright are removed by
+// the next replacement in the directory, as on Linux.
+#include "rtl/replacefile.h"
+
+#include <stdlib.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string_view>
+
+#include "rtl/dosname.h"
+#include "rtl/exitseq.h"
+#include "rtl/replacefile_temp.h"
+#include "rtl/win32/replacefile_sweep.h"
+#include "rtl/win32/handles.h"
+#include "rtl/win32/widename.h"
+#include "rtl/win32/winerror.h"
+
+namespace rtl::dos {
+
+// Safe on the console handler's thread: one call, no allocation.
+void RemoveFileNow(const char* path) { ::DeleteFileW(win32::WideName(std::string_view(path)).text); }
+
+namespace {
+
+using win32::WideName;
+
+void RandomBytes(unsigned char (&random)[kTempSuffixLength]) {
+  unsigned int word = 0;
+  for (std::size_t i = 0; i < kTempSuffixLength; ++i) {
+    // Without the system's randomness the name is still unique enough for
+    // CREATE_NEW to settle, only less unpredictable.
+    if (i % 4 == 0 && rand_s(&word) != 0) word = ::GetTickCount() ^ ::GetCurrentProcessId();
+    random[i] = static_cast<unsigned char>(word & 0xFF);
+    word >>= 8;
+  }
+}
+
+std::string_view DirectoryOf(std::string_view path) {
+  return path.substr(0, LastComponentStart(path));
+}
+
+int CreateTemp(Replacement& r) {
+  const std::string_view dir = DirectoryOf(r.target.view());
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    unsigned char random[kTempSuffixLength];
+    RandomBytes(random);
+    if (!FormatTempName(dir, random, r.temp, sizeof r.temp)) return kPathNotFound;
+    // The temporary file never stands on disk unknown to the exit sequence.
+    const TerminationHeld held;
+    // Shared for deletion, so that the exit sequence can remove it while
+    // it is still open.
+    const HANDLE h = ::CreateFileW(WideName(std::string_view(r.temp)).text, GENERIC_WRITE,
+                                   FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      TrackTemp(r.temp);
+      r.handle = win32::AdoptHandle(h);
+      if (r.handle == kNoHandle) {
+        AbandonReplace(r);
+        return kTooManyOpenFiles;
+      }
+      return 0;
+    }
+    const DWORD err = ::GetLastError();
+    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) {
+      r.temp[0] = '\0';
+      return win32::DosErrorFromWin32(err, Doing::Write);
+    }
+  }
+  r.temp[0] = '\0';
+  return kAccessDenied;
+}
+
+int Fail(Replacement& r, int code) {
+  AbandonReplace(r);
+  return code;
+}
+
+// The attributes a replaced file keeps (ReplaceFileW keeps them, where the
+// system implements it fully; they are set again in any case).
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
+// Puts the temporary file in the target's place. A target that went away
+// since the start is simply taken over.
+bool PutInPlace(const WideName& temp, const WideName& target) {
+  const DWORD earlier = ::GetFileAttributesW(target.text);
+  if (earlier != INVALID_FILE_ATTRIBUTES &&
+      ::ReplaceFileW(target.text, temp.text, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                     nullptr)) {
+    const DWORD now = ::GetFileAttributesW(target.text);
+    if (now != INVALID_FILE_ATTRIBUTES && (now & kKeptAttributes) != (earlier & kKeptAttributes)) {
+      ::SetFileAttributesW(target.text, (now & ~kKeptAttributes) | (earlier & kKeptAttributes));
+    }
+    return true;
+  }
+  const DWORD err = ::GetLastError();
+  if (::GetFileAttributesW(target.text) != INVALID_FILE_ATTRIBUTES && err != ERROR_FILE_NOT_FOUND) {
+    ::SetLastError(err);
+    return false;
+  }
+  return ::MoveFileExW(temp.text, target.text,
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+}  // namespace
+
+int BeginReplace(const String& name, Replacement& r) {
+  r = Replacement{};
+  r.target = ResolveName(name);
+  const DWORD attributes = ::GetFileAttributesW(WideName(r.target).text);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+      return kAccessDenied;
+    }
+  } else if (const DWORD err = ::GetLastError(); err != ERROR_FILE_NOT_FOUND) {
+    return win32::DosErrorFromWin32(err, Doing::Open);
+  }
+  RemoveStaleTemporaryFiles(DirectoryOf(r.target.view()));
+  return CreateTemp(r);
+}
+
+// The new bytes go straight to the temporary file; there is no write in
+// place on Windows (ReplaceFileW keeps what a new file would lose).
+int WriteReplacement(Replacement& r, const void* buf, std::size_t count) {
+  return Write(r.handle, buf, count);
+}
+
+int CommitReplace(Replacement& r) {
+  const HANDLE h = win32::SystemHandle(r.handle);
+  if (!::FlushFileBuffers(h)) return Fail(r, win32::LastDosError(Doing::Write));
+  ::CloseHandle(win32::ReleaseHandle(r.handle));
+  r.handle = kNoHandle;
+  if (!PutInPlace(WideName(std::string_view(r.temp)), WideName(r.target))) {
+    // A refused rename is an access problem, not a device fault.
+    return Fail(r, win32::LastDosError(Doing::Other));
+  }
+  ForgetTemp();
+  r.temp[0] = '\0';
+  return 0;
+}
+
+void AbandonReplace(Replacement& r) {
+  if (r.handle != kNoHandle) {
+    ::CloseHandle(win32::ReleaseHandle(r.handle));
+    r.handle = kNoHandle;
+  }
+  if (r.temp[0] != '\0') {
+    // If the removal fails the exit sequence tries once more.
+    if (::DeleteFileW(WideName(std::string_view(r.temp)).text)) ForgetTemp();
+    r.temp[0] = '\0';
+  }
+}
+
+}  // namespace rtl::dos

@@ -1,0 +1,37 @@
+#include "rtl/win32/replacefile_sweep.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "rtl/bstring.h"
+#include "rtl/replacefile_temp.h"
+#include "rtl/win32/widename.h"
+
+namespace rtl::dos {
+
+void RemoveStaleTemporaryFiles(std::string_view dir) {
+  char pattern[512];
+  const int length = std::snprintf(pattern, sizeof pattern, "%.*s.korvconv-*.tmp",
+                                   static_cast<int>(dir.size()), dir.data());
+  if (length < 0 || length >= static_cast<int>(sizeof pattern)) return;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW(win32::WideName(std::string_view(pattern)).text, &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    // Only files: a link or a directory of that name is none of ours.
+    constexpr DWORD kNoFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if ((found.dwFileAttributes & kNoFile) != 0) continue;
+    String own;
+    if (!win32::NarrowName(found.cFileName, own) || !IsTemporaryFileName(own.view())) continue;
+    char path[512];
+    const int full = std::snprintf(path, sizeof path, "%.*s%.*s", static_cast<int>(dir.size()),
+                                   dir.data(), static_cast<int>(own.length()), own.bytes());
+    if (full > 0 && full < static_cast<int>(sizeof path)) {
+      ::DeleteFileW(win32::WideName(std::string_view(path)).text);
+    }
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+}
+
+}  // namespace rtl::dos

@@ -1,0 +1,109 @@
+// Output that never sits in a blocked write, on Windows. A write to a pipe
+// whose reader stopped reading blocks in WriteFile; the Ctrl-C handler
+// cancels it (CancelSynchronousIo, see breakevent.h), and after a Ctrl-C a
+// timer cancels any later blocked write once the grace is spent, so the
+// ending run's output has kBreakGraceMs in all, as on Linux.
+#include "rtl/stdout_text.h"
+
+#include <windows.h>
+
+#include <cerrno>
+
+#include "rtl/ctrlbreak.h"
+
+namespace rtl {
+namespace {
+
+volatile LONG neverWait = 0;
+// When the first write after a Ctrl-C began (GetTickCount64); 0 before.
+ULONGLONG graceStart = 0;
+
+HANDLE StdHandle(int fd) {
+  switch (fd) {
+    case 0: return ::GetStdHandle(STD_INPUT_HANDLE);
+    case 1: return ::GetStdHandle(STD_OUTPUT_HANDLE);
+    case 2: return ::GetStdHandle(STD_ERROR_HANDLE);
+    default: return INVALID_HANDLE_VALUE;
+  }
+}
+
+int ErrnoFromWin32(DWORD err) {
+  switch (err) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    // A standard handle not open for writing is refused as access: it is
+    // the closed descriptor of Linux (6).
+    case ERROR_INVALID_HANDLE:
+    case ERROR_ACCESS_DENIED: return EBADF;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA: return EPIPE;
+    default: return EIO;
+  }
+}
+
+// Milliseconds of the grace that are left; 0 when it is spent.
+DWORD GraceLeft() {
+  const ULONGLONG now = ::GetTickCount64();
+  if (graceStart == 0) graceStart = now;
+  const ULONGLONG spent = now - graceStart;
+  return spent >= kBreakGraceMs ? 0 : static_cast<DWORD>(kBreakGraceMs - spent);
+}
+
+// Cancels the writing thread's blocked write when the timer fires.
+void CALLBACK CancelWrite(PVOID thread, BOOLEAN) { ::CancelSynchronousIo(static_cast<HANDLE>(thread)); }
+
+// One WriteFile, cancelled after `limit` ms unless it is INFINITE.
+bool WriteOnce(HANDLE out, const char* data, DWORD size, DWORD limit, DWORD& written) {
+  HANDLE timer = nullptr;
+  HANDLE self = nullptr;
+  if (limit != INFINITE) {
+    ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &self, 0,
+                      FALSE, DUPLICATE_SAME_ACCESS);
+    ::CreateTimerQueueTimer(&timer, nullptr, CancelWrite, self, limit, 0, WT_EXECUTEONLYONCE);
+  }
+  const bool ok = ::WriteFile(out, data, size, &written, nullptr) != 0;
+  const DWORD err = ::GetLastError();
+  if (timer != nullptr) ::DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE);
+  if (self != nullptr) ::CloseHandle(self);
+  ::SetLastError(err);
+  return ok;
+}
+
+}  // namespace
+
+int WriteOutput(int fd, const char* data, std::size_t count) {
+  const HANDLE out = StdHandle(fd);
+  const bool pipe = ::GetFileType(out) == FILE_TYPE_PIPE;
+  while (count > 0) {
+    // A console or a disk file takes the bytes at once; only a pipe can
+    // keep a write waiting for its reader.
+    DWORD limit = INFINITE;
+    if (pipe && neverWait != 0) return 0;
+    if (pipe && BreakPressed) {
+      limit = GraceLeft();
+      if (limit == 0) return 0;  // the grace is spent: the rest is dropped
+    }
+    DWORD n = 0;
+    const DWORD size = static_cast<DWORD>(count > 0x10000 ? 0x10000 : count);
+    if (!WriteOnce(out, data, size, limit, n)) {
+      const DWORD err = ::GetLastError();
+      // A Ctrl-C or the spent grace cancelled it: the next round decides.
+      if (err == ERROR_OPERATION_ABORTED) continue;
+      return ErrnoFromWin32(err);
+    }
+    if (n == 0) return EIO;
+    data += n;
+    count -= n;
+  }
+  return 0;
+}
+
+void OutputNeverWaits() { neverWait = 1; }
+
+void WriteStdout(std::string_view text) {
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
+  WriteOutput(1, text.data(), text.size());
+}
+
+}  // namespace rtl

@@ -1,0 +1,79 @@
+#include "rtl/win32/winerror.h"
+
+#include <cerrno>
+
+namespace rtl::win32 {
+
+int DosErrorFromWin32(DWORD err, dos::Doing doing) {
+  const bool writing = doing == dos::Doing::Write || doing == dos::Doing::Close;
+  switch (err) {
+    case ERROR_SUCCESS: return 0;
+    case ERROR_FILE_NOT_FOUND: return dos::kFileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: return dos::kPathNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES: return dos::kTooManyOpenFiles;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_CURRENT_DIRECTORY:
+    case ERROR_DIR_NOT_EMPTY:
+    case ERROR_PRIVILEGE_NOT_HELD:
+    case ERROR_CANT_ACCESS_FILE: return dos::kAccessDenied;
+    case ERROR_INVALID_HANDLE: return dos::kInvalidHandle;
+    case ERROR_NO_MORE_FILES: return dos::kNoMoreFiles;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return dos::kFileExists;
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL:
+    case ERROR_FILE_TOO_LARGE: return dos::kDiskWriteError;
+    case ERROR_WRITE_PROTECT: return dos::kDiskWriteProtected;
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_UNRECOGNIZED_VOLUME: return dos::kDriveNotReady;
+    case ERROR_WRITE_FAULT: return dos::kDeviceWriteFault;
+    case ERROR_READ_FAULT: return dos::kDeviceReadFault;
+    case ERROR_GEN_FAILURE:
+    case ERROR_CRC:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_IO_DEVICE:
+      return writing || doing == dos::Doing::Delete ? dos::kDeviceWriteFault
+                                                    : dos::kDeviceReadFault;
+    default:
+      // Nothing DOS knows: a failed transfer is a device fault, any other
+      // refusal is access denied.
+      if (doing == dos::Doing::Read) return dos::kDeviceReadFault;
+      if (writing) return dos::kDeviceWriteFault;
+      return dos::kAccessDenied;
+  }
+}
+
+int LastDosError(dos::Doing doing) { return DosErrorFromWin32(::GetLastError(), doing); }
+
+}  // namespace rtl::win32
+
+namespace rtl::dos {
+
+// The console reports its failures as errno values, on Windows as on Linux.
+int DosErrorFromErrno(int err, Doing doing, const char*) {
+  switch (err) {
+    case 0: return 0;
+    case ENOENT: return kFileNotFound;
+    case EBADF: return kInvalidHandle;
+    case ENOSPC: return kDiskWriteError;
+    case EACCES:
+    case EPERM: return kAccessDenied;
+    case EIO:
+    default:
+      if (doing == Doing::Read) return kDeviceReadFault;
+      if (doing == Doing::Write || doing == Doing::Close) return kDeviceWriteFault;
+      return kAccessDenied;
+  }
+}
+
+}  // namespace rtl::dos

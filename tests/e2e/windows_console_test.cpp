@@ -1,0 +1,288 @@
+// The Windows build in wine's console, which wine draws on the terminal it
+// runs in: the same conversion, typed at the same keys, must show the same
+// rows in the same colours as the Linux build. Runs where the Windows build
+// and wine are there (KORV_WINDOWS_EXE names korvconv.exe).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/addon_dir.h"
+#include "tests/support/vterm_pty.h"
+
+namespace {
+
+using testsupport::AddonDir;
+using testsupport::VtermPty;
+
+const char* const kSampleCfg =
+    "Ironhold Keep BBS\r\nC:\\DOORS\\LORD\\\r\nRavenshadow\r\nMarta Okonkwo\r\n7\r\n2\r\n"
+    "125000\r\n1234567\r\n42\r\n1500\r\n11\r\nC:\\DOORS\\LORD\\KORVELLA\\\r\n";
+
+std::string WindowsExe() {
+  const char* exe = std::getenv("KORV_WINDOWS_EXE");
+  return exe != nullptr && std::filesystem::exists(exe) ? exe : "";
+}
+
+bool WineFound() { return std::system("command -v wine >/dev/null 2>&1") == 0; }
+
+// The add-on directory as each system spells it.
+std::vector<std::string> Spellings(const std::string& dir) {
+  std::string windows = "Z:" + dir;
+  for (char& c : windows) c = c == '/' ? '\\' : c;
+  return {windows, dir};
+}
+
+// Where the directory starts in a row; npos when it is not there.
+std::size_t DirectoryAt(const std::string& row, const std::string& dir) {
+  for (const std::string& spelling : Spellings(dir)) {
+    if (const std::size_t at = row.find(spelling); at != std::string::npos) return at;
+  }
+  return std::string::npos;
+}
+
+// A row as both systems show it: the directory becomes one placeholder.
+std::string Normalised(std::string row, const std::string& dir) {
+  for (const std::string& spelling : Spellings(dir)) {
+    for (std::size_t at = row.find(spelling); at != std::string::npos; at = row.find(spelling)) {
+      row.replace(at, spelling.size(), "<DIR>");
+    }
+  }
+  return row;
+}
+
+// One screen as text and colours, the directory made alike.
+struct Screen {
+  std::vector<std::string> rows;
+  std::vector<std::vector<std::pair<int, int>>> colours;  // fg, bg per cell
+};
+
+constexpr int kUnseen = -2;
+
+Screen Capture(const VtermPty& term, const std::string& dir) {
+  Screen s;
+  for (int r = 1; r <= term.Rows(); ++r) {
+    const std::string text = term.RowText(r);
+    s.rows.push_back(Normalised(text, dir));
+    // The cells past the directory stand shifted by its other length: the
+    // colours are compared up to where it starts.
+    const std::size_t at = DirectoryAt(text, dir);
+    const int upTo = at == std::string::npos ? term.Columns() : static_cast<int>(at);
+    // Wine draws the console's LightGray on Black in the terminal's own
+    // default colours, which the sysop's terminal shows as that pair. A
+    // blank shows no foreground at all.
+    std::vector<std::pair<int, int>> row;
+    for (int c = 1; c <= upTo; ++c) {
+      const auto cell = term.CellAt(r, c);
+      const int fg = cell.text == " " ? kUnseen : (cell.fg < 0 ? 7 : cell.fg);
+      row.emplace_back(fg, cell.bg < 0 ? 0 : cell.bg);
+    }
+    s.colours.push_back(row);
+  }
+  return s;
+}
+
+void ExpectSameScreens(const Screen& expected, const Screen& got, const char* when) {
+  for (std::size_t r = 0; r < expected.rows.size(); ++r) {
+    EXPECT_EQ(got.rows[r], expected.rows[r]) << when << ", row " << r + 1;
+    EXPECT_EQ(got.colours[r], expected.colours[r]) << when << ", colours of row " << r + 1;
+  }
+}
+
+std::size_t RowWith(const Screen& s, const std::string& text) {
+  for (std::size_t r = 0; r < s.rows.size(); ++r) {
+    if (s.rows[r].find(text) != std::string::npos) return r;
+  }
+  return s.rows.size();
+}
+
+struct ConsoleRun {
+  Screen atPause;
+  Screen listing;
+  int exitCode = -1;
+  std::string dat;
+};
+
+// Types the handle, waits for the pause, ends it; the listing is the
+// screen once the program has nothing more to show before it ends.
+ConsoleRun Converse(const std::vector<std::string>& argv, const AddonDir& dir, const char* lastText) {
+  ConsoleRun run;
+  VtermPty term(25, 80);
+  EXPECT_TRUE(term.Start(argv, dir.path(), {"WINEDEBUG=-all"}));
+  EXPECT_TRUE(term.WaitForText("Enter your Sysop Handle", 30000)) << term.ScreenText();
+  // Wine's console takes the terminal out of line mode only once the
+  // program waits for a key; keys typed before that are echoed by the
+  // terminal itself.
+  term.PumpIdle(500);
+  term.Send("Mr Sysop\r");
+  EXPECT_TRUE(term.WaitForText("PAUSE")) << term.ScreenText();
+  term.PumpIdle(300);
+  run.atPause = Capture(term, dir.path() + "/");
+  term.Send("x");
+  EXPECT_TRUE(term.WaitForText(lastText)) << term.ScreenText();
+  term.PumpIdle(300);
+  run.listing = Capture(term, dir.path() + "/");
+  term.Send("x");  // the Windows console made for this run alone waits for a key
+  EXPECT_TRUE(term.WaitExit(30000));
+  run.exitCode = term.ExitCode();
+  run.dat = dir.Read("KORVELLA.DAT");
+  return run;
+}
+
+class WindowsConsole : public testing::Test {
+ protected:
+  void SetUp() override {
+    exe_ = WindowsExe();
+    if (exe_.empty()) GTEST_SKIP() << "KORV_WINDOWS_EXE does not name a Windows build";
+    if (!WineFound()) GTEST_SKIP() << "wine is not installed";
+  }
+  // korvconv.exe copied into dir, as a sysop copies it.
+  std::string Install(const AddonDir& dir) const {
+    const std::string copy = dir.File("KORVCONV.EXE");
+    std::filesystem::copy_file(exe_, copy);
+    return copy;
+  }
+  std::string exe_;
+};
+
+const char* const kWaitLine = "Press any key to close this window.";
+
+TEST_F(WindowsConsole, ShowsTheConversionAsTheLinuxBuildDoes) {
+  AddonDir linuxDir;
+  linuxDir.Write("KORVELLA.CFG", kSampleCfg);
+  const ConsoleRun onLinux = Converse({linuxDir.InstallProgram("KORVCONV")}, linuxDir, "v1.00:");
+
+  AddonDir windowsDir;
+  windowsDir.Write("KORVELLA.CFG", kSampleCfg);
+  const ConsoleRun onWindows = Converse({"wine", Install(windowsDir)}, windowsDir, kWaitLine);
+
+  EXPECT_EQ(onWindows.exitCode, 0);
+  EXPECT_EQ(onLinux.exitCode, 0);
+  EXPECT_EQ(onWindows.dat, onLinux.dat);
+  ExpectSameScreens(onLinux.atPause, onWindows.atPause, "at the pause");
+  // The listing, row by row from its heading; the Windows console adds its
+  // closing line below.
+  const std::size_t l = RowWith(onLinux.listing, "FINISHED");
+  const std::size_t w = RowWith(onWindows.listing, "FINISHED");
+  ASSERT_LT(l, onLinux.listing.rows.size());
+  ASSERT_LT(w, onWindows.listing.rows.size());
+  for (std::size_t i = 0;
+       l + i < onLinux.listing.rows.size() && w + i < onWindows.listing.rows.size();
+       ++i) {
+    if (onLinux.listing.rows[l + i].find("v1.00:") != std::string::npos) break;
+    EXPECT_EQ(onWindows.listing.rows[w + i], onLinux.listing.rows[l + i]) << "listing row " << i;
+    EXPECT_EQ(onWindows.listing.colours[w + i], onLinux.listing.colours[l + i])
+        << "colours of listing row " << i;
+  }
+  // The credit notice names what each build is drawn on.
+  const std::string notice = " KORVCONV.EXE v1.00: Korvella config conversion for ";
+  const std::size_t linuxNotice = RowWith(onLinux.listing, "v1.00:");
+  const std::size_t windowsNotice = RowWith(onWindows.listing, "v1.00:");
+  ASSERT_LT(linuxNotice, onLinux.listing.rows.size());
+  ASSERT_LT(windowsNotice, onWindows.listing.rows.size());
+  EXPECT_EQ(onLinux.listing.rows[linuxNotice], notice + "Linux terminals.");
+  EXPECT_EQ(onWindows.listing.rows[windowsNotice], notice + "the Windows console.");
+}
+
+TEST_F(WindowsConsole, CtrlCAtThePromptEndsTheRunWith255) {
+  AddonDir dir;
+  dir.Write("KORVELLA.CFG", kSampleCfg);
+  VtermPty term(25, 80);
+  ASSERT_TRUE(term.Start({"wine", Install(dir)}, dir.path(), {"WINEDEBUG=-all"}));
+  ASSERT_TRUE(term.WaitForText("Enter your Sysop Handle", 30000)) << term.ScreenText();
+  term.PumpIdle(500);
+  term.Send("half");
+  ASSERT_TRUE(term.WaitForText("here:  half")) << term.ScreenText();
+  term.Send("\x03");
+  ASSERT_TRUE(term.WaitForText(kWaitLine)) << term.ScreenText();
+  EXPECT_NE(term.ScreenText().find("here:  half^C\n"), std::string::npos) << term.ScreenText();
+  term.Send("x");
+  ASSERT_TRUE(term.WaitExit(30000));
+  EXPECT_EQ(term.ExitCode(), 255);
+  EXPECT_FALSE(dir.Has("KORVELLA.DAT"));
+  EXPECT_FALSE(dir.Has("KORVELLA.DAX"));
+}
+
+// The screen after the window shrinks at the prompt: the prompt's part of
+// the screen, cut at the new right edge, as the Linux build shows it.
+std::vector<std::string> ShrunkAtThePrompt(const std::vector<std::string>& argv,
+                                           const AddonDir& dir) {
+  VtermPty term(25, 80);
+  EXPECT_TRUE(term.Start(argv, dir.path(), {"WINEDEBUG=-all"}));
+  EXPECT_TRUE(term.WaitForText("Enter your Sysop Handle", 30000)) << term.ScreenText();
+  term.PumpIdle(500);
+  term.Resize(15, 60);
+  term.PumpIdle(500);
+  term.Send("half");
+  EXPECT_TRUE(term.WaitForText("here:  half")) << term.ScreenText();
+  term.PumpIdle(300);
+  std::vector<std::string> rows;
+  for (int r = 1; r <= term.Rows(); ++r) {
+    // Rows holding the directory differ in its spelling and where it is cut.
+    const std::string text = term.RowText(r);
+    rows.push_back(text.find("tmp") == std::string::npos ? text : "<DIR>");
+  }
+  term.Send("\r");
+  EXPECT_TRUE(term.WaitForText("PAUSE")) << term.ScreenText();
+  term.Send("x");
+  term.PumpIdle(500);
+  term.Send("x");  // the Windows console made for this run alone waits for a key
+  EXPECT_TRUE(term.WaitExit(30000));
+  EXPECT_EQ(term.ExitCode(), 0);
+  return rows;
+}
+
+TEST_F(WindowsConsole, AResizeAtThePromptDrawsThePromptAsTheLinuxBuildDoes) {
+  AddonDir linuxDir;
+  linuxDir.Write("KORVELLA.CFG", kSampleCfg);
+  const std::vector<std::string> onLinux =
+      ShrunkAtThePrompt({linuxDir.InstallProgram("KORVCONV")}, linuxDir);
+  AddonDir windowsDir;
+  windowsDir.Write("KORVELLA.CFG", kSampleCfg);
+  const std::vector<std::string> onWindows = ShrunkAtThePrompt({"wine", Install(windowsDir)}, windowsDir);
+  EXPECT_EQ(onWindows, onLinux);
+  EXPECT_NE(onLinux.back().find("here:  half"), std::string::npos) << "the prompt is in view";
+}
+
+// A console window made for this run alone would vanish with the last
+// lines; one shared with a command interpreter stays.
+struct StartCase {
+  const char* name;
+  bool fromCommandInterpreter;
+  bool waitsForAKey;
+};
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowsConsoleStart : public WindowsConsole,
+                            public testing::WithParamInterface<StartCase> {};
+
+TEST_P(WindowsConsoleStart, WaitsForAKeyOnlyInAWindowOfItsOwn) {
+  AddonDir dir;  // no KORVELLA.CFG: the run ends at once with 1
+  const std::string copy = Install(dir);
+  std::vector<std::string> argv = {"wine", copy};
+  if (GetParam().fromCommandInterpreter) argv = {"wine", "cmd", "/c", "KORVCONV.EXE"};
+  VtermPty term(25, 80);
+  ASSERT_TRUE(term.Start(argv, dir.path(), {"WINEDEBUG=-all"}));
+  ASSERT_TRUE(term.WaitForText("is missing from this directory", 30000)) << term.ScreenText();
+  if (GetParam().waitsForAKey) {
+    ASSERT_TRUE(term.WaitForText(kWaitLine)) << term.ScreenText();
+    term.PumpIdle(300);
+    EXPECT_FALSE(term.Exited()) << "ended without waiting";
+    term.Send("x");
+  }
+  ASSERT_TRUE(term.WaitExit(30000)) << term.ScreenText();
+  EXPECT_EQ(term.ExitCode(), 1);
+  EXPECT_EQ(term.ScreenText().find(kWaitLine) != std::string::npos, GetParam().waitsForAKey)
+      << term.ScreenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, WindowsConsoleStart,
+    testing::Values(StartCase{"own_window", false, true},
+                    StartCase{"from_command_interpreter", true, false}),
+    [](const testing::TestParamInfo<StartCase>& p) { return std::string(p.param.name); });
+
+}  // namespace

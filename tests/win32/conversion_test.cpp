@@ -1,0 +1,134 @@
+// Whole runs of korvconv.exe, started as Windows starts a program from a
+// batch file: input through a pipe, checked by the exit code and by the
+// bytes of the files it leaves behind.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/win32/child_run.h"
+#include "tests/win32/scratch.h"
+
+namespace {
+
+using win32test::ScratchDir;
+
+std::string Crlf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+const std::string kSampleCfg =
+    Crlf({"Ironhold Keep BBS", "C:\\DOORS\\LORD\\", "Ravenshadow", "Marta Okonkwo", "7", "2",
+          "125000", "1234567", "42", "1500", "11", "C:\\DOORS\\LORD\\KORVELLA\\"});
+// What the Linux build writes for the sample and the handle "Sysop".
+const std::string kSampleDat =
+    Crlf({"C:\\DOORS\\LORD\\", "C:\\DOORS\\LORD\\KORVELLA\\", "SYSOP", "Ironhold Keep BBS",
+          "Ravenshadow", "Marta Okonkwo", "7", "11", "2", "1234567", "125000", "42", "1500"});
+
+struct RunCase {
+  const char* name;
+  const char* cfg;       // nullptr: no KORVELLA.CFG
+  const char* oldDat;    // nullptr: no earlier KORVELLA.DAT
+  bool datReadOnly;
+  int expectedExit;
+  const char* expectedDat;  // nullptr: no KORVELLA.DAT afterwards
+  const char* expectedLine;  // in the output
+  const char* lockLeft;      // a run-time error leaves its lock file on disk
+};
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+class ConversionTest : public testing::TestWithParam<RunCase> {
+ protected:
+  win32test::ChildResult Run(const std::string& input) {
+    const auto program = dir_ / "KORVCONV.EXE";
+    std::filesystem::copy_file(KORVCONV_EXE, program);
+    return win32test::RunChild(program, input, dir_.path());
+  }
+  ScratchDir dir_;
+};
+
+TEST_P(ConversionTest, EndsAsOnLinux) {
+  const RunCase& c = GetParam();
+  if (c.cfg != nullptr) dir_.Write("KORVELLA.CFG", c.cfg);
+  if (c.oldDat != nullptr) dir_.Write("KORVELLA.DAT", c.oldDat);
+  if (c.datReadOnly) win32test::SetReadOnly(dir_ / "KORVELLA.DAT", true);
+  const win32test::ChildResult result = Run("Sysop\r\n\r\n");
+  EXPECT_EQ(result.exitCode, c.expectedExit) << result.output;
+  if (c.expectedDat == nullptr) {
+    EXPECT_FALSE(dir_.Has("KORVELLA.DAT"));
+  } else {
+    EXPECT_EQ(dir_.Read("KORVELLA.DAT"), c.expectedDat);
+  }
+  EXPECT_NE(result.output.find(c.expectedLine), std::string::npos) << result.output;
+  // No temporary file is left, and no lock file but the one a run-time
+  // error ended the run with.
+  std::vector<std::string> expected = {"KORVCONV.EXE"};
+  if (c.cfg != nullptr) expected.push_back("KORVELLA.CFG");
+  if (c.lockLeft != nullptr) expected.push_back(c.lockLeft);
+  if (c.expectedDat != nullptr) expected.push_back("KORVELLA.DAT");
+  std::sort(expected.begin(), expected.end());
+  std::string listing;
+  for (const std::string& name : expected) listing += name + " ";
+  EXPECT_EQ(dir_.Listing(), listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ConversionTest,
+    testing::Values(
+        RunCase{"sample_gives_the_linux_bytes", kSampleCfg.c_str(), nullptr, false, 0,
+                kSampleDat.c_str(), "Verified creation of your new KORVELLA.DAT file.", nullptr},
+        RunCase{"earlier_dat_is_replaced", kSampleCfg.c_str(), "old", false, 0,
+                kSampleDat.c_str(), "Your Sysop Handle:     SYSOP", nullptr},
+        RunCase{"missing_cfg_ends_with_1", nullptr, nullptr, false, 1, nullptr,
+                "The file KORVELLA.CFG is missing from this directory.", nullptr},
+        RunCase{"bad_number_ends_with_106", "B\r\nL\r\nO\r\nR\r\n12x\r\n", nullptr, false, 106,
+                nullptr, "Runtime error 106 at ", "KORVELLA.CFX"},
+        RunCase{"read_only_dat_ends_with_5_and_stands", kSampleCfg.c_str(), "old", true, 5,
+                "old", "Runtime error 005 at ", "KORVELLA.DAX"}),
+    [](const testing::TestParamInfo<RunCase>& p) { return std::string(p.param.name); });
+
+TEST_F(ConversionTest, TheDirectoryShownEndsWithABackslash) {
+  dir_.Write("KORVELLA.CFG", kSampleCfg);
+  const win32test::ChildResult result = Run("Sysop\r\n\r\n");
+  const std::string dir = dir_.path().string() + "\\";
+  EXPECT_NE(result.output.find("Looking in directory:  " + dir + "\n"), std::string::npos)
+      << result.output;
+}
+
+// A directory whose name the code page cannot hold is one the program
+// cannot name: it ends before any file is touched.
+TEST_F(ConversionTest, ADirectoryNamedOutsideTheCodePageEndsWith3) {
+  const auto inside = dir_.path() / L"\u20AC";
+  std::filesystem::create_directory(inside);
+  std::filesystem::copy_file(KORVCONV_EXE, inside / "KORVCONV.EXE");
+  std::ofstream(inside / "KORVELLA.CFG", std::ios::binary) << kSampleCfg;
+  const win32test::ChildResult result =
+      win32test::RunChild(inside / "KORVCONV.EXE", "Sysop\r\n\r\n", inside);
+  EXPECT_EQ(result.exitCode, 3) << result.output;
+  EXPECT_NE(result.output.find("Runtime error 003 at "), std::string::npos) << result.output;
+  EXPECT_FALSE(std::filesystem::exists(inside / "KORVELLA.DAT"));
+}
+
+// A lock file left behind by a program that ended while holding it: the run
+// waits the 55 ticks (3 s of the real clock), then takes it over.
+TEST_F(ConversionTest, AStaleLockIsTakenOverAfter55Ticks) {
+  dir_.Write("KORVELLA.CFG", kSampleCfg);
+  dir_.Write("KORVELLA.CFX", "");
+  const auto start = std::chrono::steady_clock::now();
+  const win32test::ChildResult result = Run("Sysop\r\n\r\n");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(dir_.Read("KORVELLA.DAT"), kSampleDat);
+  EXPECT_FALSE(dir_.Has("KORVELLA.CFX"));
+  EXPECT_GE(waited, std::chrono::milliseconds(3000));
+}
+
+}  // namespace
