@@ -31,8 +31,10 @@ int ErrnoFromWin32(DWORD err) {
   switch (err) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return ENOSPC;
-    case ERROR_INVALID_HANDLE: return EBADF;
-    case ERROR_ACCESS_DENIED: return EACCES;
+    // A standard handle not open for writing is refused as access: it is
+    // the closed descriptor of Linux (6).
+    case ERROR_INVALID_HANDLE:
+    case ERROR_ACCESS_DENIED: return EBADF;
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA: return EPIPE;
     default: return EIO;

@@ -206,6 +206,47 @@ TEST_F(WindowsConsole, CtrlCAtThePromptEndsTheRunWith255) {
   EXPECT_FALSE(dir.Has("KORVELLA.DAX"));
 }
 
+// The screen after the window shrinks at the prompt: the prompt's part of
+// the screen, cut at the new right edge, as the Linux build shows it.
+std::vector<std::string> ShrunkAtThePrompt(const std::vector<std::string>& argv,
+                                           const AddonDir& dir) {
+  VtermPty term(25, 80);
+  EXPECT_TRUE(term.Start(argv, dir.path(), {"WINEDEBUG=-all"}));
+  EXPECT_TRUE(term.WaitForText("Enter your Sysop Handle", 30000)) << term.ScreenText();
+  term.PumpIdle(500);
+  term.Resize(15, 60);
+  term.PumpIdle(500);
+  term.Send("half");
+  EXPECT_TRUE(term.WaitForText("here:  half")) << term.ScreenText();
+  term.PumpIdle(300);
+  std::vector<std::string> rows;
+  for (int r = 1; r <= term.Rows(); ++r) {
+    // Rows holding the directory differ in its spelling and where it is cut.
+    const std::string text = term.RowText(r);
+    rows.push_back(text.find("tmp") == std::string::npos ? text : "<DIR>");
+  }
+  term.Send("\r");
+  EXPECT_TRUE(term.WaitForText("PAUSE")) << term.ScreenText();
+  term.Send("x");
+  term.PumpIdle(500);
+  term.Send("x");  // the Windows console made for this run alone waits for a key
+  EXPECT_TRUE(term.WaitExit(30000));
+  EXPECT_EQ(term.ExitCode(), 0);
+  return rows;
+}
+
+TEST_F(WindowsConsole, AResizeAtThePromptDrawsThePromptAsTheLinuxBuildDoes) {
+  AddonDir linuxDir;
+  linuxDir.Write("KORVELLA.CFG", kSampleCfg);
+  const std::vector<std::string> onLinux =
+      ShrunkAtThePrompt({linuxDir.InstallProgram("KORVCONV")}, linuxDir);
+  AddonDir windowsDir;
+  windowsDir.Write("KORVELLA.CFG", kSampleCfg);
+  const std::vector<std::string> onWindows = ShrunkAtThePrompt({"wine", Install(windowsDir)}, windowsDir);
+  EXPECT_EQ(onWindows, onLinux);
+  EXPECT_NE(onLinux.back().find("here:  half"), std::string::npos) << "the prompt is in view";
+}
+
 // A console window made for this run alone would vanish with the last
 // lines; one shared with a command interpreter stays.
 struct StartCase {

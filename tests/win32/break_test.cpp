@@ -1,9 +1,11 @@
 // Ctrl-C on Windows comes on a thread of its own: it must still end a read
-// that blocks on a pipe and a wait for a directory change, at once.
+// that blocks on a pipe and a wait for the lock file, at once, and a write
+// that blocks on a full pipe once the output's grace is spent.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "rtl/ctrlbreak.h"
@@ -11,6 +13,7 @@
 #include "rtl/dosfile.h"
 #include "rtl/exitseq.h"
 #include "rtl/runerror.h"
+#include "rtl/stdout_text.h"
 #include "rtl/win32/breakevent.h"
 #include "rtl/win32/handles.h"
 #include "tests/win32/scratch.h"
@@ -64,6 +67,29 @@ TEST_F(BreakTest, EndsTheWaitForTheLockFileToChange) {
   const auto waited = std::chrono::steady_clock::now() - start;
   press.join();
   EXPECT_LT(waited, std::chrono::milliseconds(2500));
+}
+
+// A reader that stopped reading must not hold the ending run: after the
+// Ctrl-C the output has its grace of about a second, then the rest goes.
+TEST_F(BreakTest, ABlockedWriteToAFullPipeEndsWithinTheGrace) {
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, nullptr, 4096));
+  const HANDLE savedOut = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  ::SetStdHandle(STD_OUTPUT_HANDLE, writeEnd);
+  const std::string lots(1 << 20, 'x');
+  std::thread press = PressCtrlCSoon();
+  const auto start = std::chrono::steady_clock::now();
+  const int err = rtl::WriteOutput(1, lots.data(), lots.size());
+  const auto waited = std::chrono::steady_clock::now() - start;
+  press.join();
+  ::SetStdHandle(STD_OUTPUT_HANDLE, savedOut);
+  ::CloseHandle(writeEnd);
+  ::CloseHandle(readEnd);
+  rtl::BreakPressed = 0;
+  EXPECT_EQ(err, 0) << "the rest is dropped for the ending run, not failed";
+  EXPECT_GE(waited, std::chrono::milliseconds(rtl::kBreakGraceMs));
+  EXPECT_LT(waited, std::chrono::milliseconds(rtl::kBreakGraceMs + 2000));
 }
 
 }  // namespace
