@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "lock/lordlock.h"
+#include "lordlock/lordlock.h"
 #include "rtl/dirwatch.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "lock/lordlock.h"
+#include "lordlock/lordlock.h"
 #include "rtl/runerror.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "converter/program_state.h"
 #include "rtl/console/crt.h"
 #include "rtl/dosfile.h"
-#include "rtl/dosname.h"
+#include "rtl/dospath.h"
 #include "rtl/progpath.h"
 #include "rtl/runerror.h"
 #include "velmorra/colour_writer.h"
@@ -46,8 +46,7 @@ void ShowWhereItLooks() {
 }  // namespace
 
 rtl::String ProgramDirectory(const rtl::String& programPath) {
-  const std::size_t start = rtl::dos::LastComponentStart(programPath.view());
-  return rtl::String(programPath.view().substr(0, start));
+  return rtl::String(rtl::dos::DirectoryPart(programPath.view()));
 }
 
 void DeriveFileNames(const rtl::String& programPath) {

@@ -43,12 +43,12 @@ void RequireGoodKey(const console::Key& key) {
 void DecodeAlone(const std::vector<std::uint8_t>& bytes, const std::vector<bool>& pauses) {
   console::KeyDecoder decoder;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    console::DecoderFeed(decoder, bytes[i]);
-    Require(decoder.count <= 2, "one byte gives at most two keys");
+    decoder.Feed(bytes[i]);
+    Require(decoder.Queued() <= 2, "one byte gives at most two keys");
     // A pause in typing: an Esc waiting alone becomes a key.
-    if (pauses[i] && console::DecoderWantsTimeout(decoder)) console::DecoderTimeout(decoder);
+    if (pauses[i] && decoder.WantsTimeout()) decoder.Timeout();
     console::Key key;
-    while (console::DecoderPop(decoder, key)) RequireGoodKey(key);
+    while (decoder.Pop(key)) RequireGoodKey(key);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "rtl/dir_listing.h"
 #include "rtl/dosname.h"
 #include "rtl/sys.h"
 
@@ -46,21 +47,19 @@ bool IsDanglingLink(const String& name) {
 
 bool OtherCaseVariantExists(const String& name) {
   const std::string_view whole = name.view();
-  const std::size_t start = LastComponentStart(whole);
-  const std::string_view base = whole.substr(start);
+  const std::string_view base = whole.substr(LastComponentStart(whole));
   // The directory as named, its trailing slash kept so that "/" stays "/".
-  const std::string_view dir = start == 0 ? std::string_view(".") : whole.substr(0, start);
-  DIR* listing = sys::OpenDir(CName(dir).text);
-  if (listing == nullptr) return false;
+  const std::string_view dir = DirectoryToOpen(whole);
+  sys::DirListing listing(CName(dir).text);
+  if (!listing.IsOpen()) return false;
   bool found = false;
   while (!found) {
-    const dirent* entry = sys::ReadDir(listing);
+    const dirent* entry = listing.Next();
     if (entry == nullptr) break;
     const std::string_view entryName(entry->d_name);
     found = entryName != base && EqualIgnoringCase(entryName, base) &&
             IsRegularFile(dir, entryName);
   }
-  sys::CloseDir(listing);
   return found;
 }
 

@@ -1,3 +1,5 @@
+#include "rtl/doserror.h"
+
 #include <cerrno>
 #include <cstring>
 

@@ -7,26 +7,23 @@
 #include <cstring>
 
 #include "rtl/ctrlbreak.h"
+#include "rtl/dir_listing.h"
 #include "rtl/dosname.h"
+#include "rtl/eintr_retry.h"
+#include "rtl/owned_fd.h"
 #include "rtl/sys.h"
 
 namespace rtl::dos {
 namespace {
-
-// The read-only attribute of DOS: no write permission bit at all. Checked by
-// the layer itself, so it also holds for root.
-bool ReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
 int Fail(Doing doing, const char* path) { return DosErrorFromErrno(errno, doing, path); }
 
 // Opens the resolved name; a signal that interrupts the open is a Ctrl-C
 // check and a retry.
 int OpenRetrying(const char* path, int flags, mode_t mode, bool lockFile) {
-  for (;;) {
-    const int fd = lockFile ? sys::OpenLockFile(path, flags, mode) : sys::Open(path, flags, mode);
-    if (fd >= 0 || errno != EINTR) return fd;
-    CheckBreakInFileOp();
-  }
+  return RetryOnEintr(
+      [&] { return lockFile ? sys::OpenLockFile(path, flags, mode) : sys::Open(path, flags, mode); },
+      CheckBreakInFileOp);
 }
 
 // The attribute byte DOS would show for an entry.
@@ -38,7 +35,7 @@ std::uint8_t AttrOf(std::string_view own, const char* path, const struct stat& l
   }
   std::uint8_t attr = 0;
   if (S_ISDIR(st.st_mode)) attr |= kAttrDirectory;
-  if (ReadOnly(st)) attr |= kAttrReadOnly;
+  if (IsReadOnly(st)) attr |= kAttrReadOnly;
   if (!own.empty() && own.front() == '.') attr |= kAttrHidden;
   return attr;
 }
@@ -56,12 +53,10 @@ bool IsWritableKind(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISC
 // What was opened must still be of the kind looked at before the open (an
 // entry can change in between): otherwise it is closed again and refused.
 int KeepIfItIs(int fd, bool (*kind)(const struct stat&), Handle& out) {
+  sys::OwnedFd opened(fd);
   struct stat st {};
-  if (sys::Fstat(fd, &st) != 0 || !kind(st)) {
-    sys::Close(fd);
-    return kAccessDenied;
-  }
-  out = fd;
+  if (sys::Fstat(fd, &st) != 0 || !kind(st)) return kAccessDenied;
+  out = opened.Release();
   return 0;
 }
 
@@ -114,7 +109,7 @@ int Create(const String& name, Handle& out) {
   const CName path(entry.name);
   struct stat st {};
   const bool existed = sys::Stat(path.text, &st) == 0;
-  if (existed && (ReadOnly(st) || !IsWritableKind(st))) return kAccessDenied;
+  if (existed && (IsReadOnly(st) || !IsWritableKind(st))) return kAccessDenied;
   const int fd = OpenRetrying(path.text, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY |
                                              O_CLOEXEC, 0666, false);
   if (fd < 0) return Fail(Doing::Write, path.text);
@@ -142,27 +137,19 @@ int CreateNew(const String& name, Handle& out) {
 int Read(Handle h, void* buf, std::size_t count, std::size_t& got) {
   got = 0;
   CheckBreakInFileOp();
-  for (;;) {
-    const ssize_t n = sys::Read(h, buf, count);
-    if (n >= 0) {
-      got = static_cast<std::size_t>(n);
-      return 0;
-    }
-    if (errno != EINTR) return Fail(Doing::Read, nullptr);
-    CheckBreakInFileOp();
-  }
+  const ssize_t n = RetryOnEintr([&] { return sys::Read(h, buf, count); }, CheckBreakInFileOp);
+  if (n < 0) return Fail(Doing::Read, nullptr);
+  got = static_cast<std::size_t>(n);
+  return 0;
 }
 
 int Write(Handle h, const void* buf, std::size_t count) {
   CheckBreakInFileOp();
   const auto* bytes = static_cast<const unsigned char*>(buf);
   while (count > 0) {
-    const ssize_t n = sys::Write(h, bytes, count);
-    if (n < 0) {
-      if (errno != EINTR) return Fail(Doing::Write, nullptr);
-      CheckBreakInFileOp();
-      continue;
-    }
+    const ssize_t n =
+        RetryOnEintr([&] { return sys::Write(h, bytes, count); }, CheckBreakInFileOp);
+    if (n < 0) return Fail(Doing::Write, nullptr);
     if (n == 0) return kDiskWriteError;  // fewer bytes written than asked
     bytes += n;
     count -= static_cast<std::size_t>(n);
@@ -173,17 +160,13 @@ int Write(Handle h, const void* buf, std::size_t count) {
 
 int Commit(Handle h) {
   CheckBreakInFileOp();
-  for (;;) {
-    if (sys::Fsync(h) == 0) return 0;
-    if (errno == EINVAL || errno == EROFS) {
-      // A device or a file system that has nothing to flush.
-      struct stat st {};
-      if (sys::Fstat(h, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return 0;
-      return Fail(Doing::Write, nullptr);
-    }
-    if (errno != EINTR) return Fail(Doing::Write, nullptr);
-    CheckBreakInFileOp();
+  if (RetryOnEintr([h] { return sys::Fsync(h); }, CheckBreakInFileOp) == 0) return 0;
+  if (errno == EINVAL || errno == EROFS) {
+    // A device or a file system that has nothing to flush.
+    struct stat st {};
+    if (sys::Fstat(h, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return 0;
   }
+  return Fail(Doing::Write, nullptr);
 }
 
 int Close(Handle h) {
@@ -200,7 +183,7 @@ int Delete(const String& name) {
   const CName path(entry.name);
   if (!entry.found) return DosErrorFromErrno(ENOENT, Doing::Delete, path.text);
   if (S_ISDIR(entry.st.st_mode)) return kAccessDenied;
-  if (!S_ISLNK(entry.st.st_mode) && ReadOnly(entry.st)) return kAccessDenied;
+  if (!S_ISLNK(entry.st.st_mode) && IsReadOnly(entry.st)) return kAccessDenied;
   if (sys::Unlink(path.text) != 0) return Fail(Doing::Delete, path.text);
   return 0;
 }
@@ -224,9 +207,9 @@ int FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found) {
     return 0;
   }
 
-  const CName dir(start == 0 ? std::string_view(".") : pattern.view().substr(0, start));
-  DIR* listing = sys::OpenDir(dir.text);
-  if (listing == nullptr) {
+  const CName dir(DirectoryToOpen(pattern.view()));
+  sys::DirListing listing(dir.text);
+  if (!listing.IsOpen()) {
     if (errno == ENOENT || errno == ENOTDIR) return kPathNotFound;
     return Fail(Doing::Search, dir.text);
   }
@@ -242,7 +225,7 @@ int FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found) {
   }
   for (;;) {
     errno = 0;
-    const dirent* e = sys::ReadDir(listing);
+    const dirent* e = listing.Next();
     if (e == nullptr) {
       if (errno != 0) result = Fail(Doing::Search, dir.text);
       break;
@@ -264,7 +247,6 @@ int FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found) {
     found.attr = attr;
     result = 0;
   }
-  sys::CloseDir(listing);
   if (result != 0) found = SearchRec{};
   return result;
 }

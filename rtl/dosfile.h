@@ -8,31 +8,15 @@
 // honoured for every user, root included.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 
 #include "rtl/bstring.h"
+#include "rtl/doserror.h"
 
 namespace rtl::dos {
-
-// DOS error codes used by the run-time.
-inline constexpr int kFileNotFound = 2;
-inline constexpr int kPathNotFound = 3;
-inline constexpr int kTooManyOpenFiles = 4;
-inline constexpr int kAccessDenied = 5;
-inline constexpr int kInvalidHandle = 6;
-inline constexpr int kNoMoreFiles = 18;
-inline constexpr int kDiskWriteError = 101;
-inline constexpr int kFileNotAssigned = 102;
-inline constexpr int kFileNotOpen = 103;
-inline constexpr int kFileNotOpenForInput = 104;
-inline constexpr int kFileNotOpenForOutput = 105;
-inline constexpr int kInvalidNumericFormat = 106;
-inline constexpr int kDiskWriteProtected = 150;
-inline constexpr int kDriveNotReady = 152;
-inline constexpr int kDeviceWriteFault = 160;
-inline constexpr int kDeviceReadFault = 161;
-inline constexpr int kHardwareFailure = 162;
 
 // Attribute bits of the directory search.
 inline constexpr std::uint8_t kAttrReadOnly = 0x01;
@@ -43,25 +27,12 @@ inline constexpr std::uint8_t kAttrDirectory = 0x10;
 inline constexpr std::uint8_t kAttrArchive = 0x20;
 inline constexpr std::uint8_t kAttrAny = 0x3F;
 
+// The read-only attribute of DOS: no write permission bit at all. Checked by
+// the layer itself, so it also holds for root.
+inline bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
+
 using Handle = int;
 inline constexpr Handle kNoHandle = -1;
-
-// What the operation was doing when errno came back; EIO and the errno
-// values DOS has no name for map by it. A creation counts as a Write.
-enum class Doing { Open, Read, Write, Close, Delete, Search, Other };
-
-// errno to DOS code: ENOENT 2 (3 when the directory path names is missing),
-// ENOTDIR, ENAMETOOLONG and ELOOP 3, EMFILE/ENFILE 4, EACCES/EPERM/EISDIR
-// (and ETXTBSY, EBUSY, ENOTEMPTY) 5, EBADF 6, EEXIST 80, ENOSPC/EDQUOT/EFBIG
-// 101, EROFS 150, ENXIO/ENODEV 152, EIO 160 on a write, close or delete and
-// 161 otherwise. Any other errno: 161 on a read, 160 on a write or close, else
-// 5.
-int DosErrorFromErrno(int err, Doing doing, const char* path = nullptr);
-
-// The errno values by which a file system that keeps no owners or modes
-// (FAT and NTFS through FUSE, many network shares), or a run without the
-// right, refuses to set them: ENOSYS, ENOTSUP, EPERM, EINVAL.
-bool RefusedAsKeptByNone(int err);
 
 // The name under which an existing entry stands (case-insensitive match of the
 // last component, exact match first); the name itself when nothing matches.
@@ -79,7 +50,6 @@ int Create(const String& name, Handle& out);
 // Creates a new empty file only if no entry of that name exists (O_EXCL,
 // never through a symbolic link); 80 "file exists" when one does. The file
 // has at least the owner's write bit, as for Create.
-inline constexpr int kFileExists = 80;
 int CreateNew(const String& name, Handle& out);
 
 // Reads up to count bytes; got is 0 at the end of the file.

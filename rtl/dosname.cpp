@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "rtl/dir_listing.h"
 #include "rtl/dosfile.h"
 #include "rtl/sys.h"
 
@@ -22,19 +23,6 @@ bool HasLetters(std::string_view text) {
 
 }  // namespace
 
-CName::CName(const String& name) : CName(name.view()) {}
-
-CName::CName(std::string_view name) {
-  const std::size_t n = std::min(name.size(), sizeof text - 1);
-  std::memcpy(text, name.data(), n);
-  text[n] = '\0';
-}
-
-std::size_t LastComponentStart(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? 0 : slash + 1;
-}
-
 int LookUp(const String& name, Entry& entry) {
   entry = Entry{};
   entry.name = name;
@@ -49,9 +37,9 @@ int LookUp(const String& name, Entry& entry) {
   const std::string_view last = name.view().substr(start);
   if (last.empty() || !HasLetters(last)) return 0;  // no other case to find
 
-  const CName dir(start == 0 ? std::string_view(".") : name.view().substr(0, start));
-  DIR* listing = sys::OpenDir(dir.text);
-  if (listing == nullptr) {
+  const CName dir(DirectoryToOpen(name.view()));
+  sys::DirListing listing(dir.text);
+  if (!listing.IsOpen()) {
     // A missing directory is the caller's ENOENT (2 or 3); an unreadable one
     // leaves only the exact name.
     if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) return 0;
@@ -64,7 +52,7 @@ int LookUp(const String& name, Entry& entry) {
   int failure = 0;
   for (;;) {
     errno = 0;
-    const dirent* e = sys::ReadDir(listing);
+    const dirent* e = listing.Next();
     if (e == nullptr) {
       if (errno != 0) failure = DosErrorFromErrno(errno, Doing::Search, dir.text);
       break;
@@ -75,7 +63,6 @@ int LookUp(const String& name, Entry& entry) {
       any = true;
     }
   }
-  sys::CloseDir(listing);
   if (failure != 0) return failure;
   if (!any) return 0;
 

@@ -8,19 +8,9 @@
 #include <string_view>
 
 #include "rtl/bstring.h"
+#include "rtl/dospath.h"
 
 namespace rtl::dos {
-
-// A name as the system takes it: NUL-terminated, cut at an embedded NUL as
-// DOS cuts an ASCIIZ name.
-struct CName {
-  char text[256];
-  explicit CName(const String& name);
-  explicit CName(std::string_view name);
-};
-
-// Where the last component starts: after the last '/', else 0.
-std::size_t LastComponentStart(std::string_view path);
 
 // Equal but for the case of the letters a-z and A-Z.
 bool EqualIgnoringCase(std::string_view a, std::string_view b);

@@ -1,14 +1,11 @@
 // The DOS rules for names that need no file system: case and wildcards.
 #include <algorithm>
 
+#include "rtl/ascii.h"
 #include "rtl/dosname.h"
 
 namespace rtl::dos {
 namespace {
-
-unsigned char Upper(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
-}
 
 // One part (name or extension) as DOS matches it in its blank-padded field:
 // past its end a name has only padding, which '?' matches and any other
@@ -21,7 +18,7 @@ bool MatchesPart(std::string_view pattern, std::string_view part) {
     if (p == '*') return true;
     if (p == '?') continue;
     if (i >= part.size()) return false;
-    if (Upper(p) != Upper(static_cast<unsigned char>(part[i]))) return false;
+    if (AsciiUpper(p) != AsciiUpper(static_cast<unsigned char>(part[i]))) return false;
   }
   return true;
 }
@@ -42,7 +39,7 @@ Split AtLastDot(std::string_view text) {
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(static_cast<unsigned char>(a[i])) != Upper(static_cast<unsigned char>(b[i]))) {
+    if (AsciiUpper(static_cast<unsigned char>(a[i])) != AsciiUpper(static_cast<unsigned char>(b[i]))) {
       return false;
     }
   }

@@ -14,6 +14,8 @@ namespace rtl {
 using CleanupFn = void (*)();
 
 // Registers a clean-up; registering the same function twice keeps one entry.
+// A clean-up that finds no room (a few are foreseen) ends the run with the
+// run-time error kUnexpectedFailureCode instead of being left out.
 void AtExitSequence(CleanupFn fn);
 void RemoveExitCleanup(CleanupFn fn);
 

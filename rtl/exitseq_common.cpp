@@ -27,7 +27,9 @@ void AtExitSequence(CleanupFn fn) {
   for (int i = 0; i < count; ++i) {
     if (cleanups[static_cast<std::size_t>(i)] == fn) return;
   }
-  if (count == kMaxCleanups) return;
+  // A clean-up left out would leave what it guards behind without a word:
+  // the run ends here instead, before the caller makes anything to clean up.
+  if (count == kMaxCleanups) RaiseRunError(kUnexpectedFailureCode);
   cleanups[static_cast<std::size_t>(count)] = fn;
   cleanupCount.store(count + 1);
 }

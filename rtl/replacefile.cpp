@@ -11,7 +11,9 @@
 #include <string_view>
 
 #include "rtl/ctrlbreak.h"
+#include "rtl/dospath.h"
 #include "rtl/exitseq.h"
+#include "rtl/owned_fd.h"
 #include "rtl/replacefile_steps.h"
 #include "rtl/replacefile_temp.h"
 #include "rtl/sys.h"
@@ -22,21 +24,6 @@ namespace rtl::dos {
 void RemoveFileNow(const char* path) { ::unlink(path); }
 
 namespace {
-
-struct CPath {
-  char text[256];
-};
-CPath PathOf(const String& name) {
-  CPath path{};
-  std::memcpy(path.text, name.bytes(), name.length());
-  path.text[name.length()] = '\0';
-  return path;
-}
-
-std::string_view DirectoryOf(std::string_view path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
-}
 
 bool InOurGroups(gid_t gid) {
   if (gid == ::getegid()) return true;
@@ -67,7 +54,8 @@ void RandomBytes(unsigned char (&random)[kTempSuffixLength]) {
 }
 
 int CreateTemp(Replacement& r, mode_t mode) {
-  const std::string_view dir = DirectoryOf(r.target.view());
+  const std::string_view dir = DirectoryPart(r.target.view());
+  WatchForTemp();
   for (int attempt = 0; attempt < 16; ++attempt) {
     unsigned char random[kTempSuffixLength];
     RandomBytes(random);
@@ -110,20 +98,14 @@ void DropTemp(Replacement& r) {
 int OpenInPlace(Replacement& r) {
   DropTemp(r);
   r.inPlace = true;
-  const CPath path = PathOf(r.target);
-  const int fd = sys::Open(path.text, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno, Doing::Write, path.text);
+  const CName path(r.target);
+  sys::OwnedFd earlier(
+      sys::Open(path.text, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!earlier.IsOpen()) return DosErrorFromErrno(errno, Doing::Write, path.text);
   struct stat st {};
-  if (sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    sys::Close(fd);
-    return kAccessDenied;
-  }
-  r.handle = fd;
+  if (sys::Fstat(earlier.get(), &st) != 0 || !S_ISREG(st.st_mode)) return kAccessDenied;
+  r.handle = earlier.Release();
   return 0;
-}
-
-bool IsReadOnly(const struct stat& st) {
-  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 // A directory the file system cannot flush (FUSE, network shares, some
@@ -135,15 +117,13 @@ bool FlushUnsupported(int err) {
 int FlushDirectoryOf(const char* path) {
   char dir[kTempPathMax];
   // A name with no directory part is in the current directory.
-  const std::string_view named = DirectoryOf(path);
-  const std::string_view d = named.empty() ? std::string_view(".") : named;
+  const std::string_view d = DirectoryToOpen(path);
   std::snprintf(dir, sizeof dir, "%.*s", static_cast<int>(d.size()), d.data());
-  const int fd = sys::Open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno, Doing::Write, dir);
-  const int synced = sys::Fsync(fd);
-  const int err = errno;
-  sys::Close(fd);
-  if (synced != 0 && !FlushUnsupported(err)) return DosErrorFromErrno(err, Doing::Write, dir);
+  const sys::OwnedFd listing(sys::Open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing.IsOpen()) return DosErrorFromErrno(errno, Doing::Write, dir);
+  if (sys::Fsync(listing.get()) != 0 && !FlushUnsupported(errno)) {
+    return DosErrorFromErrno(errno, Doing::Write, dir);
+  }
   return 0;
 }
 
@@ -156,7 +136,7 @@ int Fail(Replacement& r, int code) {
 // and mode, or the earlier file is written in place.
 int BeginKeeping(Replacement& r, const struct stat& st) {
   if (!CanKeepOwner(st)) return OpenInPlace(r);
-  const CPath path = PathOf(r.target);
+  const CName path(r.target);
   int code = CreateTemp(r, 0600);
   if (code == 0) code = KeepAttributes(path.text, st, r.handle);
   if (code == kCannotKeep) return OpenInPlace(r);
@@ -191,13 +171,13 @@ int OverwriteEarlier(Replacement& r) {
 int BeginReplace(const String& name, Replacement& r) {
   r = Replacement{};
   r.target = ResolveName(name);
-  const CPath target = PathOf(r.target);
+  const CName target(r.target);
   struct stat st {};
   if (sys::Lstat(target.text, &st) == 0) {
     if (S_ISDIR(st.st_mode)) return kAccessDenied;
     if (S_ISREG(st.st_mode)) {
       if (IsReadOnly(st)) return kAccessDenied;
-      RemoveStaleTemporaryFiles(DirectoryOf(target.text));
+      RemoveStaleTemporaryFiles(DirectoryPart(target.text));
       r.earlier = true;
       return BeginKeeping(r, st);
     }
@@ -205,11 +185,12 @@ int BeginReplace(const String& name, Replacement& r) {
   } else if (errno != ENOENT) {
     return DosErrorFromErrno(errno, Doing::Open, target.text);
   }
-  RemoveStaleTemporaryFiles(DirectoryOf(target.text));
+  RemoveStaleTemporaryFiles(DirectoryPart(target.text));
   return BeginNew(r);
 }
 
 int WriteReplacement(Replacement& r, const void* buf, std::size_t count) {
+  if (StateOf(r) == ReplaceState::Idle) return kFileNotOpen;
   const auto* bytes = static_cast<const unsigned char*>(buf);
   r.content.insert(r.content.end(), bytes, bytes + count);
   if (!r.inPlace) return Write(r.handle, buf, count);
@@ -218,6 +199,7 @@ int WriteReplacement(Replacement& r, const void* buf, std::size_t count) {
 }
 
 int CommitReplace(Replacement& r) {
+  if (StateOf(r) == ReplaceState::Idle) return kFileNotOpen;
   if (r.inPlace) return OverwriteEarlier(r);
   if (sys::Fsync(r.handle) != 0) return Fail(r, DosErrorFromErrno(errno, Doing::Write));
   // A write by a user other than root has cleared any set-id bit.
@@ -231,7 +213,7 @@ int CommitReplace(Replacement& r) {
     return Fail(r, DosErrorFromErrno(errno, Doing::Close));
   }
   r.handle = kNoHandle;
-  const CPath target = PathOf(r.target);
+  const CName target(r.target);
   if (sys::Rename(r.temp, target.text) != 0) {
     const int err = errno;
     if (!r.earlier || !NameCannotBeTaken(err)) {

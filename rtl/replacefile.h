@@ -19,6 +19,25 @@
 // length and flushed, with terminating signals held, so the file is the old
 // one or the new one, whole; a write that fails on the way puts the old
 // bytes back.
+//
+// The states of a Replacement (StateOf), and what a signal handler, which
+// runs the exit sequence and ends the run, may rely on in each:
+//   Idle     nothing begun, or the replacement ended: it took the name,
+//            failed or was abandoned. None of its files is open, and the
+//            exit sequence has nothing of it to remove.
+//   ToTemp   the temporary file is open and being written. Its name is known
+//            to the exit sequence from before the file exists until it is
+//            renamed or removed, so a handler removes it and the earlier
+//            file stands untouched. The rename itself happens at most once:
+//            a handler after it finds the name gone and removes nothing.
+//   InPlace  the earlier file is open and still unchanged; the new bytes are
+//            only in memory, so a handler leaves the old file whole. The
+//            commit writes them over it with the terminating signals held:
+//            a handler runs only once the file is the old or the new one.
+// BeginReplace leads from Idle to ToTemp or InPlace (or leaves it Idle on a
+// failure); ToTemp turns into InPlace where the name cannot be taken over;
+// CommitReplace and AbandonReplace lead back to Idle. Writing to or
+// committing an Idle replacement is refused with 103, file not open.
 #pragma once
 
 #include <cstddef>
@@ -42,17 +61,24 @@ struct Replacement {
   std::vector<unsigned char> content;  // every byte written, for a write in place
 };
 
+enum class ReplaceState { Idle, ToTemp, InPlace };
+inline ReplaceState StateOf(const Replacement& r) {
+  if (r.handle == kNoHandle) return ReplaceState::Idle;
+  return r.inPlace ? ReplaceState::InPlace : ReplaceState::ToTemp;
+}
+
 // Opens the file that will replace `name`; 0 or a DOS error code. An earlier
 // entry that is read-only or a directory gives 5 before anything is created.
 int BeginReplace(const String& name, Replacement& r);
-// Adds bytes to the new file; 0 or a DOS error code.
+// Adds bytes to the new file; 0 or a DOS error code (103 when Idle).
 int WriteReplacement(Replacement& r, const void* buf, std::size_t count);
 // Flushes the new file to the disk, renames it over the earlier name,
 // flushes the directory, closes it (in place: writes it over the earlier
 // file). On failure the temporary file is removed and the earlier file
-// stands.
+// stands. Idle, nothing happens and the result is 103.
 int CommitReplace(Replacement& r);
-// Closes and removes the temporary file (in place: closes only).
+// Closes and removes the temporary file (in place: closes only); nothing
+// when Idle.
 void AbandonReplace(Replacement& r);
 
 }  // namespace rtl::dos

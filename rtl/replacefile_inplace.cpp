@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "rtl/eintr_retry.h"
 #include "rtl/exitseq.h"
 #include "rtl/replacefile_steps.h"
 #include "rtl/sys.h"
@@ -20,11 +21,9 @@ namespace {
 bool WriteAllAt(Handle h, const unsigned char* bytes, std::size_t count, std::size_t& done) {
   done = 0;
   while (done < count) {
-    const ssize_t n = sys::PWrite(h, bytes + done, count - done, static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    const ssize_t n = RetryOnEintr(
+        [&] { return sys::PWrite(h, bytes + done, count - done, static_cast<off_t>(done)); });
+    if (n < 0) return false;
     if (n == 0) {
       errno = ENOSPC;
       return false;
@@ -37,11 +36,9 @@ bool WriteAllAt(Handle h, const unsigned char* bytes, std::size_t count, std::si
 bool ReadAllAt(Handle h, unsigned char* bytes, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t n = sys::PRead(h, bytes + done, count - done, static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    const ssize_t n = RetryOnEintr(
+        [&] { return sys::PRead(h, bytes + done, count - done, static_cast<off_t>(done)); });
+    if (n < 0) return false;
     if (n == 0) break;  // shorter than it was a moment ago: nothing more to keep
     done += static_cast<std::size_t>(n);
   }
@@ -73,10 +70,8 @@ int Overwrite(Handle h, const unsigned char* bytes, std::size_t count) {
     PutBack(h, earlier, count, st.st_size);
     return DosErrorFromErrno(err, Doing::Write);
   }
-  for (;;) {
-    if (sys::Fsync(h) == 0) return 0;
-    if (errno != EINTR) return DosErrorFromErrno(errno, Doing::Write);
-  }
+  if (RetryOnEintr([h] { return sys::Fsync(h); }) == 0) return 0;
+  return DosErrorFromErrno(errno, Doing::Write);
 }
 
 }  // namespace

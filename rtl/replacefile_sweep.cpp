@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "rtl/dir_listing.h"
 #include "rtl/replacefile_steps.h"
 #include "rtl/replacefile_temp.h"
 #include "rtl/sys.h"
@@ -17,9 +18,9 @@ void RemoveStaleTemporaryFiles(std::string_view dir) {
   char path[512];
   const std::string_view listed = dir.empty() ? std::string_view("./") : dir;
   std::snprintf(path, sizeof path, "%.*s", static_cast<int>(listed.size()), listed.data());
-  DIR* listing = sys::OpenDir(path);
-  if (listing == nullptr) return;
-  while (const dirent* e = sys::ReadDir(listing)) {
+  sys::DirListing listing(path);
+  if (!listing.IsOpen()) return;
+  while (const dirent* e = listing.Next()) {
     const std::string_view own(e->d_name);
     if (!IsTemporaryFileName(own)) continue;
     const int length = std::snprintf(path, sizeof path, "%.*s%s", static_cast<int>(listed.size()),
@@ -29,7 +30,6 @@ void RemoveStaleTemporaryFiles(std::string_view dir) {
     struct stat st {};
     if (sys::Lstat(path, &st) == 0 && S_ISREG(st.st_mode)) sys::Unlink(path);
   }
-  sys::CloseDir(listing);
 }
 
 }  // namespace rtl::dos

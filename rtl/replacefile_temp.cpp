@@ -52,10 +52,9 @@ bool IsTemporaryFileName(std::string_view name) {
   return true;
 }
 
-void TrackTemp(const char* path) {
-  std::snprintf(pendingTemp, sizeof pendingTemp, "%s", path);
-  AtExitSequence(RemovePendingTemp);
-}
+void WatchForTemp() { AtExitSequence(RemovePendingTemp); }
+
+void TrackTemp(const char* path) { std::snprintf(pendingTemp, sizeof pendingTemp, "%s", path); }
 
 void ForgetTemp() {
   pendingTemp[0] = '\0';

@@ -18,6 +18,10 @@ bool FormatTempName(std::string_view dir, const unsigned char (&random)[kTempSuf
 // Whether a name is that of a replacement's temporary file.
 bool IsTemporaryFileName(std::string_view name);
 
+// Registers the removal with the exit sequence before a temporary file can
+// exist: a registration that finds no room ends the run there, with nothing
+// on disk. With no file tracked the removal does nothing.
+void WatchForTemp();
 // The temporary file now standing on disk: the exit sequence removes it.
 void TrackTemp(const char* path);
 // It took the name, or was removed: nothing is left to remove.

@@ -118,11 +118,6 @@ int Open(const char* path, int flags, mode_t mode) {
   return ::open(path, flags, mode);
 }
 
-int OpenAt(int dirfd, const char* path, int flags, mode_t mode) {
-  if (Fails(Op::Open)) return -1;
-  return ::openat(dirfd, path, flags, mode);
-}
-
 int OpenLockFile(const char* path, int flags, mode_t mode) {
   if (Fails(Op::LockCreate)) return -1;
   return ::open(path, flags, mode);
@@ -174,11 +169,6 @@ int Close(int fd) {
 int Rename(const char* from, const char* to) {
   if (Fails(Op::Rename)) return -1;
   return ::rename(from, to);
-}
-
-int RenameAt(int fromdir, const char* from, int todir, const char* to) {
-  if (Fails(Op::Rename)) return -1;
-  return ::renameat(fromdir, from, todir, to);
 }
 
 int Unlink(const char* path) {

@@ -3,7 +3,7 @@
 // Nothing else in the tree calls these functions of the system directly. Each
 // wrapper counts its calls per operation, and a test can make the k-th call
 // of one operation fail with a chosen errno, reaching every call the program
-// makes (openat, mkstemp-style creation, renameat included).
+// makes, the exclusive creation of a lock file included.
 #pragma once
 
 #include <dirent.h>
@@ -55,10 +55,10 @@ void InjectSignal(Op op, long k, int sig);
 void SetWriteDelayMs(int ms);
 
 // The wrappers below return what the system call returns and leave its errno;
-// none of them retries on EINTR (the callers decide).
+// none of them retries on EINTR (the callers decide, most through RetryOnEintr
+// of rtl/eintr_retry.h).
 
 int Open(const char* path, int flags, mode_t mode = 0);
-int OpenAt(int dirfd, const char* path, int flags, mode_t mode = 0);
 int OpenLockFile(const char* path, int flags, mode_t mode);  // counted as LockCreate
 ssize_t Read(int fd, void* buf, std::size_t count);
 ssize_t Write(int fd, const void* buf, std::size_t count);
@@ -68,7 +68,6 @@ int Ftruncate(int fd, off_t length);
 int Fsync(int fd);
 int Close(int fd);
 int Rename(const char* from, const char* to);
-int RenameAt(int fromdir, const char* from, int todir, const char* to);
 int Unlink(const char* path);
 int Lstat(const char* path, struct stat* st);  // counted as Search
 int Stat(const char* path, struct stat* st);   // not counted

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rtl/ascii.h"
 #include "rtl/runerror.h"
 
 namespace rtl {
@@ -46,18 +47,21 @@ bool Peek(TextFile& f, unsigned char& c) {
   return true;
 }
 
+bool Replacing(const TextFile& f) {
+  return dos::StateOf(f.replacement) != dos::ReplaceState::Idle;
+}
+
 // Writes what the buffer holds; the buffer is empty afterwards either way.
 int Flush(TextFile& f) {
   const std::size_t n = f.pos;
   f.pos = 0;
   if (n == 0) return 0;
-  return f.replacing ? dos::WriteReplacement(f.replacement, f.buffer, n)
+  return Replacing(f) ? dos::WriteReplacement(f.replacement, f.buffer, n)
                      : dos::Write(f.handle, f.buffer, n);
 }
 
 // A replacing file takes the name only when everything reached the disk.
 int FinishReplacement(TextFile& f, int flushed) {
-  f.replacing = false;
   if (flushed != 0) {
     dos::AbandonReplace(f.replacement);
     return flushed;
@@ -75,7 +79,7 @@ void AbandonReplacement(TextFile& f) {
 // Flushes an output file and releases the handle: the first failure counts.
 int Release(TextFile& f) {
   int code = f.mode == TextMode::Output ? Flush(f) : 0;
-  if (f.replacing) {
+  if (Replacing(f)) {
     code = FinishReplacement(f, code);
   } else {
     const int closed = dos::Close(f.handle);
@@ -115,13 +119,6 @@ bool ReadyToOpen(TextFile& f) {
   return true;
 }
 
-int HexDigit(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // The number a word spells: an optional sign, then decimal digits within
 // the signed 32-bit range, or '$' and hex digits forming a 32-bit pattern
 // that the sign negates.
@@ -133,7 +130,7 @@ bool ParseNumber(const unsigned char* word, std::size_t n, std::int32_t& value) 
   if (i < n && word[i] == '$') {
     if (++i == n) return false;
     for (; i < n; ++i) {
-      const int d = HexDigit(word[i]);
+      const int d = HexDigitValue(word[i]);
       if (d < 0) return false;
       v = v * 16 + static_cast<std::uint64_t>(d);
       if (v > 0xFFFFFFFFu) return false;
@@ -162,7 +159,7 @@ void Assign(TextFile& f, const String& name) {
   f.mode = TextMode::Closed;
   f.handle = dos::kNoHandle;
   f.pos = f.end = 0;
-  f.replacing = false;
+  f.replacement = dos::Replacement{};
 }
 
 void Reset(TextFile& f) {
@@ -182,7 +179,6 @@ void Rewrite(TextFile& f) {
 void RewriteReplacing(TextFile& f) {
   if (!ReadyToOpen(f)) return;
   const int code = dos::BeginReplace(f.name, f.replacement);
-  f.replacing = code == 0;
   TakeOpened(f, code, f.replacement.handle, TextMode::Output);
 }
 
@@ -272,7 +268,7 @@ void Write(TextFile& f, std::string_view text) {
       if (const int code = Flush(f); code != 0) {
         SetInOutRes(code);
         // A replacement that cannot be completed leaves the earlier file.
-        if (f.replacing) AbandonReplacement(f);
+        if (Replacing(f)) AbandonReplacement(f);
         return;
       }
     }

@@ -38,7 +38,7 @@ struct TextFile {
   unsigned char buffer[kTextBufferSize] = {};
   std::size_t pos = 0;  // next byte to read, or bytes waiting to be written
   std::size_t end = 0;  // bytes in the buffer (input)
-  bool replacing = false;          // output replaces the named file at the close
+  // Output that replaces the named file at the close, while it is not Idle.
   dos::Replacement replacement{};
 };
 

@@ -1,5 +1,7 @@
 // The program-spawning unit. The converter runs no child program; only the
 // unit's start-up belongs to it, which clears the unit's own variables.
+// It stays, small as it is, because the program starts each of its units in
+// turn and this one's start-up is one of those steps.
 #pragma once
 
 #include "rtl/bstring.h"

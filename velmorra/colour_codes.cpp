@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "rtl/ascii.h"
+#include "rtl/console/attribute.h"
 #include "rtl/console/crt.h"
 #include "rtl/runerror.h"
 #include "velmorra/colour_writer.h"
@@ -87,9 +89,10 @@ std::uint8_t H2N(char Hex) {
 void SetColor(Str2 Color) {
   int b = Color.length() > 0 ? H2N(static_cast<char>(Color[0])) : 0;
   int f = Color.length() > 1 ? H2N(static_cast<char>(Color[1])) : 0;
+  // A light background is the dark one with the foreground blinking.
   if (b > 7) {
     b -= 8;
-    f += 128;
+    f += rtl::console::kBlinkBit;
   }
   rtl::crt::TextColor(static_cast<std::uint8_t>(f));
   rtl::crt::TextBackground(static_cast<std::uint8_t>(b));

@@ -10,7 +10,7 @@ namespace velmorra {
 
 // True when a directory entry of that name, or matching that pattern (? and
 // *), exists: files of every attribute and directories count. Nothing is
-// opened.
+// opened (LordLock's Exist, by contrast, opens the file for reading).
 bool Exist(rtl::String Filename);
 
 // Results of DeleteFile.

@@ -1,5 +1,7 @@
 #include "velmorra/s2n.h"
 
+#include "rtl/ascii.h"
+
 namespace velmorra {
 namespace {
 
@@ -10,13 +12,6 @@ constexpr std::uint32_t kDecimalDigitLimit = 1u << 28;
 constexpr std::uint32_t kHexTopNibble = 0xF0000000u;
 constexpr std::uint32_t kLongintMagnitudeMax = 0x7FFFFFFFu;
 
-int HexDigit(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 NumberParse FailAt(std::size_t index) { return {0, index + 1}; }
 
 // The 32 bits are a two's-complement longint, negated after "-" with no
@@ -24,7 +19,7 @@ NumberParse FailAt(std::size_t index) { return {0, index + 1}; }
 NumberParse ParseHex(const rtl::String& text, std::size_t i, bool negative) {
   std::uint32_t bits = 0;
   for (; i < text.length(); ++i) {
-    const int digit = HexDigit(text[i]);
+    const int digit = rtl::HexDigitValue(text[i]);
     if (digit < 0 || (bits & kHexTopNibble) != 0) return FailAt(i);
     bits = (bits << 4) | static_cast<std::uint32_t>(digit);
   }

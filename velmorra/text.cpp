@@ -1,5 +1,7 @@
 #include "velmorra/text.h"
 
+#include "rtl/ascii.h"
+
 namespace velmorra {
 
 rtl::String s2u(rtl::String s) {

@@ -1,15 +1,32 @@
-// What the console's parts share: showing the model through the active
-// renderer, and acting on a pending Ctrl-C.
+// What the console's parts share: the start of the model, the renderer and
+// the keys; showing the model through the active renderer; acting on a
+// pending Ctrl-C.
 #pragma once
 
+#include "rtl/console/crt.h"
+
 namespace rtl::console {
+
+// Starts the model, the renderer the setup asks for, the output and the
+// keys. Touches neither the terminal mode nor the exit sequence.
+void StartConsole(const crt::ConsoleSetup& setup);
+// The renderer's last output (safe in a signal handler); nothing is shown
+// after it.
+void FinishRendering();
 
 // Flushes the active renderer; a failed write is left in InOutRes for the
 // caller's I/O check. beforeWait: a key or line is read next.
 void Show(bool beforeWait);
 
+// The terminal has another size, or is ours again after a stop.
+void TerminalChanged(int columns, int rows);
+
 // When a Ctrl-C is pending: discards the keys waiting, shows "^C" and a
 // line end, and ends the run with exit code 255. Returns otherwise.
 void HonourBreak();
+
+// Console writes, like file writes, do nothing once an error is pending
+// (after honouring a pending Ctrl-C).
+bool WritesBlocked();
 
 }  // namespace rtl::console

@@ -1,94 +1,24 @@
 #include "rtl/console/crt.h"
 
+#include "rtl/console/attribute.h"
 #include "rtl/console/charset.h"
 #include "rtl/console/console.h"
 #include "rtl/console/keyboard.h"
 #include "rtl/console/line_input.h"
 #include "rtl/console/outbuf.h"
-#include "rtl/console/plain_renderer.h"
 #include "rtl/console/screen.h"
-#include "rtl/console/terminal_renderer.h"
 #include "rtl/console/terminal_signals.h"
 #include "rtl/console/terminfo.h"
 #include "rtl/console/tty.h"
-#include "rtl/ctrlbreak.h"
-#include "rtl/dosfile.h"
 #include "rtl/exitseq.h"
-#include "rtl/runerror.h"
 
-namespace rtl::console {
+namespace rtl::crt {
 namespace {
-
-Renderer renderer;
-TerminalOutput terminalOutput;  // as last found, for a resize that gives no size
-int outputFd = tty::kOutputFd;
-unsigned char pendingScan = 0;
-bool scanPending = false;
 
 constexpr std::uint16_t kColour80x25 = 3;
 constexpr std::uint16_t kMoreThan25Rows = 0x100;
 
-void Start(const crt::ConsoleSetup& setup) {
-  terminalOutput.columns = setup.terminalColumns > 0 ? setup.terminalColumns : setup.width;
-  terminalOutput.rows = setup.terminalRows > 0 ? setup.terminalRows : setup.height;
-  terminalOutput.backColourErase = setup.backColourErase;
-  terminalOutput.newlineReturns = setup.newlineReturns;
-  outputFd = setup.outFd;
-  switch (setup.rendering) {
-    case crt::Rendering::None: renderer = Renderer{}; break;
-    case crt::Rendering::Plain:
-      renderer = StartPlainRenderer(setup.outIsTerminal && !setup.newlineReturns);
-      break;
-    case crt::Rendering::Terminal: renderer = StartTerminalRenderer(terminalOutput); break;
-  }
-  ResetScreen(setup.width, setup.height, renderer.hooks);
-  OutStart(setup.outFd);
-  KeyboardStart(setup.inFd, setup.inIsTerminal);
-  scanPending = false;
-}
-
-// Console writes, like file writes, do nothing once an error is pending.
-bool WritesBlocked() {
-  HonourBreak();
-  return InOutRes != 0;
-}
-
-void TerminalChanged(int columns, int rows) {
-  if (renderer.terminalChanged == nullptr) return;
-  terminalOutput.columns = columns;
-  terminalOutput.rows = rows;
-  renderer.terminalChanged(terminalOutput);
-}
-
 }  // namespace
-
-void Show(bool beforeWait) {
-  if (renderer.flush == nullptr) return;
-  if (TakeTerminalChange()) {
-    // After a stop the driver's output mode may be another.
-    terminalOutput.newlineReturns = tty::NewlineReturns(outputFd);
-    int columns = terminalOutput.columns;
-    int rows = terminalOutput.rows;
-    tty::WindowSize(outputFd, columns, rows);
-    TerminalChanged(columns, rows);
-  }
-  const int err = renderer.flush(beforeWait);
-  if (err != 0) SetInOutRes(dos::DosErrorFromErrno(err, dos::Doing::Write));
-}
-
-void HonourBreak() {
-  if (!BreakPending) return;
-  BreakPending = 0;
-  DiscardKeys();
-  scanPending = false;
-  for (char c : {'^', 'C', '\r', '\n'}) PutChar(static_cast<unsigned char>(c));
-  if (renderer.flush != nullptr) renderer.flush(false);
-  Halt(kBreakExitCode);
-}
-
-}  // namespace rtl::console
-
-namespace rtl::crt {
 
 using namespace rtl::console;
 
@@ -114,7 +44,7 @@ void ConsoleStartup() {
   // on: its echo would write over the screen, and Ctrl-Z must not suspend.
   if (!setup.inIsTerminal && setup.outIsTerminal) tty::EnterRawMode(setup.outFd);
   setup.newlineReturns = setup.outIsTerminal ? tty::NewlineReturns(setup.outFd) : true;
-  Start(setup);
+  StartConsole(setup);
   if (setup.inIsTerminal || setup.outIsTerminal) {
     InstallTerminalSignals(setup.inIsTerminal ? setup.inFd : setup.outFd, setup.outFd,
                            setup.rendering == Rendering::Terminal);
@@ -128,18 +58,12 @@ void RestoreTerminal() {
   // The mode first: the output after it may be cut short (a signal handler
   // writes only what fits), the shell's line editing and echo must not be.
   tty::RestoreMode();
-  if (renderer.finish != nullptr) renderer.finish();
-  renderer = Renderer{};
+  FinishRendering();
 }
 
-void TextColor(std::uint8_t c) {
-  const auto blink = static_cast<std::uint8_t>(c >= 16 ? 0x80 : 0);
-  SetAttr(static_cast<std::uint8_t>((Attr() & 0x70) | (c & 0x0F) | blink));
-}
+void TextColor(std::uint8_t c) { SetAttr(WithBlink(WithForeground(Attr(), c), c >= 16)); }
 
-void TextBackground(std::uint8_t c) {
-  SetAttr(static_cast<std::uint8_t>((Attr() & 0x8F) | ((c & 0x07) << 4)));
-}
+void TextBackground(std::uint8_t c) { SetAttr(WithBackground(Attr(), c)); }
 
 std::uint8_t TextAttr() { return Attr(); }
 void SetTextAttr(std::uint8_t attr) { SetAttr(attr); }
@@ -161,10 +85,7 @@ std::uint8_t WhereY() { return static_cast<std::uint8_t>(CursorY()); }
 
 char ReadKey() {
   HonourBreak();
-  if (scanPending) {
-    scanPending = false;
-    return static_cast<char>(pendingScan);
-  }
+  if (unsigned char scan = 0; TakeHeldScan(scan)) return static_cast<char>(scan);
   Show(true);
   Key key;
   KeyRead got = NextKey(key);
@@ -174,8 +95,7 @@ char ReadKey() {
   }
   if (got == KeyRead::End) return static_cast<char>(kEnter);
   if (key.extended) {
-    pendingScan = key.scan;
-    scanPending = true;
+    HoldScan(key.scan);
     return 0;
   }
   return static_cast<char>(key.ch);
@@ -211,7 +131,7 @@ void ReadLine(String& line) {
 
 void Flush() { Show(false); }
 
-void StartConsoleForTest(const ConsoleSetup& setup) { Start(setup); }
+void StartConsoleForTest(const ConsoleSetup& setup) { StartConsole(setup); }
 
 void ResizeTerminalForTest(int columns, int rows) { TerminalChanged(columns, rows); }
 

@@ -27,14 +27,14 @@ constexpr unsigned char kAltLetter[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x
 constexpr unsigned char kShiftTab = 0x0F;
 constexpr int kNoKey = -1;
 
-void Push(KeyDecoder& d, Key key) {
+void Push(DecoderState& d, Key key) {
   if (d.count == d.queue.size()) return;
   d.queue[(d.head + d.count) % d.queue.size()] = key;
   ++d.count;
 }
 
-void PushChar(KeyDecoder& d, unsigned char c) { Push(d, Key{c, 0, false}); }
-void PushScan(KeyDecoder& d, unsigned char scan) { Push(d, Key{0, scan, true}); }
+void PushChar(DecoderState& d, unsigned char c) { Push(d, Key{c, 0, false}); }
+void PushScan(DecoderState& d, unsigned char scan) { Push(d, Key{0, scan, true}); }
 
 // xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
 int ModifierColumn(int parameter) {
@@ -45,7 +45,7 @@ int ModifierColumn(int parameter) {
   return (bits & 1) != 0 ? 1 : 0;
 }
 
-void PushNamed(KeyDecoder& d, int name, int modifier) {
+void PushNamed(DecoderState& d, int name, int modifier) {
   if (name == kNoKey) return;
   PushScan(d, kScan[name][ModifierColumn(modifier)]);
 }
@@ -81,7 +81,7 @@ int LetterKey(unsigned char final) {
 
 // The first two numeric parameters; false for a private sequence (mouse,
 // replies), which is no key.
-bool Numbers(const KeyDecoder& d, int& first, int& second) {
+bool Numbers(const DecoderState& d, int& first, int& second) {
   first = 0;
   second = 0;
   int* current = &first;
@@ -99,7 +99,7 @@ bool Numbers(const KeyDecoder& d, int& first, int& second) {
   return d.paramCount < d.params.size();
 }
 
-void DecodeCsi(KeyDecoder& d, unsigned char final) {
+void DecodeCsi(DecoderState& d, unsigned char final) {
   int first = 0;
   int second = 0;
   if (!Numbers(d, first, second)) return;
@@ -112,7 +112,7 @@ void DecodeCsi(KeyDecoder& d, unsigned char final) {
   }
 }
 
-void DecodeSs3(KeyDecoder& d, unsigned char final) {
+void DecodeSs3(DecoderState& d, unsigned char final) {
   if (final == 'M') {
     PushChar(d, kEnter);  // keypad Enter in application mode
     return;
@@ -125,22 +125,22 @@ void DecodeSs3(KeyDecoder& d, unsigned char final) {
   PushNamed(d, LetterKey(final), modifier);
 }
 
-void StartSequence(KeyDecoder& d, KeyDecoder::State state) {
+void StartSequence(DecoderState& d, DecoderState::State state) {
   d.state = state;
   d.paramCount = 0;
 }
 
-void Store(KeyDecoder& d, unsigned char byte) {
+void Store(DecoderState& d, unsigned char byte) {
   if (d.paramCount < d.params.size()) d.params[d.paramCount++] = byte;
 }
 
-void Ground(KeyDecoder& d, unsigned char byte);
+void Ground(DecoderState& d, unsigned char byte);
 
-void AfterEsc(KeyDecoder& d, unsigned char byte) {
-  if (byte == '[') return StartSequence(d, KeyDecoder::State::Csi);
-  if (byte == 'O') return StartSequence(d, KeyDecoder::State::Ss3);
+void AfterEsc(DecoderState& d, unsigned char byte) {
+  if (byte == '[') return StartSequence(d, DecoderState::State::Csi);
+  if (byte == 'O') return StartSequence(d, DecoderState::State::Ss3);
   if (byte == kEsc) return PushChar(d, kEsc);  // the second Esc starts anew
-  d.state = KeyDecoder::State::Ground;
+  d.state = DecoderState::State::Ground;
   const unsigned char lower = (byte >= 'A' && byte <= 'Z') ? static_cast<unsigned char>(byte + 32) : byte;
   if (lower >= 'a' && lower <= 'z') return PushScan(d, kAltLetter[lower - 'a']);
   if (byte >= '1' && byte <= '9') return PushScan(d, static_cast<unsigned char>(0x78 + byte - '1'));
@@ -149,42 +149,42 @@ void AfterEsc(KeyDecoder& d, unsigned char byte) {
   Ground(d, byte);
 }
 
-void InCsi(KeyDecoder& d, unsigned char byte) {
+void InCsi(DecoderState& d, unsigned char byte) {
   if (byte >= 0x20 && byte <= 0x3F) return Store(d, byte);
-  d.state = KeyDecoder::State::Ground;
+  d.state = DecoderState::State::Ground;
   if (byte >= 0x40 && byte <= 0x7E) {
-    if (byte == '[' && d.paramCount == 0) return StartSequence(d, KeyDecoder::State::CsiBracket);
+    if (byte == '[' && d.paramCount == 0) return StartSequence(d, DecoderState::State::CsiBracket);
     return DecodeCsi(d, byte);
   }
   Ground(d, byte);  // a broken sequence: the byte starts afresh
 }
 
-void InCsiBracket(KeyDecoder& d, unsigned char byte) {
-  d.state = KeyDecoder::State::Ground;
+void InCsiBracket(DecoderState& d, unsigned char byte) {
+  d.state = DecoderState::State::Ground;
   if (byte >= 'A' && byte <= 'E') return PushNamed(d, F1 + (byte - 'A'), 0);
   if (byte < 0x40 || byte > 0x7E) Ground(d, byte);
 }
 
-void InSs3(KeyDecoder& d, unsigned char byte) {
+void InSs3(DecoderState& d, unsigned char byte) {
   if (byte >= '0' && byte <= '9') return Store(d, byte);
-  d.state = KeyDecoder::State::Ground;
+  d.state = DecoderState::State::Ground;
   if (byte >= 0x40 && byte <= 0x7E) return DecodeSs3(d, byte);
   Ground(d, byte);
 }
 
-void InUtf8(KeyDecoder& d, unsigned char byte) {
+void InUtf8(DecoderState& d, unsigned char byte) {
   if ((byte & 0xC0) != 0x80) {
-    d.state = KeyDecoder::State::Ground;
+    d.state = DecoderState::State::Ground;
     return Ground(d, byte);
   }
   d.codePoint = (d.codePoint << 6) | (byte & 0x3Fu);
   if (--d.utf8Missing > 0) return;
-  d.state = KeyDecoder::State::Ground;
+  d.state = DecoderState::State::Ground;
   const int cp437 = ByteFromCodePoint(d.codePoint);
   if (cp437 >= 0) PushChar(d, static_cast<unsigned char>(cp437));
 }
 
-void StartUtf8(KeyDecoder& d, unsigned char lead) {
+void StartUtf8(DecoderState& d, unsigned char lead) {
   if (lead >= 0xC2 && lead <= 0xDF) {
     d.utf8Missing = 1;
     d.codePoint = lead & 0x1Fu;
@@ -197,18 +197,18 @@ void StartUtf8(KeyDecoder& d, unsigned char lead) {
   } else {
     return;  // no lead byte: ignored
   }
-  d.state = KeyDecoder::State::Utf8;
+  d.state = DecoderState::State::Utf8;
 }
 
 // A character of an 8-bit set is one byte.
-void EightBit(KeyDecoder& d, unsigned char byte) {
+void EightBit(DecoderState& d, unsigned char byte) {
   const int cp437 = CodePageByteFromTyped(byte);
   if (cp437 >= 0) PushChar(d, static_cast<unsigned char>(cp437));
 }
 
-void Ground(KeyDecoder& d, unsigned char byte) {
+void Ground(DecoderState& d, unsigned char byte) {
   if (byte == kEsc) {
-    d.state = KeyDecoder::State::Esc;
+    d.state = DecoderState::State::Esc;
   } else if (byte < 0x80) {
     PushChar(d, byte);
   } else if (CharacterSetIsUtf8()) {
@@ -220,35 +220,35 @@ void Ground(KeyDecoder& d, unsigned char byte) {
 
 }  // namespace
 
-void DecoderReset(KeyDecoder& d) { d = KeyDecoder{}; }
+void KeyDecoder::Reset() { state_ = DecoderState{}; }
 
-void DecoderFeed(KeyDecoder& d, unsigned char byte) {
+void KeyDecoder::Feed(unsigned char byte) {
+  DecoderState& d = state_;
   switch (d.state) {
-    case KeyDecoder::State::Ground: return Ground(d, byte);
-    case KeyDecoder::State::Esc: return AfterEsc(d, byte);
-    case KeyDecoder::State::Csi: return InCsi(d, byte);
-    case KeyDecoder::State::CsiBracket: return InCsiBracket(d, byte);
-    case KeyDecoder::State::Ss3: return InSs3(d, byte);
-    case KeyDecoder::State::Utf8: return InUtf8(d, byte);
+    case DecoderState::State::Ground: return Ground(d, byte);
+    case DecoderState::State::Esc: return AfterEsc(d, byte);
+    case DecoderState::State::Csi: return InCsi(d, byte);
+    case DecoderState::State::CsiBracket: return InCsiBracket(d, byte);
+    case DecoderState::State::Ss3: return InSs3(d, byte);
+    case DecoderState::State::Utf8: return InUtf8(d, byte);
   }
 }
 
-bool DecoderWantsTimeout(const KeyDecoder& d) { return d.state == KeyDecoder::State::Esc; }
+bool KeyDecoder::WantsTimeout() const { return state_.state == DecoderState::State::Esc; }
 
-void DecoderTimeout(KeyDecoder& d) {
-  if (d.state != KeyDecoder::State::Esc) return;
-  d.state = KeyDecoder::State::Ground;
-  PushChar(d, kEsc);
+void KeyDecoder::Timeout() {
+  if (state_.state != DecoderState::State::Esc) return;
+  state_.state = DecoderState::State::Ground;
+  PushChar(state_, kEsc);
 }
 
-bool DecoderPop(KeyDecoder& d, Key& key) {
+bool KeyDecoder::Pop(Key& key) {
+  DecoderState& d = state_;
   if (d.count == 0) return false;
   key = d.queue[d.head];
   d.head = (d.head + 1) % d.queue.size();
   --d.count;
   return true;
 }
-
-std::size_t DecoderRoom(const KeyDecoder& d) { return d.queue.size() - d.count; }
 
 }  // namespace rtl::console

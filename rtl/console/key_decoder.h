@@ -5,7 +5,7 @@
 // into its code page 437 byte.
 //
 // A bare Esc is told from the start of a sequence by a short wait: when no
-// byte follows in time, the reader calls DecoderTimeout and Esc is a key.
+// byte follows in time, the reader calls Timeout and Esc is a key.
 // Once inside a sequence the decoder waits for its end however long that
 // takes; a sequence it does not know is consumed whole. A character the code
 // page lacks is ignored.
@@ -21,7 +21,9 @@ namespace rtl::console {
 
 inline constexpr int kEscTimeoutMs = 100;
 
-struct KeyDecoder {
+// The decoder's working state, kept apart so the decoding steps can be
+// plain functions of its source file; nothing outside the decoder uses it.
+struct DecoderState {
   enum class State : std::uint8_t { Ground, Esc, Csi, CsiBracket, Ss3, Utf8 };
   State state = State::Ground;
   std::array<unsigned char, 16> params{};  // a sequence's parameter bytes
@@ -33,12 +35,21 @@ struct KeyDecoder {
   std::size_t count = 0;
 };
 
-void DecoderReset(KeyDecoder& d);
-void DecoderFeed(KeyDecoder& d, unsigned char byte);
-bool DecoderWantsTimeout(const KeyDecoder& d);
-void DecoderTimeout(KeyDecoder& d);
-bool DecoderPop(KeyDecoder& d, Key& key);
-// Room for what one read may add: each byte gives at most two keys.
-std::size_t DecoderRoom(const KeyDecoder& d);
+class KeyDecoder {
+ public:
+  void Reset();
+  void Feed(unsigned char byte);
+  // A bare Esc waits for the next byte or the timeout.
+  bool WantsTimeout() const;
+  void Timeout();
+  // The oldest decoded key; false when none is waiting.
+  bool Pop(Key& key);
+  std::size_t Queued() const { return state_.count; }
+  // Room for what one read may add: each byte gives at most two keys.
+  std::size_t Room() const { return state_.queue.size() - state_.count; }
+
+ private:
+  DecoderState state_;
+};
 
 }  // namespace rtl::console

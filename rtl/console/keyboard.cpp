@@ -21,6 +21,8 @@ std::array<unsigned char, 256> piped{};
 std::size_t pipedPos = 0;
 std::size_t pipedLen = 0;
 bool afterCr = false;  // an LF right after a CR belongs to the same Enter
+unsigned char heldScan = 0;
+bool scanHeld = false;
 
 bool TakePiped(Key& key) {
   while (pipedPos < pipedLen) {
@@ -34,22 +36,22 @@ bool TakePiped(Key& key) {
   return false;
 }
 
-bool TakeKey(Key& key) { return fromTerminal ? DecoderPop(decoder, key) : TakePiped(key); }
+bool TakeKey(Key& key) { return fromTerminal ? decoder.Pop(key) : TakePiped(key); }
 
 void ReadMore() {
   std::array<unsigned char, 16> bytes{};
   unsigned char* target = fromTerminal ? bytes.data() : piped.data();
   // Each terminal byte can give two keys; read no more than the queue holds.
-  const std::size_t want = fromTerminal ? std::min(bytes.size(), DecoderRoom(decoder) / 2) : piped.size();
+  const std::size_t want = fromTerminal ? std::min(bytes.size(), decoder.Room() / 2) : piped.size();
   const long n = tty::ReadSome(inputFd, target, want);
   if (n < 0) return;
   if (n == 0) {
     atEnd = true;
-    DecoderTimeout(decoder);  // an Esc that was the last byte is a key
+    decoder.Timeout();  // an Esc that was the last byte is a key
     return;
   }
   if (fromTerminal) {
-    for (long i = 0; i < n; ++i) DecoderFeed(decoder, bytes[static_cast<std::size_t>(i)]);
+    for (long i = 0; i < n; ++i) decoder.Feed(bytes[static_cast<std::size_t>(i)]);
   } else {
     pipedPos = 0;
     pipedLen = static_cast<std::size_t>(n);
@@ -62,10 +64,11 @@ void KeyboardStart(int fd, bool terminal) {
   inputFd = fd;
   fromTerminal = terminal;
   atEnd = false;
-  DecoderReset(decoder);
+  decoder.Reset();
   pipedPos = 0;
   pipedLen = 0;
   afterCr = false;
+  scanHeld = false;
 }
 
 bool KeyboardIsTerminal() { return fromTerminal; }
@@ -74,12 +77,12 @@ KeyRead NextKey(Key& key) {
   for (;;) {
     if (TakeKey(key)) return KeyRead::Got;
     if (atEnd) return KeyRead::End;
-    const bool escWaits = fromTerminal && DecoderWantsTimeout(decoder);
+    const bool escWaits = fromTerminal && decoder.WantsTimeout();
     switch (tty::WaitForInput(inputFd, escWaits ? kEscTimeoutMs : -1)) {
       case tty::Wait::Break:
         return KeyRead::Break;
       case tty::Wait::TimedOut:
-        DecoderTimeout(decoder);
+        decoder.Timeout();
         break;
       case tty::Wait::Ready:
         ReadMore();
@@ -92,17 +95,30 @@ KeyRead NextKey(Key& key) {
 }
 
 bool KeyWaiting() {
-  if (fromTerminal) return decoder.count > 0;
+  if (fromTerminal) return decoder.Queued() > 0;
   std::size_t pos = pipedPos;
   if (pos < pipedLen && afterCr && piped[pos] == '\n') ++pos;  // no key of its own
   return pos < pipedLen;
 }
 
 void DiscardKeys() {
-  DecoderReset(decoder);
+  scanHeld = false;
+  decoder.Reset();
   pipedPos = 0;
   pipedLen = 0;
   tty::DiscardTypedKeys(inputFd);
+}
+
+void HoldScan(unsigned char scan) {
+  heldScan = scan;
+  scanHeld = true;
+}
+
+bool TakeHeldScan(unsigned char& scan) {
+  if (!scanHeld) return false;
+  scanHeld = false;
+  scan = heldScan;
+  return true;
 }
 
 }  // namespace rtl::console

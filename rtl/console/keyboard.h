@@ -20,7 +20,12 @@ KeyRead NextKey(Key& key);
 // without waiting; a line typed or pasted at once is then echoed whole.
 bool KeyWaiting();
 
-// Throws away every key typed and not read yet.
+// Throws away every key typed and not read yet, a held scan code included.
 void DiscardKeys();
+
+// The scan code of an extended key whose first half (0) ReadKey has given;
+// the next ReadKey takes it without waiting.
+void HoldScan(unsigned char scan);
+bool TakeHeldScan(unsigned char& scan);
 
 }  // namespace rtl::console

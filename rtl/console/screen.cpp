@@ -6,6 +6,12 @@
 namespace rtl::console {
 namespace {
 
+// The control bytes a write acts on instead of showing their glyphs.
+constexpr unsigned char kBell = 7;
+constexpr unsigned char kBackspace = 8;
+constexpr unsigned char kLineFeed = 10;
+constexpr unsigned char kCarriageReturn = 13;
+
 struct Screen {
   int width = kDefaultWidth;
   int height = kDefaultHeight;
@@ -87,16 +93,16 @@ const Cell& CellAt(int x, int y) { return At(x, y); }
 
 void PutChar(unsigned char c) {
   switch (c) {
-    case 7:
+    case kBell:
       if (hooks.bell != nullptr) hooks.bell();
       return;
-    case 8:
+    case kBackspace:
       if (screen.x > 1) --screen.x;
       return;
-    case 10:
+    case kLineFeed:
       LineFeed();
       return;
-    case 13:
+    case kCarriageReturn:
       screen.x = 1;
       return;
     default:

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "rtl/console/attribute.h"
 #include "rtl/console/charset.h"
 #include "rtl/console/outbuf.h"
 
@@ -88,7 +89,7 @@ bool LooksSame(int x, int y) {
   const Shown& s = ShownAt(x, y);
   if (!s.known) return false;
   const Cell& m = CellAt(x, y);
-  if (IsBlank(m.ch) && IsBlank(s.ch)) return ((m.attr ^ s.attr) & 0x70) == 0;
+  if (IsBlank(m.ch) && IsBlank(s.ch)) return SameBackground(m.attr, s.attr);
   return m.ch == s.ch && m.attr == s.attr;
 }
 
@@ -123,11 +124,12 @@ void MoveToCell(int x, int y) {
 
 void MoveTo(int x, int y) { MoveToCell(std::min(x, ColumnsInView()), TerminalRow(y)); }
 
-void SetAttr(std::uint8_t attr) {
+// Sends the SGR sequence that gives the terminal attr, only what changed.
+void SendAttr(std::uint8_t attr) {
   if (termAttr == attr) return;
-  const int fg = attr & 0x0F;
-  const int bg = (attr >> 4) & 0x07;
-  const bool blink = (attr & 0x80) != 0;
+  const int fg = ForegroundOf(attr);
+  const int bg = BackgroundOf(attr);
+  const bool blink = BlinkOf(attr);
   Csi();
   bool first = true;
   auto param = [&first](int value) {
@@ -141,9 +143,10 @@ void SetAttr(std::uint8_t attr) {
     param(AnsiBackground(bg));
     if (blink) param(5);
   } else {
-    if (fg != (termAttr & 0x0F)) param(AnsiForeground(fg));
-    if (bg != ((termAttr >> 4) & 0x07)) param(AnsiBackground(bg));
-    if (blink != ((termAttr & 0x80) != 0)) param(blink ? 5 : 25);
+    const auto sent = static_cast<std::uint8_t>(termAttr);
+    if (fg != ForegroundOf(sent)) param(AnsiForeground(fg));
+    if (bg != BackgroundOf(sent)) param(AnsiBackground(bg));
+    if (blink != BlinkOf(sent)) param(blink ? 5 : 25);
   }
   OutAppendByte('m');
   termAttr = attr;
@@ -168,7 +171,8 @@ int MoveCost(int x, int y) {
 // A blank needs only its background, so it goes out as a space under the
 // terminal's attribute when the backgrounds agree.
 bool BlankFitsTerminalAttr(const Cell& cell) {
-  return termAttr >= 0 && IsBlank(cell.ch) && ((cell.attr ^ termAttr) & 0x70) == 0;
+  return termAttr >= 0 && IsBlank(cell.ch) &&
+         SameBackground(cell.attr, static_cast<std::uint8_t>(termAttr));
 }
 
 void PaintCell(int x, int y) {
@@ -177,7 +181,7 @@ void PaintCell(int x, int y) {
     OutAppendByte(' ');
     ShownAt(x, y) = Shown{' ', static_cast<std::uint8_t>(termAttr), true};
   } else {
-    SetAttr(cell.attr);
+    SendAttr(cell.attr);
     OutAppend(ShownGlyph(cell.ch));
     ShownAt(x, y) = Shown{cell.ch, cell.attr, true};
   }
@@ -218,7 +222,7 @@ void GoTo(int x, int y) {
 
 void EraseTail(int x, int y) {
   MoveTo(x, y);
-  SetAttr(CellAt(x, y).attr);
+  SendAttr(CellAt(x, y).attr);
   Csi();
   OutAppendByte('K');
   for (int c = x; c <= ColumnsInView(); ++c) {
@@ -231,10 +235,10 @@ void EraseTail(int x, int y) {
 int BlankTailStart(int y) {
   const int last = ColumnsInView();
   if (!IsBlank(CellAt(last, y).ch)) return last + 1;
-  const int background = CellAt(last, y).attr & 0x70;
+  const std::uint8_t attr = CellAt(last, y).attr;
   int start = last;
   while (start > 1 && IsBlank(CellAt(start - 1, y).ch) &&
-         (CellAt(start - 1, y).attr & 0x70) == background) {
+         SameBackground(CellAt(start - 1, y).attr, attr)) {
     --start;
   }
   return start;
@@ -257,10 +261,10 @@ void PaintRow(int y) {
 void OnCellsChanged(int y, int, int) { dirtyRow[static_cast<std::size_t>(y)] = true; }
 
 bool WhollyBlank(int y) {
-  const int background = CellAt(1, y).attr & 0x70;
+  const std::uint8_t attr = CellAt(1, y).attr;
   for (int x = 1; x <= ColumnsInView(); ++x) {
     const Cell& cell = CellAt(x, y);
-    if (!IsBlank(cell.ch) || (cell.attr & 0x70) != background) return false;
+    if (!IsBlank(cell.ch) || !SameBackground(cell.attr, attr)) return false;
   }
   return true;
 }
@@ -373,7 +377,7 @@ void OnCleared() {
   if (repaintPending) Repaint(1);
   top = 1;
   if (ScreenEraseFits()) {
-    SetAttr(Attr());
+    SendAttr(Attr());
     Csi();
     OutAppend("2J");
     for (int y = 1; y <= ScreenHeight(); ++y) {

@@ -13,6 +13,7 @@
 #include "rtl/console/terminal_signals.h"
 #include "rtl/ctrlbreak.h"
 #include "rtl/dosfile.h"
+#include "rtl/eintr_retry.h"
 #include "rtl/runerror.h"
 #include "rtl/stdout_text.h"
 
@@ -80,8 +81,7 @@ void RestoreMode() {
   if (!modeSaved) return;
   // Also called from signal handlers: tcsetattr is async-signal-safe, and
   // TCSANOW does not wait for the output to drain.
-  while (::tcsetattr(savedFd, TCSANOW, &savedMode) != 0 && errno == EINTR) {
-  }
+  RetryOnEintr([] { return ::tcsetattr(savedFd, TCSANOW, &savedMode); });
   modeSaved = 0;
 }
 

@@ -113,9 +113,8 @@ bool WatchEntry(const String& name) {
   DropWatch();
   const String resolved = dos::ResolveName(name);
   const std::string_view whole = resolved.view();
-  const std::size_t start = dos::LastComponentStart(whole);
-  const String dir(start == 0 ? std::string_view(".") : whole.substr(0, start));
-  const win32::WideName base(whole.substr(start));
+  const String dir(dos::DirectoryToOpen(whole));
+  const win32::WideName base(whole.substr(dos::LastComponentStart(whole)));
   std::wstring_view(base.text).copy(watch.name, win32::kWideNameMax - 1);
   watch.name[std::wstring_view(base.text).size()] = L'\0';
   if (watch.done == nullptr) watch.done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -41,12 +41,9 @@ void RandomBytes(unsigned char (&random)[kTempSuffixLength]) {
   }
 }
 
-std::string_view DirectoryOf(std::string_view path) {
-  return path.substr(0, LastComponentStart(path));
-}
-
 int CreateTemp(Replacement& r) {
-  const std::string_view dir = DirectoryOf(r.target.view());
+  const std::string_view dir = DirectoryPart(r.target.view());
+  WatchForTemp();
   for (int attempt = 0; attempt < 16; ++attempt) {
     unsigned char random[kTempSuffixLength];
     RandomBytes(random);
@@ -122,17 +119,19 @@ int BeginReplace(const String& name, Replacement& r) {
   } else if (const DWORD err = ::GetLastError(); err != ERROR_FILE_NOT_FOUND) {
     return win32::DosErrorFromWin32(err, Doing::Open);
   }
-  RemoveStaleTemporaryFiles(DirectoryOf(r.target.view()));
+  RemoveStaleTemporaryFiles(DirectoryPart(r.target.view()));
   return CreateTemp(r);
 }
 
 // The new bytes go straight to the temporary file; there is no write in
 // place on Windows (ReplaceFileW keeps what a new file would lose).
 int WriteReplacement(Replacement& r, const void* buf, std::size_t count) {
+  if (StateOf(r) == ReplaceState::Idle) return kFileNotOpen;
   return Write(r.handle, buf, count);
 }
 
 int CommitReplace(Replacement& r) {
+  if (StateOf(r) == ReplaceState::Idle) return kFileNotOpen;
   const HANDLE h = win32::SystemHandle(r.handle);
   if (!::FlushFileBuffers(h)) return Fail(r, win32::LastDosError(Doing::Write));
   ::CloseHandle(win32::ReleaseHandle(r.handle));

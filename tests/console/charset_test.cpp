@@ -124,10 +124,10 @@ TEST_F(CharacterSet, TheKeyDecoderFollowsTheSet) {
   for (const Case& c : cases) {
     UseCharacterSet(c.codeset);
     rtl::console::KeyDecoder d;
-    for (char ch : c.bytes) rtl::console::DecoderFeed(d, static_cast<unsigned char>(ch));
+    for (char ch : c.bytes) d.Feed(static_cast<unsigned char>(ch));
     std::string keys;
     rtl::console::Key key;
-    while (rtl::console::DecoderPop(d, key)) keys += static_cast<char>(key.ch);
+    while (d.Pop(key)) keys += static_cast<char>(key.ch);
     EXPECT_EQ(keys, c.keys) << c.codeset;
   }
 }

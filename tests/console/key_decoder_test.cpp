@@ -16,7 +16,7 @@ std::string Describe(KeyDecoder& d) {
   std::string out;
   Key key;
   char buf[8];
-  while (rtl::console::DecoderPop(d, key)) {
+  while (d.Pop(key)) {
     std::snprintf(buf, sizeof buf, "%s%02X ", key.extended ? "s" : "c",
                   key.extended ? key.scan : key.ch);
     out += buf;
@@ -26,7 +26,7 @@ std::string Describe(KeyDecoder& d) {
 
 std::string Decode(std::string_view bytes) {
   KeyDecoder d;
-  for (char c : bytes) rtl::console::DecoderFeed(d, static_cast<unsigned char>(c));
+  for (char c : bytes) d.Feed(static_cast<unsigned char>(c));
   return Describe(d);
 }
 
@@ -91,20 +91,20 @@ TEST(KeyDecoder, ABrokenSequenceGivesWayToTheByteThatBrokeIt) {
 
 TEST(KeyDecoder, ALoneEscIsAKeyOnlyAfterTheTimeout) {
   KeyDecoder d;
-  rtl::console::DecoderFeed(d, 0x1B);
-  EXPECT_TRUE(rtl::console::DecoderWantsTimeout(d));
+  d.Feed(0x1B);
+  EXPECT_TRUE(d.WantsTimeout());
   EXPECT_EQ(Describe(d), "");
-  rtl::console::DecoderTimeout(d);
+  d.Timeout();
   EXPECT_EQ(Describe(d), "c1B ");
-  EXPECT_FALSE(rtl::console::DecoderWantsTimeout(d));
+  EXPECT_FALSE(d.WantsTimeout());
 }
 
 TEST(KeyDecoder, InsideASequenceThereIsNoTimeout) {
   KeyDecoder d;
-  for (char c : std::string_view("\x1b[1;5")) rtl::console::DecoderFeed(d, static_cast<unsigned char>(c));
-  EXPECT_FALSE(rtl::console::DecoderWantsTimeout(d));
-  rtl::console::DecoderTimeout(d);  // a slow link: the rest comes later
-  rtl::console::DecoderFeed(d, 'A');
+  for (char c : std::string_view("\x1b[1;5")) d.Feed(static_cast<unsigned char>(c));
+  EXPECT_FALSE(d.WantsTimeout());
+  d.Timeout();  // a slow link: the rest comes later
+  d.Feed('A');
   EXPECT_EQ(Describe(d), "s8D ");
 }
 
@@ -124,7 +124,7 @@ TEST(KeyDecoder, BytesMayArriveOneByOne) {
   KeyDecoder d;
   std::string keys;
   for (char c : std::string_view("\x1b[15~é\x1bOP")) {
-    rtl::console::DecoderFeed(d, static_cast<unsigned char>(c));
+    d.Feed(static_cast<unsigned char>(c));
     keys += Describe(d);
   }
   EXPECT_EQ(keys, "s3F c82 s3B ");

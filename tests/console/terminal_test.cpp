@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rtl/console/cp437.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/vterm_pty.h"
 
 namespace {
@@ -33,19 +34,6 @@ struct Model {
   unsigned char Attr(int col, int row) const {
     return cells[static_cast<size_t>(((row - 1) * width + (col - 1)) * 2 + 1)];
   }
-};
-
-class ProbeDir {
- public:
-  ProbeDir() {
-    std::string pattern = (fs::temp_directory_path() / "console-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ProbeDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
 };
 
 bool ReadModel(const fs::path& file, Model& model) {
@@ -109,13 +97,13 @@ std::string RawControlBytes(const std::string& output) {
 }
 
 TEST(TerminalRenderer, TerminalEqualsModelAfterEveryStep) {
-  ProbeDir dir;
+  const testsupport::ScratchDir dir("console");
   VtermPty term(25, 80);
-  ASSERT_TRUE(term.Start({CONSOLE_PROBE, "screen"}, dir.path().string()));
+  ASSERT_TRUE(term.Start({CONSOLE_PROBE, "screen"}, dir.path()));
   const int steps = 10;
   for (int step = 1; step <= steps; ++step) {
     Model model;
-    ASSERT_TRUE(AwaitModel(term, dir.path() / ("model-" + std::to_string(step)), model))
+    ASSERT_TRUE(AwaitModel(term, fs::path(dir.path()) / ("model-" + std::to_string(step)), model))
         << "step " << step;
     ASSERT_EQ(model.width, 80);
     ASSERT_EQ(model.height, 25);
@@ -131,12 +119,12 @@ TEST(TerminalRenderer, TerminalEqualsModelAfterEveryStep) {
 // A few glyphs spelled out, so that a wrong table cannot pass by agreeing
 // with itself.
 TEST(TerminalRenderer, ControlBytesShowAsTheirGlyphs) {
-  ProbeDir dir;
+  const testsupport::ScratchDir dir("console");
   VtermPty term(25, 80);
-  ASSERT_TRUE(term.Start({CONSOLE_PROBE, "screen"}, dir.path().string()));
+  ASSERT_TRUE(term.Start({CONSOLE_PROBE, "screen"}, dir.path()));
   Model model;
   for (int step = 1; step <= 8; ++step) {
-    ASSERT_TRUE(AwaitModel(term, dir.path() / ("model-" + std::to_string(step)), model));
+    ASSERT_TRUE(AwaitModel(term, fs::path(dir.path()) / ("model-" + std::to_string(step)), model));
     if (step < 8) term.Send("k");
   }
   // Byte b stands at column 1 + (b % 32) * 2 of row 2 + b / 32.

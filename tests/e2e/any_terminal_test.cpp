@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -123,19 +124,6 @@ TEST(AnyTerminal, SmallerTerminalsWrapAndScrollAtTheirOwnEdges) {
   }
 }
 
-std::string MakeTempDir(const char* what) {
-  std::string path = std::string(::getenv("TMPDIR") ? ::getenv("TMPDIR") : "/tmp") + "/korv-" + what +
-                     ".XXXXXX";
-  if (::mkdtemp(path.data()) == nullptr) return {};
-  return path;
-}
-
-void RemoveTree(const std::string& path) {
-  if (path.empty()) return;
-  const std::string command = "rm -rf '" + path + "'";
-  [[maybe_unused]] const int rc = std::system(command.c_str());
-}
-
 bool HaveProgram(const char* name) {
   const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
@@ -147,15 +135,14 @@ bool HaveProgram(const char* name) {
 // screen, or a terminal with a light background shows through.
 TEST(AnyTerminal, GnuScreenWithoutBackColourEraseShowsEveryBlankBlack) {
   if (!HaveProgram("screen")) GTEST_SKIP() << "GNU screen is not installed";
-  const std::string screenDir = MakeTempDir("screendir");
-  ASSERT_FALSE(screenDir.empty());
-  ::chmod(screenDir.c_str(), 0700);  // screen insists on a private socket directory
+  const testsupport::ScratchDir screenDir("screendir");
+  ::chmod(screenDir.path().c_str(), 0700);  // screen insists on a private socket directory
   AddonDir dir;
   dir.Write("KORVELLA.CFG", kConfig);
   VtermPty term(25, 80);
   const std::string session = "korv" + std::to_string(::getpid());
   ASSERT_TRUE(term.Start({"screen", "-q", "-c", "/dev/null", "-S", session, dir.InstallProgram()},
-                         dir.path(), {"SCREENDIR=" + screenDir}));
+                         dir.path(), {"SCREENDIR=" + screenDir.path()}));
   auto blanksNotBlack = [&term] {
     std::string rows;
     for (int row = 1; row <= term.Rows(); ++row) {
@@ -176,7 +163,6 @@ TEST(AnyTerminal, GnuScreenWithoutBackColourEraseShowsEveryBlankBlack) {
   }
   EXPECT_TRUE(term.WaitExit());
   EXPECT_EQ(dir.Read("KORVELLA.DAT"), kExpectedDat);
-  RemoveTree(screenDir);
 }
 
 // The locales a sysop's terminal may run in, each checked on the bytes the
@@ -201,21 +187,24 @@ const std::string kNamedConfig = kCp437Name + "\r\nD:\\LORD\\\r\nGrimwald\r\nIda
 class LocaleTerminal : public testing::TestWithParam<LocaleCase> {
  protected:
   static void SetUpTestSuite() {
-    localeDir_ = MakeTempDir("locales");
-    if (localeDir_.empty()) return;
-    const std::string make = "localedef -i en_US -f ISO-8859-1 '" + localeDir_ +
+    localeScratch_ = std::make_unique<testsupport::ScratchDir>("locales");
+    const std::string make = "localedef -i en_US -f ISO-8859-1 '" + localeScratch_->path() +
                              "/en_US.ISO-8859-1' >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0) {
-      RemoveTree(localeDir_);
-      localeDir_.clear();
+      localeScratch_.reset();
+      return;
     }
+    localeDir_ = localeScratch_->path();
   }
-  static void TearDownTestSuite() { RemoveTree(localeDir_); }
+  static void TearDownTestSuite() {
+    localeScratch_.reset();
+    localeDir_.clear();
+  }
 
-  static std::string localeDir_;
+  static inline std::unique_ptr<testsupport::ScratchDir> localeScratch_;
+  static inline std::string localeDir_;
 };
 
-std::string LocaleTerminal::localeDir_;
 
 TEST_P(LocaleTerminal, GlyphsAndTypedLettersFollowTheLocalesCharacterSet) {
   const LocaleCase& c = GetParam();

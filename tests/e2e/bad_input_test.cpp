@@ -18,10 +18,13 @@
 #include <vector>
 
 #include "tests/support/addon_dir.h"
+#include "tests/support/sample_config.h"
 
 namespace {
 
 using testsupport::AddonDir;
+using testsupport::kSampleCfg;
+using testsupport::kSampleDat;
 using testsupport::RunPiped;
 using testsupport::RunResult;
 namespace fs = std::filesystem;
@@ -33,13 +36,6 @@ std::string Crlf(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) out += line + "\r\n";
   return out;
 }
-
-const std::string kSampleCfg =
-    Crlf({"Ironhold Keep BBS", "C:\\DOORS\\LORD\\", "Ravenshadow", "Marta Okonkwo", "7", "2",
-          "125000", "1234567", "42", "1500", "11", "C:\\DOORS\\LORD\\KORVELLA\\"});
-const std::string kSampleDat =
-    Crlf({"C:\\DOORS\\LORD\\", "C:\\DOORS\\LORD\\KORVELLA\\", "SYSOP", "Ironhold Keep BBS",
-          "Ravenshadow", "Marta Okonkwo", "7", "11", "2", "1234567", "125000", "42", "1500"});
 
 // The run ended by the exit sequence with this run-time error, as its last line.
 testing::AssertionResult EndsWithRunError(const RunResult& r, int code) {

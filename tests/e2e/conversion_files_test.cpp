@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "tests/support/addon_dir.h"
+#include "tests/support/sample_config.h"
 
 namespace {
 
 using testsupport::AddonDir;
+using testsupport::kSampleCfg;
+using testsupport::kSampleDat;
 using testsupport::RunPiped;
 
 std::string Crlf(const std::vector<std::string>& lines) {
@@ -20,17 +23,11 @@ std::string Crlf(const std::vector<std::string>& lines) {
   return out;
 }
 
-const std::vector<std::string> kSampleLines = {
-    "Ironhold Keep BBS", "C:\\DOORS\\LORD\\", "Ravenshadow", "Marta Okonkwo", "7", "2",
-    "125000", "1234567", "42", "1500", "11", "C:\\DOORS\\LORD\\KORVELLA\\"};
-
 std::string NewFile(const std::string& lordPath, const std::string& igmPath,
                     const std::string& handle, const std::string& bbs, const std::string& owner,
                     const std::string& real, const std::string& numbers) {
   return Crlf({lordPath, igmPath, handle, bbs, owner, real}) + numbers;
 }
-
-const std::string kSampleNumbers = "7\r\n11\r\n2\r\n1234567\r\n125000\r\n42\r\n1500\r\n";
 
 struct CfgCase {
   const char* name;
@@ -44,9 +41,7 @@ void PrintTo(const CfgCase& c, std::ostream* os) { *os << c.name; }
 std::vector<CfgCase> CfgCases() {
   const std::string bbs60(60, 'B');
   return {
-      {"sample", Crlf(kSampleLines),
-       NewFile("C:\\DOORS\\LORD\\", "C:\\DOORS\\LORD\\KORVELLA\\", "SYSOP", "Ironhold Keep BBS",
-               "Ravenshadow", "Marta Okonkwo", kSampleNumbers)},
+      {"sample", kSampleCfg, kSampleDat},
       {"bbs_name_cut_to_50_next_line_still_lord_path",
        Crlf({bbs60, "L", "O", "R", "1", "2", "3", "4", "5", "6", "7", "I"}),
        NewFile("L", "I", "SYSOP", std::string(50, 'B'), "O", "R", "1\r\n7\r\n2\r\n4\r\n3\r\n5\r\n6\r\n")},
@@ -68,8 +63,7 @@ std::vector<CfgCase> CfgCases() {
        NewFile("L", "I", "SYSOP", "B", "O", "R", "12\r\n6\r\n1\r\n3\r\n2\r\n4\r\n5\r\n")},
       {"lone_lf_lines_are_lines",
        "Ironhold Keep BBS\nC:\\DOORS\\LORD\\\nRavenshadow\nMarta Okonkwo\n7\n2\n125000\n1234567\n42\n1500\n11\nC:\\DOORS\\LORD\\KORVELLA\\\n",
-       NewFile("C:\\DOORS\\LORD\\", "C:\\DOORS\\LORD\\KORVELLA\\", "SYSOP", "Ironhold Keep BBS",
-               "Ravenshadow", "Marta Okonkwo", kSampleNumbers)},
+       kSampleDat},
       {"lone_cr_lines_are_lines", "B\rL\rO\rR\r1\r2\r3\r4\r5\r6\r7\rI",
        NewFile("L", "I", "SYSOP", "B", "O", "R", "1\r\n7\r\n2\r\n4\r\n3\r\n5\r\n6\r\n")},
       {"negative_amounts_and_zero", Crlf({"B", "L", "O", "R", "0", "0", "-5", "-1234567", "0", "-1", "0", "I"}),
@@ -107,7 +101,7 @@ class HandleAnswers : public testing::TestWithParam<AnswerCase> {};
 TEST_P(HandleAnswers, LineThreeOfTheNewFile) {
   const AnswerCase& c = GetParam();
   AddonDir dir;
-  dir.Write("KORVELLA.CFG", Crlf(kSampleLines));
+  dir.Write("KORVELLA.CFG", kSampleCfg);
   const auto result = RunPiped(dir.InstallProgram(), dir.path(), c.typed + "\n\n");
   ASSERT_EQ(result.exitCode, 0) << result.out;
   const std::string dat = dir.Read("KORVELLA.DAT");
@@ -155,7 +149,7 @@ TEST(ConversionFailures, BadNumberEndsWith106LeavesTheLockAndTheEarlierFile) {
 
 TEST(ConversionFailures, ReadOnlyEarlierFileEndsWithFiveAndStays) {
   AddonDir dir;
-  dir.Write("KORVELLA.CFG", Crlf(kSampleLines));
+  dir.Write("KORVELLA.CFG", kSampleCfg);
   dir.Write("KORVELLA.DAT", "earlier\r\n", 0444);
   const auto result = RunPiped(dir.InstallProgram(), dir.path(), "sysop\n\n");
   EXPECT_EQ(result.exitCode, 5);
@@ -166,7 +160,7 @@ TEST(ConversionFailures, ReadOnlyEarlierFileEndsWithFiveAndStays) {
 
 TEST(ConversionNames, LowerCaseFilesAreFoundAndReplacedUnderTheirOwnName) {
   AddonDir dir;
-  dir.Write("korvella.cfg", Crlf(kSampleLines));
+  dir.Write("korvella.cfg", kSampleCfg);
   dir.Write("korvella.dat", "earlier\r\n", 0640);
   const auto result = RunPiped(dir.InstallProgram(), dir.path(), "sysop\n\n");
   ASSERT_EQ(result.exitCode, 0) << result.out;
@@ -180,7 +174,7 @@ TEST(ConversionNames, LowerCaseFilesAreFoundAndReplacedUnderTheirOwnName) {
 TEST(ConversionNames, ProgramLooksBesideItsOwnFileNotInTheCurrentDirectory) {
   AddonDir programDir;
   AddonDir elsewhere;
-  programDir.Write("KORVELLA.CFG", Crlf(kSampleLines));
+  programDir.Write("KORVELLA.CFG", kSampleCfg);
   elsewhere.Write("KORVELLA.CFG", Crlf({"WRONG"}));
   const auto result = RunPiped(programDir.InstallProgram(), elsewhere.path(), "sysop\n\n");
   ASSERT_EQ(result.exitCode, 0) << result.out;

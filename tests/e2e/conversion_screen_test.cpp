@@ -8,19 +8,17 @@
 #include <vector>
 
 #include "tests/support/addon_dir.h"
+#include "tests/support/sample_config.h"
 #include "tests/support/vterm_pty.h"
 
 namespace {
 
 using testsupport::AddonDir;
+using testsupport::kSampleCfg;
 using testsupport::VtermPty;
 
 constexpr int kCyan = 3, kLightCyan = 11, kLightMagenta = 13, kYellow = 14, kWhite = 15,
               kLightGreen = 10;
-
-const char kSampleCfg[] =
-    "Ironhold Keep BBS\r\nC:\\DOORS\\LORD\\\r\nRavenshadow\r\nMarta Okonkwo\r\n7\r\n2\r\n"
-    "125000\r\n1234567\r\n42\r\n1500\r\n11\r\nC:\\DOORS\\LORD\\KORVELLA\\\r\n";
 
 // The colour of the cell where `text` starts on `row`; -2 when not found.
 int ColourAt(const VtermPty& term, int row, const std::string& text) {

@@ -14,7 +14,7 @@
 #include "tests/fault/file_bytes.h"
 #include "tests/fault/run_outcome.h"
 #include "tests/fault/sample_addon.h"
-#include "tests/fault/spawn_run.h"
+#include "tests/support/spawn_run.h"
 #include "tests/support/addon_dir.h"
 
 namespace {
@@ -44,13 +44,13 @@ TEST(ConvertersAtOnce, EachEndsWholeAndTheFileIsAlwaysOneCompleteOutput) {
       }
     }
   });
-  std::vector<faulttool::Started> runs;
+  std::vector<testsupport::Started> runs;
   for (const std::string& h : handles) {
-    runs.push_back(faulttool::Start(
-        faulttool::Command{addon.Program(), {}, elsewhere.path(), h + "\n\n", {}}));
+    runs.push_back(testsupport::Start(
+        testsupport::Command{addon.Program(), {}, elsewhere.path(), h + "\n\n", {}}));
   }
   std::vector<testsupport::RunResult> results;
-  for (faulttool::Started& run : runs) results.push_back(faulttool::Finish(run));
+  for (testsupport::Started& run : runs) results.push_back(testsupport::Finish(run));
   running = false;
   reader.join();
 

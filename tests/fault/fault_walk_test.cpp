@@ -24,7 +24,7 @@
 #include "tests/fault/parallel_cases.h"
 #include "tests/fault/run_outcome.h"
 #include "tests/fault/sample_addon.h"
-#include "tests/fault/spawn_run.h"
+#include "tests/support/spawn_run.h"
 #include "tests/support/addon_dir.h"
 
 namespace {
@@ -148,7 +148,7 @@ void LaySample(const SampleAddon& addon, Sample sample) {
 
 testsupport::RunResult RunSample(const SampleAddon& addon, Sample sample, const std::string& cwd,
                                  const std::vector<std::string>& env) {
-  faulttool::Command command;
+  testsupport::Command command;
   command.program = addon.Program();
   command.cwd = cwd;  // not the add-on directory: the program must find its files itself
   if (sample == Sample::EarlierInPlace) {
@@ -158,7 +158,7 @@ testsupport::RunResult RunSample(const SampleAddon& addon, Sample sample, const 
   }
   command.input = faulttool::kTypedAnswers;
   command.env = env;
-  return faulttool::Run(command, 20000);
+  return testsupport::Run(command, 20000);
 }
 
 // A run the fault did not reach is a whole conversion like any other.

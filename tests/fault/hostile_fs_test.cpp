@@ -18,7 +18,7 @@
 #include "tests/fault/parallel_cases.h"
 #include "tests/fault/run_outcome.h"
 #include "tests/fault/sample_addon.h"
-#include "tests/fault/spawn_run.h"
+#include "tests/support/spawn_run.h"
 #include "tests/support/addon_dir.h"
 
 namespace {
@@ -85,8 +85,8 @@ std::vector<std::string> RunHostileCase(const HostileCase& c, const SampleAddon&
   const bool earlierDatStands = addon.Has("KORVELLA.DAT") &&
                                 LinkTarget(addon.File("KORVELLA.DAT")).empty();
 
-  const testsupport::RunResult run = faulttool::Run(
-      faulttool::Command{addon.Program(), {}, cwd, faulttool::kTypedAnswers, {}}, 20000);
+  const testsupport::RunResult run = testsupport::Run(
+      testsupport::Command{addon.Program(), {}, cwd, faulttool::kTypedAnswers, {}}, 20000);
   if (run.exitCode != c.exitCode) problems.push_back("exit code");
 
   // Nothing written through a link.
@@ -139,14 +139,14 @@ TEST(HostileDirectory, TemporaryNamesCannotBeGuessed) {
   constexpr int kRuns = 4;
   for (int run = 0; run < kRuns; ++run) {
     addon.Lay(true);
-    faulttool::Started started = faulttool::Start(faulttool::Command{
+    testsupport::Started started = testsupport::Start(testsupport::Command{
         addon.Program(), {}, elsewhere.path(), faulttool::kTypedAnswers, {"KORV_WRITE_DELAY_MS=50"}});
     std::optional<faulttool::TemporarySeen> seen;
     for (int look = 0; look < 4000 && !seen; ++look) {
       seen = addon.FindTemporaryFile();
       if (!seen) ::usleep(250);
     }
-    const testsupport::RunResult result = faulttool::Finish(started);
+    const testsupport::RunResult result = testsupport::Finish(started);
     ASSERT_TRUE(seen) << faulttool::Describe(result);
     EXPECT_TRUE(std::regex_match(seen->name, shape)) << seen->name;
     names.insert(seen->name);

@@ -12,7 +12,7 @@
 #include "tests/fault/parallel_cases.h"
 #include "tests/fault/run_outcome.h"
 #include "tests/fault/sample_addon.h"
-#include "tests/fault/spawn_run.h"
+#include "tests/support/spawn_run.h"
 #include "tests/support/addon_dir.h"
 
 namespace {
@@ -58,13 +58,13 @@ TEST(UnderLibfiu, EveryCallOfOneFunctionFailsAndNothingIsLost) {
   faulttool::RunCasesInParallel(count, KORVCONV_BIN, [&](std::size_t i, SampleAddon& addon) {
     const FiuCase& c = kCases[i];
     addon.Lay(true);
-    const faulttool::Command command{
+    const testsupport::Command command{
         kFiuRun,
         {"-x", "-f", "", "-c", std::string("enable name=") + c.failPoint, addon.Program()},
         elsewhere.path(),
         faulttool::kTypedAnswers,
         {}};
-    const testsupport::RunResult run = faulttool::Run(command, 20000);
+    const testsupport::RunResult run = testsupport::Run(command, 20000);
     const faulttool::ScreenView view = faulttool::ViewOf(run.out);
     const faulttool::DirCheck dir = faulttool::CheckAddonAfterRun(addon, true);
     std::vector<std::string>& p = problems[i];

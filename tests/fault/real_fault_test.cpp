@@ -15,7 +15,7 @@
 
 #include "tests/fault/run_outcome.h"
 #include "tests/fault/sample_addon.h"
-#include "tests/fault/spawn_run.h"
+#include "tests/support/spawn_run.h"
 #include "tests/support/addon_dir.h"
 
 namespace {
@@ -57,8 +57,8 @@ constexpr const char* kFillInodesButOne =
     "i=0; while touch \"$M/filler$i\" 2>/dev/null; do i=$((i+1)); done; rm -f \"$M/filler0\"";
 
 bool MountNamespaceAvailable(std::string& why) {
-  faulttool::Command probe{"/usr/bin/unshare", {"-m", "--propagation", "private", "true"}, {}, {}, {}};
-  const testsupport::RunResult result = faulttool::Run(probe, 10000);
+  testsupport::Command probe{"/usr/bin/unshare", {"-m", "--propagation", "private", "true"}, {}, {}, {}};
+  const testsupport::RunResult result = testsupport::Run(probe, 10000);
   why = result.err;
   return result.exitCode == 0;
 }
@@ -98,7 +98,7 @@ TEST_P(RealFault, EndsWithItsDosCodeAndLosesNothing) {
   const SampleAddon addon(KORVCONV_BIN);
   addon.Lay(c.earlierDat);
   const testsupport::AddonDir mountPoint;
-  faulttool::Command command{"/usr/bin/unshare", {"-m", "--propagation", "private", "sh", "-c"},
+  testsupport::Command command{"/usr/bin/unshare", {"-m", "--propagation", "private", "sh", "-c"},
                              {}, faulttool::kTypedAnswers, {}};
   if (c.readOnlyMount) {
     command.args.insert(command.args.end(), {kReadOnlyRun, "sh", addon.path()});
@@ -106,7 +106,7 @@ TEST_P(RealFault, EndsWithItsDosCodeAndLosesNothing) {
     command.args.insert(command.args.end(),
                         {kTmpfsRun, "sh", addon.path(), mountPoint.path(), c.tmpfsOptions, c.fill});
   }
-  const testsupport::RunResult run = faulttool::Run(command, 20000);
+  const testsupport::RunResult run = testsupport::Run(command, 20000);
   if (run.exitCode == kNoMount) {
     GTEST_SKIP() << "the mount was refused: " << run.err;
   }
@@ -171,11 +171,11 @@ TEST_P(AsAnotherUser, RefusedStepEndsWith5AndLosesNothing) {
     ASSERT_EQ(::chown(addon.path().c_str(), nobody->pw_uid, 0), 0);
   }
 
-  faulttool::Command command{"/usr/bin/setpriv",
+  testsupport::Command command{"/usr/bin/setpriv",
                              {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
                               addon.Program()},
                              {}, faulttool::kTypedAnswers, {}};
-  const testsupport::RunResult run = faulttool::Run(command, 20000);
+  const testsupport::RunResult run = testsupport::Run(command, 20000);
   EXPECT_EQ(run.exitCode, c.exitCode) << faulttool::Describe(run);
   const faulttool::ScreenView view = faulttool::ViewOf(run.out);
   EXPECT_EQ(view.runError, c.exitCode) << faulttool::Describe(run);

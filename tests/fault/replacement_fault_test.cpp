@@ -19,7 +19,7 @@
 #include "tests/fault/file_bytes.h"
 #include "tests/fault/run_outcome.h"
 #include "tests/fault/sample_addon.h"
-#include "tests/fault/spawn_run.h"
+#include "tests/support/spawn_run.h"
 #include "tests/support/addon_dir.h"
 
 namespace {
@@ -177,8 +177,8 @@ bool RootWithNamespaces(std::string& why) {
     why = "needs root for mounts and a run as another user";
     return false;
   }
-  faulttool::Command probe{"/usr/bin/unshare", {"-m", "--propagation", "private", "true"}, {}, {}, {}};
-  const testsupport::RunResult result = faulttool::Run(probe, 10000);
+  testsupport::Command probe{"/usr/bin/unshare", {"-m", "--propagation", "private", "true"}, {}, {}, {}};
+  const testsupport::RunResult result = testsupport::Run(probe, 10000);
   why = "no private mount namespace here (unshare -m refused): " + result.err;
   return result.exitCode == 0;
 }
@@ -208,12 +208,12 @@ TEST_P(Replacement, KeepsWhatTheFileHasAndEndsWhole) {
   std::vector<std::string> problems;
   if (c.owner == Owner::NobodysDirectory) HandToNobody(addon, problems);
 
-  faulttool::Command command{"/usr/bin/unshare",
+  testsupport::Command command{"/usr/bin/unshare",
                              {"-m", "--propagation", "private", "bash", "-c", kRun, "bash",
                               addon.path(), outside.path(), c.setUp, c.startedUnder},
                              {}, {}, {}};
   if (c.signalAt != nullptr) command.env.push_back(std::string("KORV_SIGNAL=") + c.signalAt);
-  const testsupport::RunResult run = faulttool::Run(command, 20000);
+  const testsupport::RunResult run = testsupport::Run(command, 20000);
   if (run.exitCode == kNoSetUp) GTEST_SKIP() << "the set-up was refused: " << run.err;
 
   EXPECT_EQ(run.exitCode, c.exitCode) << faulttool::Describe(run);

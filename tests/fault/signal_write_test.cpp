@@ -18,7 +18,7 @@
 #include "tests/fault/parallel_cases.h"
 #include "tests/fault/run_outcome.h"
 #include "tests/fault/sample_addon.h"
-#include "tests/fault/spawn_run.h"
+#include "tests/support/spawn_run.h"
 #include "tests/support/addon_dir.h"
 
 namespace {
@@ -64,10 +64,10 @@ std::vector<std::string> RunSignalCase(const SignalCase& c, const SampleAddon& a
                                        const std::string& cwd) {
   std::vector<std::string> problems;
   addon.Lay(c.earlierDat);
-  faulttool::Command command{addon.Program(), {}, cwd, faulttool::kTypedAnswers, {kSlowWrites}};
-  faulttool::Started started = faulttool::Start(command);
+  testsupport::Command command{addon.Program(), {}, cwd, faulttool::kTypedAnswers, {kSlowWrites}};
+  testsupport::Started started = testsupport::Start(command);
   const bool signalled = SignalAtBlock(addon, started.pid, c);
-  const testsupport::RunResult run = faulttool::Finish(started, 15000);
+  const testsupport::RunResult run = testsupport::Finish(started, 15000);
   if (!signalled) problems.push_back("the moment never came");
 
   const faulttool::DirCheck dir = faulttool::CheckAddonAfterRun(addon, c.earlierDat);

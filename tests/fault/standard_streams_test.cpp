@@ -18,7 +18,7 @@
 
 #include "tests/fault/run_outcome.h"
 #include "tests/fault/sample_addon.h"
-#include "tests/fault/spawn_run.h"
+#include "tests/support/spawn_run.h"
 #include "tests/support/addon_dir.h"
 
 namespace {
@@ -139,18 +139,18 @@ TEST_P(StandardStreams, EndWithTheFilesSafeAndNoFalseSuccess) {
   }
   const testsupport::AddonDir elsewhere;
   const FullPipe full;
-  faulttool::Command command{addon.Program(), {}, elsewhere.path(), faulttool::kTypedAnswers, {}};
+  testsupport::Command command{addon.Program(), {}, elsewhere.path(), faulttool::kTypedAnswers, {}};
   if (c.descriptorLimit > 0) {
     command.args = {"--nofile=" + std::to_string(c.descriptorLimit), addon.Program()};
     command.program = "/usr/bin/prlimit";
   }
-  faulttool::Streams streams;
+  testsupport::Streams streams;
   streams.inputClosed = c.input == Input::Closed;
   if (c.input == Input::Directory) streams.inputPath = elsewhere.path();
   streams.outputClosed = c.output == Output::Closed;
   if (c.output == Output::FullPipe) streams.outputFd = full.write;
 
-  faulttool::Started started = faulttool::Start(command, streams);
+  testsupport::Started started = testsupport::Start(command, streams);
   ASSERT_GT(started.pid, 0);
   if (c.lockHeld) {
     EXPECT_TRUE(WaitFor([&] { return Watching(started.pid); })) << "the run never waited";
@@ -161,7 +161,7 @@ TEST_P(StandardStreams, EndWithTheFilesSafeAndNoFalseSuccess) {
     ::kill(started.pid, c.sig);
   }
   const auto signalled = std::chrono::steady_clock::now();
-  const testsupport::RunResult run = faulttool::Finish(started, 15000);
+  const testsupport::RunResult run = testsupport::Finish(started, 15000);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
 

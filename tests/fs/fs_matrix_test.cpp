@@ -26,7 +26,7 @@
 #include "tests/fault/file_bytes.h"
 #include "tests/fault/run_outcome.h"
 #include "tests/fault/sample_addon.h"
-#include "tests/fault/spawn_run.h"
+#include "tests/support/spawn_run.h"
 #include "tests/support/addon_dir.h"
 
 namespace {
@@ -184,10 +184,10 @@ bool OwnMountNamespace(std::string& why) {
 
 testsupport::RunResult Bash(const char* script, const std::string& scratch,
                             const std::string& mountPoint, const std::vector<std::string>& env = {}) {
-  faulttool::Command command{"/bin/bash", {"-c", script, "bash"}, {}, {}, env};
+  testsupport::Command command{"/bin/bash", {"-c", script, "bash"}, {}, {}, env};
   command.env.push_back("S=" + scratch);
   command.env.push_back("M=" + mountPoint);
-  return faulttool::Run(command, 60000);
+  return testsupport::Run(command, 60000);
 }
 
 // The mounted file system with the program bound in from the scratch
@@ -265,8 +265,8 @@ std::vector<std::string> RunScenario(const char* scenario, const FileSystemCase&
                                      const Expected& expected,
                                      std::vector<std::string> planted = {}) {
   const auto start = std::chrono::steady_clock::now();
-  const testsupport::RunResult run = faulttool::Run(
-      faulttool::Command{addon.Program(), {}, {}, faulttool::kTypedAnswers, {}}, 30000);
+  const testsupport::RunResult run = testsupport::Run(
+      testsupport::Command{addon.Program(), {}, {}, faulttool::kTypedAnswers, {}}, 30000);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
   std::printf("%s, %s: exit %d after %lld ms\n", fs.name, scenario, run.exitCode,

@@ -126,16 +126,12 @@ class DirWatchBreakTest : public rtltest::BreakTest {};
 
 TEST_F(DirWatchBreakTest, ACtrlCCutsTheSleepShort) {
   // A directory nobody else touches, so only the Ctrl-C can end the sleep.
-  char quiet[] = "/tmp/korv-watch-XXXXXX";
-  ASSERT_NE(mkdtemp(quiet), nullptr);
-  const std::string lock = std::string(quiet) + "/KORVELLA.CFX";
-  std::ofstream{lock};
+  const testsupport::ScratchDir quiet("watch");
+  const std::string lock = quiet.Write("KORVELLA.CFX");
   ASSERT_TRUE(rtl::WatchEntry(rtl::String(lock)));
   EXPECT_LT(rtltest::SecondsWhile([] { rtl::SleepUntilChange(kLongMs); }, 30, rtltest::CtrlCOn(pthread_self())),
             5.0);
   EXPECT_EQ(rtl::BreakPending, 1);
-  std::remove(lock.c_str());
-  rmdir(quiet);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <csignal>
 #include <chrono>
 #include <string>
@@ -49,7 +50,7 @@ class DosFile : public rtltest::ScratchDir {
 
 // ---- errno to DOS code ----
 
-TEST(DosErrorFromErrno, TheTableOfTheIssue) {
+TEST(DosErrorFromErrno, EachErrnoMapsToItsDosCodeByWhatTheCallWasDoing) {
   struct Row {
     int err;
     dos::Doing doing;

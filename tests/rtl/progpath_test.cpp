@@ -10,6 +10,7 @@
 #include <string>
 
 #include "rtl/sys.h"
+#include "tests/support/spawn_run.h"
 
 namespace {
 
@@ -77,16 +78,10 @@ bool CopyRunsWith(std::size_t length, bool kept) {
   fs::permissions(exe, fs::perms::owner_all);
   bool ok = false;
   if (exe.size() == length) {
-    const pid_t child = fork();
-    if (child == 0) {
-      setenv(kChildEnv, kept ? exe.c_str() : "", 1);
-      execl(exe.c_str(), exe.c_str(), "--gtest_filter=ProgramPathChild.*", "--gtest_brief=1",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    ok = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
+    const testsupport::RunResult run = testsupport::Run(testsupport::Command{
+        exe, {"--gtest_filter=ProgramPathChild.*", "--gtest_brief=1"}, {}, {},
+        {std::string(kChildEnv) + "=" + (kept ? exe : std::string())}});
+    ok = run.exitCode == 0;
   }
   std::error_code ignored;
   fs::remove_all(base, ignored);

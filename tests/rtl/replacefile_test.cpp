@@ -17,6 +17,7 @@
 
 #include "rtl/dosfile.h"
 #include "rtl/exitseq.h"
+#include "rtl/replacefile.h"
 #include "rtl/textfile.h"
 #include "tests/rtl/rtl_fixture.h"
 
@@ -340,6 +341,55 @@ TEST_P(ReplacementStepFault, EndsAsTheStepSays) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, ReplacementStepFault, testing::ValuesIn(kStepFaults),
                          [](const testing::TestParamInfo<StepFaultCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// A replacement that has ended (taken the name, or been abandoned) is Idle:
+// a later write or commit is refused with 103 and touches no file.
+struct EndedReplacementCase {
+  const char* name;
+  bool committed;  // else abandoned
+  bool commitAgain;  // else a write
+  const char* standing;  // the file's contents afterwards
+};
+
+const EndedReplacementCase kEndedReplacements[] = {
+    {"commit_after_abandon", false, true, "earlier\r\n"},
+    {"write_after_abandon", false, false, "earlier\r\n"},
+    {"commit_after_commit", true, true, "new\r\n"},
+    {"write_after_commit", true, false, "new\r\n"},
+};
+
+class EndedReplacement : public rtltest::ScratchDir,
+                         public testing::WithParamInterface<EndedReplacementCase> {};
+
+TEST_P(EndedReplacement, RefusesWithFileNotOpenAndLeavesTheFile) {
+  const EndedReplacementCase& c = GetParam();
+  Plant("KORVELLA.DAT", "earlier\r\n");
+  rtl::dos::Replacement r;
+  ASSERT_EQ(rtl::dos::BeginReplace(Name("KORVELLA.DAT"), r), 0);
+  EXPECT_EQ(rtl::dos::StateOf(r), rtl::dos::ReplaceState::ToTemp);
+  ASSERT_EQ(rtl::dos::WriteReplacement(r, "new\r\n", 5), 0);
+  if (c.committed) {
+    ASSERT_EQ(rtl::dos::CommitReplace(r), 0);
+  } else {
+    rtl::dos::AbandonReplace(r);
+  }
+  EXPECT_EQ(rtl::dos::StateOf(r), rtl::dos::ReplaceState::Idle);
+  const long opensBefore = rtl::sys::CallCount(Op::Open) + rtl::sys::CallCount(Op::Rename);
+  EXPECT_EQ(c.commitAgain ? rtl::dos::CommitReplace(r) : rtl::dos::WriteReplacement(r, "x", 1),
+            rtl::dos::kFileNotOpen);
+  EXPECT_EQ(rtl::sys::CallCount(Op::Open) + rtl::sys::CallCount(Op::Rename), opensBefore);
+  EXPECT_EQ(Contents("KORVELLA.DAT"), c.standing);
+  EXPECT_EQ(rtl::dos::StateOf(r), rtl::dos::ReplaceState::Idle);
+  rtl::RunExitCleanups();
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"KORVELLA.DAT"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Misuse, EndedReplacement, testing::ValuesIn(kEndedReplacements),
+                         [](const testing::TestParamInfo<EndedReplacementCase>& param) {
                            return std::string(param.param.name);
                          });
 

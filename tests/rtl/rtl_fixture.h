@@ -5,37 +5,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "rtl/bstring.h"
 #include "rtl/ctrlbreak.h"
 #include "rtl/runerror.h"
 #include "rtl/sys.h"
+#include "tests/support/run_time_state.h"
+#include "tests/support/scratch_dir.h"
 
 namespace rtltest {
 
 class ScratchDir : public ::testing::Test {
  public:
-  void SetUp() override {
-    char pattern[] = "/tmp/korv-rtl-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    rtl::InOutRes = 0;
-    rtl::BreakPending = 0;
-    rtl::sys::ClearFaults();
-    rtl::sys::SetWriteDelayMs(0);
-  }
-  void TearDown() override {
-    rtl::sys::ClearFaults();
-    rtl::InOutRes = 0;
-    rtl::BreakPending = 0;
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  void SetUp() override { testsupport::ClearRunTimeState(); }
+  void TearDown() override { testsupport::ClearRunTimeState(); }
 
   // The full name of an entry of the scratch directory.
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -46,16 +31,13 @@ class ScratchDir : public ::testing::Test {
     out << bytes;
   }
   std::string Contents(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return scratch_.Has(name) ? scratch_.Read(name) : std::string();
   }
-  bool Present(const std::string& name) const {
-    struct stat st {};
-    return lstat(Path(name).c_str(), &st) == 0;
-  }
+  bool Present(const std::string& name) const { return scratch_.Has(name); }
   void MakeReadOnly(const std::string& name) const { chmod(Path(name).c_str(), 0444); }
 
-  std::string dir_;
+  testsupport::ScratchDir scratch_{"rtl"};
+  const std::string dir_ = scratch_.path();
 };
 
 }  // namespace rtltest

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "rtl/exitseq.h"
 
@@ -82,6 +84,32 @@ TEST(RunProgram, ExitCodesAndCleanupsOnEveryWayOut) {
     const bool errorLine = c.code > 1;
     EXPECT_EQ(out.rfind("Runtime error ", 0) == 0, errorLine) << out;
   }
+}
+
+// Clean-ups that do nothing, each a function of its own.
+template <int N>
+void NoCleanup() {}
+
+template <int... N>
+std::vector<rtl::CleanupFn> DistinctCleanups(std::integer_sequence<int, N...>) {
+  return {NoCleanup<N>...};
+}
+
+// The table of clean-ups is small; one that finds no room ends the run
+// loudly instead of being dropped without a word.
+TEST(AtExitSequence, ACleanupWithoutRoomEndsTheRun) {
+  const std::vector<rtl::CleanupFn> fns = DistinctCleanups(std::make_integer_sequence<int, 64>());
+  std::size_t registered = 0;
+  int code = 0;
+  try {
+    for (; registered < fns.size(); ++registered) rtl::AtExitSequence(fns[registered]);
+  } catch (const rtl::RunError& error) {
+    code = error.code();
+  }
+  for (const rtl::CleanupFn fn : fns) rtl::RemoveExitCleanup(fn);
+  EXPECT_EQ(code, rtl::kUnexpectedFailureCode);
+  EXPECT_GT(registered, 1u);
+  EXPECT_LT(registered, fns.size());
 }
 
 // A run of the exit sequence in a child process whose standard output is a

@@ -3,33 +3,19 @@
 // file is in, so every test gets a copy, never a link.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
+
 namespace testsupport {
 
-class AddonDir {
+class AddonDir : public ScratchDir {
  public:
-  AddonDir();  // a new empty directory under the system's temporary directory
-  ~AddonDir();
-  AddonDir(const AddonDir&) = delete;
-  AddonDir& operator=(const AddonDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-  void Write(const std::string& name, const std::string& bytes, mode_t mode = 0644) const;
-  std::string Read(const std::string& name) const;  // throws when missing
-  bool Has(const std::string& name) const;          // any entry, links included
-  std::vector<std::string> Entries() const;         // sorted names, dot files included
+  AddonDir() : ScratchDir("test") {}
 
   // Copies the built korvconv into the directory; returns its path.
   std::string InstallProgram(const std::string& name = "korvconv") const;
-
- private:
-  std::string path_;
 };
 
 struct RunResult {

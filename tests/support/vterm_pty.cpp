@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/spawn_run.h"
+
 namespace testsupport {
 namespace {
 
@@ -70,34 +72,29 @@ void RunAsJob() {
   ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
 }
 
-[[noreturn]] void ExecChild(const std::vector<std::string>& argv, const std::string& cwd,
-                            const std::vector<std::string>& env, int slave, bool asJob) {
+// Only calls that are safe between a fork and an exec: what the child needs
+// was made before the fork.
+[[noreturn]] void ExecChild(const char* program, char* const* args, char* const* envp,
+                            const char* cwd, int slave, bool asJob) {
   ::setsid();
   ::ioctl(slave, TIOCSCTTY, 0);
   for (int fd = 0; fd < 3; ++fd) ::dup2(slave, fd);
   if (slave > 2) ::close(slave);
   if (asJob) RunAsJob();
-  if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
-  ::setenv("TERM", "xterm-256color", 1);
-  // The emulator reads UTF-8, so the child's locale says so.
-  ::unsetenv("LC_ALL");
-  ::unsetenv("LC_CTYPE");
-  ::setenv("LANG", "C.UTF-8", 1);
-  for (const std::string& entry : env) {
-    const auto eq = entry.find('=');
-    if (eq == std::string::npos) {
-      ::unsetenv(entry.c_str());
-    } else {
-      ::setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
-    }
-  }
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
+  if (cwd[0] != '\0' && ::chdir(cwd) != 0) ::_exit(126);
   ::signal(SIGINT, SIG_DFL);
   ::signal(SIGPIPE, SIG_DFL);
-  ::execvp(args[0], args.data());
+  ::execve(program, args, envp);
   ::_exit(127);
+}
+
+// The terminal the emulator is, in a UTF-8 locale (the emulator reads
+// UTF-8), with the test's own changes on top.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& env) {
+  std::vector<std::string> changes = {"TERM=xterm-256color", "LC_ALL", "LC_CTYPE",
+                                      "LANG=C.UTF-8"};
+  changes.insert(changes.end(), env.begin(), env.end());
+  return EnvironmentWith(changes);
 }
 
 }  // namespace
@@ -141,11 +138,16 @@ bool VtermPty::Launch(const std::vector<std::string>& argv, const std::string& c
   if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return false;
   ::tcgetattr(slave_, &initialMode_);
   ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  const std::string program = ProgramOnPath(argv[0]);
+  std::vector<std::string> args = argv;
+  std::vector<std::string> environment = ChildEnvironment(env);
+  std::vector<char*> argPointers = ExecPointers(args);
+  std::vector<char*> envPointers = ExecPointers(environment);
   pid_ = ::fork();
   if (pid_ < 0) return false;
   if (pid_ == 0) {
     ::close(master_);
-    ExecChild(argv, cwd, env, slave_, asJob);
+    ExecChild(program.c_str(), argPointers.data(), envPointers.data(), cwd.c_str(), slave_, asJob);
   }
   ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
   return true;

@@ -36,12 +36,12 @@ std::vector<Key> Decode(const KEY_EVENT_RECORD& event) {
   rtl::win32::KeyEventBytes(event, bytes);
   rtl::console::KeyDecoder decoder;
   for (std::size_t i = 0; i < bytes.length; ++i) {
-    rtl::console::DecoderFeed(decoder, static_cast<unsigned char>(bytes.text[i]));
+    decoder.Feed(static_cast<unsigned char>(bytes.text[i]));
   }
-  if (rtl::console::DecoderWantsTimeout(decoder)) rtl::console::DecoderTimeout(decoder);
+  if (decoder.WantsTimeout()) decoder.Timeout();
   std::vector<Key> keys;
   Key key;
-  while (rtl::console::DecoderPop(decoder, key)) keys.push_back(key);
+  while (decoder.Pop(key)) keys.push_back(key);
   return keys;
 }
 

@@ -1,4 +1,4 @@
-#include "lock/lockname.h"
+#include "lordlock/lockname.h"
 
 #include "rtl/dosfile.h"
 #include "rtl/runerror.h"

@@ -1,9 +1,9 @@
-#include "lock/lordlock.h"
+#include "lordlock/lordlock.h"
 
 #include <utility>
 
-#include "lock/lockclaim.h"
-#include "lock/lockname.h"
+#include "lordlock/lockclaim.h"
+#include "lordlock/lockname.h"
 #include "rtl/console/crt.h"
 #include "rtl/ctrlbreak.h"
 #include "rtl/dirwatch.h"
@@ -40,7 +40,7 @@ std::int32_t TicksSince(std::int32_t start) {
                                    static_cast<std::uint32_t>(start));
 }
 
-bool Outlasted(std::int32_t Seconds) { return TicksSince(Seconds) >= kStaleTicks; }
+bool Outlasted(std::int32_t timeoutStart) { return TicksSince(timeoutStart) >= kStaleTicks; }
 
 // The lock went from holder to holder for the whole bound: give up, with
 // every lock file left as it is.
@@ -50,9 +50,9 @@ void GiveUpIfWaitedTooLong(std::int32_t callStart) {
 
 // Out of descriptors: whether a regular file stands at the name, with the
 // failure of that look as the run-time error.
-bool StandsWithoutOpening(const rtl::String& file_name) {
+bool StandsWithoutOpening(const rtl::String& name) {
   bool stands = false;
-  rtl::SetInOutRes(dos::RegularFileStands(file_name, stands));
+  rtl::SetInOutRes(dos::RegularFileStands(name, stands));
   rtl::IOCheck();
   return stands;
 }
@@ -76,11 +76,11 @@ struct InSight {
 
 // Follows the lock file in sight: a different one than last time restarts
 // the timeout, and true means the same one has stood for all of it.
-bool StoodForTheTimeout(const rtl::String& lockName, InSight& inSight, std::int32_t& Seconds) {
+bool StoodForTheTimeout(const rtl::String& lockName, InSight& inSight, std::int32_t& timeoutStart) {
   dos::EntryIdentity entry;
   if (!dos::IdentityOf(lockName, entry)) return false;  // gone since Exist saw it
-  if (inSight.known && entry == inSight.entry) return Outlasted(Seconds);
-  if (inSight.known) Seconds = rtl::TicksSinceMidnight();
+  if (inSight.known && entry == inSight.entry) return Outlasted(timeoutStart);
+  if (inSight.known) timeoutStart = rtl::TicksSinceMidnight();
   inSight = InSight{true, entry};
   return false;
 }
@@ -108,7 +108,8 @@ void EraseFile(rtl::String FileName) {
 void LockFile(rtl::String FileName) {
   const rtl::String lockName = LockName(FileName);
   const std::int32_t callStart = rtl::TicksSinceMidnight();
-  std::int32_t Seconds = callStart;
+  // The tick count the stale timeout of the lock file in sight counts from.
+  std::int32_t timeoutStart = callStart;
   InSight inSight;
   bool waiting = false;
   bool watched = false;
@@ -124,10 +125,10 @@ void LockFile(rtl::String FileName) {
       if (ClaimLock(lockName) == Claim::Held) return;
       // Another program took the lock first: its lock file is a fresh one,
       // and the holder gets the whole timeout.
-      Seconds = rtl::TicksSinceMidnight();
+      timeoutStart = rtl::TicksSinceMidnight();
       inSight.known = false;
       if (wentAway) continue;  // look at the winner's lock file, watching it
-    } else if (StoodForTheTimeout(lockName, inSight, Seconds)) {
+    } else if (StoodForTheTimeout(lockName, inSight, timeoutStart)) {
       TakeOver(lockName);
       continue;
     }

@@ -1,4 +1,4 @@
-#include "lock/lordlock.h"
+#include "lordlock/lordlock.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,22 +18,22 @@
 
 namespace {
 
-using lock_test::Contents;
-using lock_test::FakeTime;
-using lock_test::Present;
-using lock_test::S;
+using lordlock_test::Contents;
+using lordlock_test::FakeTime;
+using lordlock_test::Present;
+using lordlock_test::S;
 using lordlock::LockFile;
 using lordlock::UnLockFile;
 
-class ExistTest : public lock_test::LockTest {};
+class ExistTest : public lordlock_test::LockTest {};
 
 TEST_F(ExistTest, TrueOnlyForWhatOpensForReading) {
   dir.Write("FILE.DAT", "data");
   dir.Write("EMPTY.DAT");
   dir.Write("LOWER.dat");
   chmod(dir.Write("RDONLY.DAT", "r").c_str(), 0444);
-  std::filesystem::create_directory(dir / "SUBDIR");
-  std::filesystem::create_symlink(dir / "NOWHERE", dir / "DANGLING");
+  std::filesystem::create_directory(dir.File("SUBDIR"));
+  std::filesystem::create_symlink(dir.File("NOWHERE"), dir.File("DANGLING"));
   const struct {
     const char* name;
     bool exists;
@@ -44,7 +44,7 @@ TEST_F(ExistTest, TrueOnlyForWhatOpensForReading) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(lordlock::Exist(S(dir / c.name)), c.exists);
+    EXPECT_EQ(lordlock::Exist(S(dir.File(c.name))), c.exists);
     EXPECT_EQ(rtl::InOutRes, 0) << "the failed open is never left pending";
   }
 }
@@ -55,16 +55,16 @@ TEST_F(ExistTest, AFailingCloseIsARunTimeError) {
   EXPECT_EQ(RunErrorOf([&] { lordlock::Exist(S(file)); }), 101);
 }
 
-class EraseFileTest : public lock_test::LockTest {};
+class EraseFileTest : public lordlock_test::LockTest {};
 
 TEST_F(EraseFileTest, DeletesOnlyWhatExistFinds) {
   const std::string file = dir.Write("OLD.DAT", "x");
   lordlock::EraseFile(S(file));
   EXPECT_FALSE(Present(file));
 
-  EXPECT_EQ(RunErrorOf([&] { lordlock::EraseFile(S(dir / "MISSING.DAT")); }), 0);
+  EXPECT_EQ(RunErrorOf([&] { lordlock::EraseFile(S(dir.File("MISSING.DAT"))); }), 0);
 
-  const std::string sub = dir / "SUBDIR";
+  const std::string sub = dir.File("SUBDIR");
   std::filesystem::create_directory(sub);
   EXPECT_EQ(RunErrorOf([&] { lordlock::EraseFile(S(sub)); }), 0);
   EXPECT_TRUE(Present(sub));
@@ -77,7 +77,7 @@ TEST_F(EraseFileTest, AReadOnlyFileEndsTheRunWithError5) {
   EXPECT_TRUE(Present(file));
 }
 
-class LockFileTest : public lock_test::LockTest {
+class LockFileTest : public lordlock_test::LockTest {
  protected:
   // Ticks since the test's LockFile call began (the clock stands at 10 s).
   static std::int32_t TicksWaited() { return rtl::TicksSinceMidnight() - kStartTicks; }
@@ -132,7 +132,7 @@ TEST_F(LockFileTest, ASecondLockFileWithoutUnLockFileWaitsOutItsOwnLock) {
 // as a stream of programs taking turns would: no single lock file lives 55
 // ticks, so none may be broken.
 TEST_F(LockFileTest, ALockThatChangesHandsIsNotStale) {
-  const std::string next = dir / "next.tmp";
+  const std::string next = dir.File("next.tmp");
   dir.Write("KORVELLA.CFX");
   FakeTime::onSleep = [&] {
     if (FakeTime::sleeps == 8000) {
@@ -221,7 +221,7 @@ TEST_F(LockFileTest, AFailedCreationIsARunTimeError) {
     EXPECT_FALSE(Present(lock));
   }
   rtl::sys::ClearFaults();
-  EXPECT_EQ(RunErrorOf([&] { LockFile(S(dir / "NODIR/KORVELLA.CFG")); }), 3);
+  EXPECT_EQ(RunErrorOf([&] { LockFile(S(dir.File("NODIR/KORVELLA.CFG"))); }), 3);
 }
 
 TEST_F(LockFileTest, AFailedCloseOfTheNewLockIsARunTimeError) {
@@ -232,14 +232,14 @@ TEST_F(LockFileTest, AFailedCloseOfTheNewLockIsARunTimeError) {
 TEST_F(LockFileTest, NamesWithoutALockFileOfTheirOwnAreRefusedWith102) {
   const std::function<void(rtl::String)> calls[] = {LockFile, UnLockFile};
   for (const auto& call : calls) {
-    for (const std::string& name : {std::string(), dir / "KORVELLA.CFX", dir / "korvella.cfx"}) {
+    for (const std::string& name : {std::string(), dir.File("KORVELLA.CFX"), dir.File("korvella.cfx")}) {
       SCOPED_TRACE(name);
       EXPECT_EQ(RunErrorOf([&] { call(S(name)); }), 102);
     }
   }
 }
 
-class UnLockFileTest : public lock_test::LockTest {};
+class UnLockFileTest : public lordlock_test::LockTest {};
 
 TEST_F(UnLockFileTest, WithNoLockDoesNothing) {
   EXPECT_EQ(RunErrorOf([&] { UnLockFile(S(data)); }), 0);
@@ -261,7 +261,7 @@ TEST_F(UnLockFileTest, DeletesTheLockWhoeverCreatedIt) {
 
 namespace {
 
-using lock_test::InodeOf;
+using lordlock_test::InodeOf;
 
 // Two of the game's nodes take the lock in turns, each holding it 200 ms
 // and handing it over between two of the waiter's looks: the lock is never

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "lock_fixture.h"
-#include "lock/lordlock.h"
+#include "lordlock/lordlock.h"
 #include "rtl/dirwatch.h"
 #include "rtl/exitseq.h"
 #include "rtl/runerror.h"
@@ -18,10 +18,10 @@
 
 namespace {
 
-using lock_test::Present;
-using lock_test::S;
+using lordlock_test::Present;
+using lordlock_test::S;
 
-class LockProcessTest : public lock_test::LockTest {
+class LockProcessTest : public lordlock_test::LockTest {
  protected:
   void SetUp() override {
     LockTest::SetUp();
@@ -72,7 +72,7 @@ TEST_F(LockProcessTest, ContendersNeverHoldTheLockTogether) {
   auto* tally = new (shared) Tally{};
   // Half of them spell the data file in lower case: the lock names differ
   // only in case and still guard the same file.
-  const std::string names[] = {dir / "KORVELLA.CFG", dir / "korvella.cfg"};
+  const std::string names[] = {dir.File("KORVELLA.CFG"), dir.File("korvella.cfg")};
   pid_t pids[kProcesses];
   for (int p = 0; p < kProcesses; ++p) {
     const rtl::String name = S(names[p % 2]);
@@ -94,8 +94,8 @@ TEST_F(LockProcessTest, ContendersNeverHoldTheLockTogether) {
   for (pid_t pid : pids) EXPECT_EQ(ExitCodeOf(pid), 0);
   EXPECT_EQ(tally->mostAtOnce.load(), 1);
   EXPECT_EQ(tally->turns.load(), kProcesses * kTurns);
-  EXPECT_FALSE(Present(dir / "KORVELLA.CFX"));
-  EXPECT_FALSE(Present(dir / "korvella.cfX"));
+  EXPECT_FALSE(Present(dir.File("KORVELLA.CFX")));
+  EXPECT_FALSE(Present(dir.File("korvella.cfX")));
   munmap(shared, sizeof(Tally));
 }
 
@@ -141,7 +141,7 @@ TEST_F(LockProcessTest, OutOfDescriptorsALockFileIsNeverTakenForAbsent) {
   int results[2];
   ASSERT_EQ(pipe(results), 0);
   static std::string scratch;
-  scratch = dir / "";
+  scratch = (dir.path() + "/");
   const pid_t pid = Spawn([&results] {
     close(results[0]);
     while (dup(0) >= 0) {

@@ -1,4 +1,4 @@
-#include "lock/lockclaim.h"
+#include "lordlock/lockclaim.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,13 @@
 
 namespace {
 
-using lock_test::Contents;
-using lock_test::Present;
-using lock_test::S;
+using lordlock_test::Contents;
+using lordlock_test::Present;
+using lordlock_test::S;
 using lordlock::Claim;
 using lordlock::ClaimLock;
 
-class ClaimLockTest : public lock_test::LockTest {};
+class ClaimLockTest : public lordlock_test::LockTest {};
 
 TEST_F(ClaimLockTest, AFreeNameIsHeldAsAnEmptyFile) {
   EXPECT_EQ(ClaimLock(S(lock)), Claim::Held);

@@ -1,4 +1,4 @@
-#include "lock/lockclaim.h"
+#include "lordlock/lockclaim.h"
 
 #include <source_location>
 

@@ -23,7 +23,8 @@ inline constexpr std::int32_t kStaleTicks = 55;
 inline constexpr std::int32_t kMostWaitPeriods = 10;
 inline constexpr std::int32_t kMostWaitTicks = kStaleTicks * kMostWaitPeriods;
 
-// True when file_name opens for reading; a directory or a name that cannot
+// True when file_name opens for reading (not the library's Exist, which
+// searches the directory and opens nothing); a directory or a name that cannot
 // be opened counts as absent. Out of descriptors the open tells nothing, so
 // the entry itself answers (a regular file stands there), and a look that
 // fails as well ends the run with its run-time error rather than calling a

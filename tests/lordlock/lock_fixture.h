@@ -22,8 +22,10 @@
 #include "rtl/runerror.h"
 #include "rtl/sys.h"
 #include "rtl/ticks.h"
+#include "tests/support/run_time_state.h"
+#include "tests/support/scratch_dir.h"
 
-namespace lock_test {
+namespace lordlock_test {
 
 inline constexpr std::int64_t kNsPerMs = 1000000;
 
@@ -43,35 +45,6 @@ struct FakeTime {
     if (++sleeps > kMostSleeps) throw std::runtime_error("the wait never ended");
     if (onSleep) onSleep();
   }
-};
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lordlock.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
-
-  std::string Write(std::string_view name, std::string_view bytes = {}) const {
-    const std::string full = *this / name;
-    std::ofstream(full, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return full;
-  }
-
- private:
-  std::filesystem::path path_;
 };
 
 inline rtl::String S(const std::string& text) { return rtl::String(text); }
@@ -97,9 +70,7 @@ inline std::string Contents(const std::string& path) {
 class LockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    rtl::InOutRes = 0;
-    rtl::BreakPending = 0;
-    rtl::sys::ClearFaults();
+    testsupport::ClearRunTimeState();
     FakeTime::nowNs = 0;
     FakeTime::sleeps = 0;
     FakeTime::onSleep = nullptr;
@@ -111,9 +82,7 @@ class LockTest : public ::testing::Test {
     FakeTime::onSleep = nullptr;
     rtl::SetClockForTest(nullptr, nullptr);
     rtl::SetDirWatchForTest(true);
-    rtl::sys::ClearFaults();
-    rtl::BreakPending = 0;
-    rtl::InOutRes = 0;
+    testsupport::ClearRunTimeState();
   }
 
   // Runs body and gives the code of the run-time error it ended with, 0 when
@@ -128,9 +97,9 @@ class LockTest : public ::testing::Test {
     return 0;
   }
 
-  ScratchDir dir;
-  const std::string data = dir / "KORVELLA.CFG";
-  const std::string lock = dir / "KORVELLA.CFX";
+  testsupport::ScratchDir dir{"lordlock"};
+  const std::string data = dir.File("KORVELLA.CFG");
+  const std::string lock = dir.File("KORVELLA.CFX");
 };
 
-}  // namespace lock_test
+}  // namespace lordlock_test

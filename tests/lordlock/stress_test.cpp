@@ -15,9 +15,9 @@
 namespace {
 
 TEST(LockStress, EightProcessesCountExactlyWithNeverTwoHolders) {
-  const lock_test::ScratchDir dir;
+  const testsupport::ScratchDir dir{"lordlock"};
   const testsupport::RunResult run =
-      testsupport::RunPiped(LOCK_STRESS_BIN, dir / "", "", {}, 60, {"8", "100", dir / ""});
+      testsupport::RunPiped(LOCK_STRESS_BIN, (dir.path() + "/"), "", {}, 60, {"8", "100", (dir.path() + "/")});
   std::printf("%s", run.out.c_str());
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
 
@@ -30,12 +30,12 @@ TEST(LockStress, EightProcessesCountExactlyWithNeverTwoHolders) {
   EXPECT_EQ(m[3].str(), "1") << "most holders at once";
   EXPECT_EQ(m[4].str(), "0") << "processes ended by a run-time error";
   // The counter file itself, as the last holder left it.
-  std::ifstream counter(dir / "counter");
+  std::ifstream counter(dir.File("counter"));
   long count = 0;
   counter >> count;
   EXPECT_EQ(count, 800);
   EXPECT_EQ(m[1].str(), "800");
-  EXPECT_FALSE(lock_test::Present(dir / "COUNTER.DAX")) << "the last UnLockFile left its lock";
+  EXPECT_FALSE(lordlock_test::Present(dir.File("COUNTER.DAX"))) << "the last UnLockFile left its lock";
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+#include "rtl/console/console.h"
+
+#include "rtl/console/keyboard.h"
+#include "rtl/console/outbuf.h"
+#include "rtl/console/plain_renderer.h"
+#include "rtl/console/screen.h"
+#include "rtl/console/terminal_renderer.h"
+#include "rtl/console/terminal_signals.h"
+#include "rtl/console/tty.h"
+#include "rtl/ctrlbreak.h"
+#include "rtl/dosfile.h"
+#include "rtl/runerror.h"
+
+namespace rtl::console {
+namespace {
+
+Renderer renderer;
+TerminalOutput terminalOutput;  // as last found, for a resize that gives no size
+int outputFd = tty::kOutputFd;
+
+}  // namespace
+
+void StartConsole(const crt::ConsoleSetup& setup) {
+  terminalOutput.columns = setup.terminalColumns > 0 ? setup.terminalColumns : setup.width;
+  terminalOutput.rows = setup.terminalRows > 0 ? setup.terminalRows : setup.height;
+  terminalOutput.backColourErase = setup.backColourErase;
+  terminalOutput.newlineReturns = setup.newlineReturns;
+  outputFd = setup.outFd;
+  switch (setup.rendering) {
+    case crt::Rendering::None: renderer = Renderer{}; break;
+    case crt::Rendering::Plain:
+      renderer = StartPlainRenderer(setup.outIsTerminal && !setup.newlineReturns);
+      break;
+    case crt::Rendering::Terminal: renderer = StartTerminalRenderer(terminalOutput); break;
+  }
+  ResetScreen(setup.width, setup.height, renderer.hooks);
+  OutStart(setup.outFd);
+  KeyboardStart(setup.inFd, setup.inIsTerminal);
+}
+
+void FinishRendering() {
+  if (renderer.finish != nullptr) renderer.finish();
+  renderer = Renderer{};
+}
+
+void Show(bool beforeWait) {
+  if (renderer.flush == nullptr) return;
+  if (TakeTerminalChange()) {
+    // After a stop the driver's output mode may be another.
+    terminalOutput.newlineReturns = tty::NewlineReturns(outputFd);
+    int columns = terminalOutput.columns;
+    int rows = terminalOutput.rows;
+    tty::WindowSize(outputFd, columns, rows);
+    TerminalChanged(columns, rows);
+  }
+  const int err = renderer.flush(beforeWait);
+  if (err != 0) SetInOutRes(dos::DosErrorFromErrno(err, dos::Doing::Write));
+}
+
+void TerminalChanged(int columns, int rows) {
+  if (renderer.terminalChanged == nullptr) return;
+  terminalOutput.columns = columns;
+  terminalOutput.rows = rows;
+  renderer.terminalChanged(terminalOutput);
+}
+
+void HonourBreak() {
+  if (!BreakPending) return;
+  BreakPending = 0;
+  DiscardKeys();
+  for (char c : {'^', 'C', '\r', '\n'}) PutChar(static_cast<unsigned char>(c));
+  if (renderer.flush != nullptr) renderer.flush(false);
+  Halt(kBreakExitCode);
+}
+
+bool WritesBlocked() {
+  HonourBreak();
+  return InOutRes != 0;
+}
+
+}  // namespace rtl::console

@@ -1,0 +1,42 @@
+#include "rtl/dospath.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace rtl::dos {
+namespace {
+
+// A DOS path on Windows separates its parts with '\' (Windows also takes
+// '/'), and a drive letter ends at its ':'; elsewhere only '/' separates,
+// and a '\' is a letter of the name.
+#ifdef _WIN32
+constexpr std::string_view kSeparators = "\\/:";
+#else
+constexpr std::string_view kSeparators = "/";
+#endif
+
+}  // namespace
+
+CName::CName(const String& name) : CName(name.view()) {}
+
+CName::CName(std::string_view name) {
+  const std::size_t n = std::min(name.size(), sizeof text - 1);
+  std::memcpy(text, name.data(), n);
+  text[n] = '\0';
+}
+
+std::size_t LastComponentStart(std::string_view path) {
+  const std::size_t separator = path.find_last_of(kSeparators);
+  return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+std::string_view DirectoryPart(std::string_view path) {
+  return path.substr(0, LastComponentStart(path));
+}
+
+std::string_view DirectoryToOpen(std::string_view path) {
+  const std::string_view dir = DirectoryPart(path);
+  return dir.empty() ? std::string_view(".") : dir;
+}
+
+}  // namespace rtl::dos
