@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "lordlock/lordlock.h"
+#include "lock/lordlock.h"
 #include "rtl/dirwatch.h"
 
 namespace {

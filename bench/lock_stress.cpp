@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "lordlock/lordlock.h"
+#include "lock/lordlock.h"
 #include "rtl/runerror.h"
 
 namespace {

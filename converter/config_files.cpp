@@ -4,7 +4,7 @@
 #include <source_location>
 
 #include "converter/program_state.h"
-#include "lordlock/lordlock.h"
+#include "lock/lordlock.h"
 #include "rtl/runerror.h"
 #include "rtl/textfile.h"
 

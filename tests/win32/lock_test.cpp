@@ -10,7 +10,7 @@
 #include <functional>
 #include <thread>
 
-#include "lordlock/lordlock.h"
+#include "lock/lordlock.h"
 #include "rtl/dirwatch.h"
 #include "rtl/runerror.h"
 #include "rtl/ticks.h"

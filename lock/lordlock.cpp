@@ -1,9 +1,9 @@
-#include "lordlock/lordlock.h"
+#include "lock/lordlock.h"
 
 #include <utility>
 
-#include "lordlock/lockclaim.h"
-#include "lordlock/lockname.h"
+#include "lock/lockclaim.h"
+#include "lock/lockname.h"
 #include "rtl/console/crt.h"
 #include "rtl/ctrlbreak.h"
 #include "rtl/dirwatch.h"

@@ -1,4 +1,4 @@
-#include "lordlock/lordlock.h"
+#include "lock/lordlock.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

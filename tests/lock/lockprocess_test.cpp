@@ -10,7 +10,7 @@
 #include <string>
 
 #include "lock_fixture.h"
-#include "lordlock/lordlock.h"
+#include "lock/lordlock.h"
 #include "rtl/dirwatch.h"
 #include "rtl/exitseq.h"
 #include "rtl/runerror.h"

@@ -1,4 +1,4 @@
-#include "lordlock/lockclaim.h"
+#include "lock/lockclaim.h"
 
 #include <source_location>
 

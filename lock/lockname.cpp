@@ -1,4 +1,4 @@
-#include "lordlock/lockname.h"
+#include "lock/lockname.h"
 
 #include "rtl/dosfile.h"
 #include "rtl/runerror.h"
