@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/addon_dir.h"
+#include "tests/support/sample_config.h"
 #include "tests/support/vterm_pty.h"
 
 namespace {
@@ -26,12 +27,9 @@ namespace {
 using testsupport::AddonDir;
 using testsupport::VtermPty;
 
-const char kConfig[] =
-    "Harbour Lights BBS\r\nD:\\LORD\\\r\nGrimwald\r\nIda Svensson\r\n3\r\n1\r\n5000\r\n"
-    "7654321\r\n8\r\n90\r\n12\r\nD:\\LORD\\KORV\\\r\n";
-const char kExpectedDat[] =
-    "D:\\LORD\\\r\nD:\\LORD\\KORV\\\r\nSYSOP\r\nHarbour Lights BBS\r\nGrimwald\r\nIda Svensson\r\n"
-    "3\r\n12\r\n1\r\n7654321\r\n5000\r\n8\r\n90\r\n";
+// The shared sample and the file its conversion makes.
+const std::string& kConfig = testsupport::kSampleCfg;
+const std::string& kExpectedDat = testsupport::kSampleDat;
 
 // What a terminal shows: its rows as text (UTF-8, trailing blanks removed)
 // and the cursor, from 1.
