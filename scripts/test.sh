@@ -136,10 +136,13 @@ check_archive() {
 }
 
 export WINEDEBUG=-all
+# No Mono or Gecko: the program needs neither, and their installers would
+# ask on a display.
+export WINEDLLOVERRIDES="mscoree=;mshtml="
 WINEPREFIX=$results/wine
 export WINEPREFIX
 echo "== windows: wine prefix (wineboot -i) and the windows workflow preset"
-if ! wineboot -i >/dev/null 2>&1 </dev/null; then
+if ! timeout 300 wineboot -i >/dev/null 2>&1 </dev/null; then
   fail "windows: wineboot could not make a wine prefix"
 else
   junit=$PWD/build/windows/junit.xml
