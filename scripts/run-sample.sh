@@ -10,6 +10,7 @@ packages=(
   cmake
   g++
   make
+  libncurses-dev
 )
 bash scripts/need-packages.sh "${packages[@]}" || exit 1
 # A plain optimised build of the program alone, as a user makes it.
