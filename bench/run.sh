@@ -86,7 +86,7 @@ calls=$(cd "$run_dir" && gdb -q -batch -x "$root/bench/library_calls.gdb" \
 echo "  library-level calls in a full conversion: ${calls:-unknown}"
 for term in xterm-256color screen; do
   show "$benches/terminal_output" --dir "$run_dir" --term "$term" --write-log "$work/writes" \
-    --library-calls "${calls:-0}" -- strace -f -qq -e trace=write -o "$work/writes" ./korvconv
+    --library-calls "${calls:-0}" -- strace -f -qq -y -e trace=write -o "$work/writes" ./korvconv
 done
 
 echo

@@ -60,14 +60,23 @@ struct Writes {
   long bytes = 0;
 };
 
-// Lines such as `1234 write(1, "..."..., 61) = 61`.
-Writes CountWrites(const std::string& log, int fd) {
+// Lines of `strace -y` such as `1234 write(4</dev/pts/3>, "..."..., 61) = 61`:
+// the program writes the terminal through a descriptor of its own (a
+// non-blocking reopen of its standard output), so the terminal is found by
+// the path strace shows, not by the number 1.
+bool WritesTheTerminal(const std::string& line, std::size_t at) {
+  std::size_t i = at + 6;  // past "write("
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+  return line.compare(i, 10, "</dev/pts/") == 0;
+}
+
+Writes CountWrites(const std::string& log) {
   Writes w;
   std::ifstream in(log);
-  const std::string call = "write(" + std::to_string(fd) + ",";
   for (std::string line; std::getline(in, line);) {
-    const std::size_t at = line.find(call);
+    const std::size_t at = line.find("write(");
     if (at == std::string::npos || line.find_first_not_of("0123456789 ") < at) continue;
+    if (!WritesTheTerminal(line, at)) continue;
     const std::size_t result = line.rfind(" = ");
     ++w.calls;
     if (result != std::string::npos) w.bytes += std::atol(line.c_str() + result + 3);
@@ -91,10 +100,15 @@ void PrintBytes(const std::string& output, const bench::MinimumOutput& least) {
 }
 
 void PrintWrites(const Options& o, std::size_t sentBytes) {
-  const Writes w = CountWrites(o.writeLog, 1);
-  std::printf("  write(2) on fd 1: %ld calls, %ld bytes (the terminal got %zu)\n", w.calls,
-              w.bytes, sentBytes);
+  const Writes w = CountWrites(o.writeLog);
+  std::printf("  write(2) to the terminal: %ld calls, %ld bytes (the terminal got %zu)\n",
+              w.calls, w.bytes, sentBytes);
   if (o.libraryCalls <= 0) return;
+  if (w.calls == 0) {
+    // A log without the terminal's writes says nothing about them.
+    std::printf("  writes per library call: not measured (no write to the terminal logged)\n");
+    return;
+  }
   // The exit's restore of the terminal is one more write than the calls.
   const double perCall = static_cast<double>(w.calls) / static_cast<double>(o.libraryCalls + 1);
   std::printf("  writes per library call %.2f over %ld calls and the exit"
