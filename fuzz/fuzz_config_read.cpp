@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const fuzz::ReferenceRead expected = fuzz::ReadReferenceConfig(bytes);
-  Require(error == 0 || error == rtl::dos::kInvalidNumericFormat, "no run-time error but 106");
+  Require(error == 0 || error == rtl::dos::kInvalidNumericFormat.value,
+          "no run-time error but 106");
   Require((error != 0) == expected.invalidNumber, "106 exactly for a word that is no number");
   RequireSameRecord(korvconv::TOldCFG, expected.record);
   Require(fuzz::ScratchFileExists("KORVELLA.CFX") == (error != 0),

@@ -12,7 +12,7 @@ namespace {
 namespace dos = rtl::dos;
 
 // The I/O check of one step, reported at the step's own place.
-void Checked(int code, std::source_location where = std::source_location::current()) {
+void Checked(dos::DosCode code, std::source_location where = std::source_location::current()) {
   rtl::SetInOutRes(code);
   rtl::IOCheck(where);
 }
@@ -21,15 +21,15 @@ void Checked(int code, std::source_location where = std::source_location::curren
 // remove: 5 when it stands but cannot be opened for reading, another code
 // when the look itself fails, 0 when it opens or has gone. The reason of the
 // failed open tells an unopenable entry from a lock file deleted in between.
-int RefusalOf(const rtl::String& lockName) {
+dos::DosCode RefusalOf(const rtl::String& lockName) {
   dos::Handle handle = dos::kNoHandle;
-  const int opened = dos::OpenRead(lockName, handle);
-  if (opened == 0) {
+  const dos::DosCode opened = dos::OpenRead(lockName, handle);
+  if (opened.ok()) {
     Checked(dos::Close(handle));
-    return 0;
+    return dos::kOk;
   }
   if (opened == dos::kFileNotFound || opened == dos::kPathNotFound) {
-    return dos::IsDanglingLink(lockName) ? dos::kAccessDenied : 0;
+    return dos::IsDanglingLink(lockName) ? dos::kAccessDenied : dos::kOk;
   }
   return opened;
 }
@@ -38,7 +38,7 @@ int RefusalOf(const rtl::String& lockName) {
 
 Claim ClaimLock(const rtl::String& lockName) {
   dos::Handle handle = dos::kNoHandle;
-  const int created = dos::CreateNew(lockName, handle);
+  const dos::DosCode created = dos::CreateNew(lockName, handle);
   if (created == dos::kFileExists) {
     Checked(RefusalOf(lockName));
     return Claim::Lost;

@@ -61,7 +61,7 @@ bool StandsWithoutOpening(const rtl::String& name) {
 // removed in the very moment is no error: the lock is free either way.
 void TakeOver(const rtl::String& lockName) {
   if (!Exist(lockName)) return;
-  const int deleted = dos::Delete(lockName);
+  const dos::DosCode deleted = dos::Delete(lockName);
   if (deleted == dos::kFileNotFound) return;
   rtl::SetInOutRes(deleted);
   rtl::IOCheck();
@@ -89,7 +89,7 @@ bool StoodForTheTimeout(const rtl::String& lockName, InSight& inSight, std::int3
 
 bool Exist(rtl::String file_name) {
   dos::Handle handle = dos::kNoHandle;
-  const int opened = dos::OpenRead(file_name, handle);
+  const dos::DosCode opened = dos::OpenRead(file_name, handle);
   if (opened == dos::kTooManyOpenFiles) return StandsWithoutOpening(file_name);
   // The open runs with the I/O check suspended: its failure is the answer.
   rtl::SetInOutRes(opened);

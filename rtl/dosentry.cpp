@@ -25,22 +25,22 @@ bool IsRegularFile(std::string_view dir, std::string_view entry) {
 
 bool IdentityOf(const String& name, EntryIdentity& out) {
   Entry entry;
-  if (LookUp(name, entry) != 0 || !entry.found) return false;
+  if (LookUp(name, entry).failed() || !entry.found) return false;
   out = EntryIdentity{entry.st.st_dev, entry.st.st_ino, entry.st.st_ctim.tv_sec,
                       entry.st.st_ctim.tv_nsec};
   return true;
 }
 
-int RegularFileStands(const String& name, bool& stands) {
+DosCode RegularFileStands(const String& name, bool& stands) {
   Entry entry;
-  const int code = LookUp(name, entry);
-  stands = code == 0 && entry.found && S_ISREG(entry.st.st_mode);
+  const DosCode code = LookUp(name, entry);
+  stands = code.ok() && entry.found && S_ISREG(entry.st.st_mode);
   return code;
 }
 
 bool IsDanglingLink(const String& name) {
   Entry entry;
-  if (LookUp(name, entry) != 0 || !entry.found || !S_ISLNK(entry.st.st_mode)) return false;
+  if (LookUp(name, entry).failed() || !entry.found || !S_ISLNK(entry.st.st_mode)) return false;
   struct stat target {};
   return sys::Stat(CName(entry.name).text, &target) != 0;
 }

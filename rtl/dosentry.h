@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "rtl/bstring.h"
+#include "rtl/doserror.h"
 
 namespace rtl::dos {
 
@@ -35,7 +36,7 @@ bool IsDanglingLink(const String& name);
 // followed), told without a descriptor where one can (the exact name); a DOS
 // code when the look itself fails, as when a case-insensitive search needs
 // a descriptor and none is left (4).
-int RegularFileStands(const String& name, bool& stands);
+DosCode RegularFileStands(const String& name, bool& stands);
 
 // True when the directory of name holds a regular file whose name differs
 // from name's last component only in case.

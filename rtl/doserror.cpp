@@ -24,10 +24,10 @@ bool DirectoryOnTheWayMissing(const char* path) {
 
 }  // namespace
 
-int DosErrorFromErrno(int err, Doing doing, const char* path) {
+DosCode DosErrorFromErrno(int err, Doing doing, const char* path) {
   const bool writing = doing == Doing::Write || doing == Doing::Close;
   switch (err) {
-    case 0: return 0;
+    case 0: return kOk;
     case ENOENT: return DirectoryOnTheWayMissing(path) ? kPathNotFound : kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:

@@ -16,7 +16,7 @@
 namespace rtl::dos {
 namespace {
 
-int Fail(Doing doing, const char* path) { return DosErrorFromErrno(errno, doing, path); }
+DosCode Fail(Doing doing, const char* path) { return DosErrorFromErrno(errno, doing, path); }
 
 // Opens the resolved name; a signal that interrupts the open is a Ctrl-C
 // check and a retry.
@@ -52,21 +52,23 @@ bool IsWritableKind(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISC
 
 // What was opened must still be of the kind looked at before the open (an
 // entry can change in between): otherwise it is closed again and refused.
-int KeepIfItIs(int fd, bool (*kind)(const struct stat&), Handle& out) {
+DosCode KeepIfItIs(int fd, bool (*kind)(const struct stat&), Handle& out) {
   sys::OwnedFd opened(fd);
   struct stat st {};
   if (sys::Fstat(fd, &st) != 0 || !kind(st)) return kAccessDenied;
   out = opened.Release();
-  return 0;
+  return kOk;
 }
 
 // The owner's write bit on a file just created, unless the file system
 // keeps no modes; on a failure the file is removed again.
-int GiveOwnerWrite(int fd, const char* path) {
+DosCode GiveOwnerWrite(int fd, const char* path) {
   struct stat st {};
-  if (sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) != 0) return 0;
-  if (sys::Fchmod(fd, (st.st_mode & 07777) | S_IWUSR) == 0 || RefusedAsKeptByNone(errno)) return 0;
-  const int code = Fail(Doing::Write, path);
+  if (sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) != 0) return kOk;
+  if (sys::Fchmod(fd, (st.st_mode & 07777) | S_IWUSR) == 0 || RefusedAsKeptByNone(errno)) {
+    return kOk;
+  }
+  const DosCode code = Fail(Doing::Write, path);
   sys::Close(fd);
   sys::Unlink(path);
   return code;
@@ -86,11 +88,11 @@ String ResolveName(const String& name) {
   return entry.name;
 }
 
-int OpenRead(const String& name, Handle& out) {
+DosCode OpenRead(const String& name, Handle& out) {
   out = kNoHandle;
   CheckBreakInFileOp();
   Entry entry;
-  if (const int code = LookUp(name, entry); code != 0) return code;
+  if (const DosCode code = LookUp(name, entry); code.failed()) return code;
   const CName path(entry.name);
   // Look before opening, so that a device is never opened at all; O_NONBLOCK
   // and the fstat below close the gap to a FIFO planted in between.
@@ -101,11 +103,11 @@ int OpenRead(const String& name, Handle& out) {
   return KeepIfItIs(fd, IsRegular, out);
 }
 
-int Create(const String& name, Handle& out) {
+DosCode Create(const String& name, Handle& out) {
   out = kNoHandle;
   CheckBreakInFileOp();
   Entry entry;
-  if (const int code = LookUp(name, entry); code != 0) return code;
+  if (const DosCode code = LookUp(name, entry); code.failed()) return code;
   const CName path(entry.name);
   struct stat st {};
   const bool existed = sys::Stat(path.text, &st) == 0;
@@ -114,36 +116,36 @@ int Create(const String& name, Handle& out) {
                                              O_CLOEXEC, 0666, false);
   if (fd < 0) return Fail(Doing::Write, path.text);
   if (!existed) {
-    if (const int code = GiveOwnerWrite(fd, path.text); code != 0) return code;
+    if (const DosCode code = GiveOwnerWrite(fd, path.text); code.failed()) return code;
   }
   return KeepIfItIs(fd, IsWritableKind, out);
 }
 
-int CreateNew(const String& name, Handle& out) {
+DosCode CreateNew(const String& name, Handle& out) {
   out = kNoHandle;
   CheckBreakInFileOp();
   Entry entry;
-  if (const int code = LookUp(name, entry); code != 0) return code;
+  if (const DosCode code = LookUp(name, entry); code.failed()) return code;
   if (entry.found) return kFileExists;
   const CName path(entry.name);
   const int fd = OpenRetrying(
       path.text, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666, true);
   if (fd < 0) return Fail(Doing::Write, path.text);  // EEXIST: 80
-  if (const int code = GiveOwnerWrite(fd, path.text); code != 0) return code;
+  if (const DosCode code = GiveOwnerWrite(fd, path.text); code.failed()) return code;
   out = fd;
-  return 0;
+  return kOk;
 }
 
-int Read(Handle h, void* buf, std::size_t count, std::size_t& got) {
+DosCode Read(Handle h, void* buf, std::size_t count, std::size_t& got) {
   got = 0;
   CheckBreakInFileOp();
   const ssize_t n = RetryOnEintr([&] { return sys::Read(h, buf, count); }, CheckBreakInFileOp);
   if (n < 0) return Fail(Doing::Read, nullptr);
   got = static_cast<std::size_t>(n);
-  return 0;
+  return kOk;
 }
 
-int Write(Handle h, const void* buf, std::size_t count) {
+DosCode Write(Handle h, const void* buf, std::size_t count) {
   CheckBreakInFileOp();
   const auto* bytes = static_cast<const unsigned char*>(buf);
   while (count > 0) {
@@ -155,40 +157,40 @@ int Write(Handle h, const void* buf, std::size_t count) {
     count -= static_cast<std::size_t>(n);
   }
   CheckBreakInFileOp();  // a Ctrl-C while the data went out
-  return 0;
+  return kOk;
 }
 
-int Commit(Handle h) {
+DosCode Commit(Handle h) {
   CheckBreakInFileOp();
-  if (RetryOnEintr([h] { return sys::Fsync(h); }, CheckBreakInFileOp) == 0) return 0;
+  if (RetryOnEintr([h] { return sys::Fsync(h); }, CheckBreakInFileOp) == 0) return kOk;
   if (errno == EINVAL || errno == EROFS) {
     // A device or a file system that has nothing to flush.
     struct stat st {};
-    if (sys::Fstat(h, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return 0;
+    if (sys::Fstat(h, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return kOk;
   }
   return Fail(Doing::Write, nullptr);
 }
 
-int Close(Handle h) {
+DosCode Close(Handle h) {
   CheckBreakInFileOp();
-  if (sys::Close(h) == 0) return 0;
-  if (errno == EINTR) return 0;  // Linux has released the descriptor anyway
+  if (sys::Close(h) == 0) return kOk;
+  if (errno == EINTR) return kOk;  // Linux has released the descriptor anyway
   return Fail(Doing::Close, nullptr);
 }
 
-int Delete(const String& name) {
+DosCode Delete(const String& name) {
   CheckBreakInFileOp();
   Entry entry;
-  if (const int code = LookUp(name, entry); code != 0) return code;
+  if (const DosCode code = LookUp(name, entry); code.failed()) return code;
   const CName path(entry.name);
   if (!entry.found) return DosErrorFromErrno(ENOENT, Doing::Delete, path.text);
   if (S_ISDIR(entry.st.st_mode)) return kAccessDenied;
   if (!S_ISLNK(entry.st.st_mode) && IsReadOnly(entry.st)) return kAccessDenied;
   if (sys::Unlink(path.text) != 0) return Fail(Doing::Delete, path.text);
-  return 0;
+  return kOk;
 }
 
-int FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found) {
+DosCode FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found) {
   found = SearchRec{};
   CheckBreakInFileOp();
   const std::size_t start = LastComponentStart(pattern.view());
@@ -196,7 +198,7 @@ int FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found) {
 
   if (!HasWildcards(last)) {
     Entry entry;
-    if (const int code = LookUp(pattern, entry); code != 0) return code;
+    if (const DosCode code = LookUp(pattern, entry); code.failed()) return code;
     const CName path(entry.name);
     if (!entry.found || last.empty()) return DosErrorFromErrno(ENOENT, Doing::Search, path.text);
     const std::string_view own = entry.name.view().substr(start);
@@ -204,7 +206,7 @@ int FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found) {
     if (!AttrWanted(attr, attrMask)) return kFileNotFound;
     found.name = String(own);
     found.attr = attr;
-    return 0;
+    return kOk;
   }
 
   const CName dir(DirectoryToOpen(pattern.view()));
@@ -213,7 +215,7 @@ int FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found) {
     if (errno == ENOENT || errno == ENOTDIR) return kPathNotFound;
     return Fail(Doing::Search, dir.text);
   }
-  int result = kNoMoreFiles;
+  DosCode result = kNoMoreFiles;
   // The directory part as the pattern gives it, then each entry's name.
   char path[2 * 256];
   std::size_t prefix = 2;
@@ -233,7 +235,7 @@ int FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found) {
     const std::string_view own(e->d_name);
     if (own == "." || own == ".." || !MatchesDosPattern(last, own)) continue;
     // The first match in byte order, whatever order the file system lists.
-    if (result == 0 && own >= found.name.view()) continue;
+    if (result.ok() && own >= found.name.view()) continue;
     std::memcpy(path + prefix, own.data(), own.size() + 1);
     struct stat st {};
     if (sys::Lstat(path, &st) != 0) {
@@ -245,9 +247,9 @@ int FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found) {
     if (!AttrWanted(attr, attrMask)) continue;
     found.name = String(own);
     found.attr = attr;
-    result = 0;
+    result = kOk;
   }
-  if (result != 0) found = SearchRec{};
+  if (result.failed()) found = SearchRec{};
   return result;
 }
 

@@ -40,30 +40,30 @@ String ResolveName(const String& name);
 
 // Opens an existing regular file for reading; a directory, FIFO or device
 // gives 5 (never blocks).
-int OpenRead(const String& name, Handle& out);
+DosCode OpenRead(const String& name, Handle& out);
 // Creates a file, or truncates the existing entry of that name (found
 // whatever its case); a read-only entry, a directory, a FIFO or a socket
 // gives 5. A character device (/dev/null, /dev/full) is written as DOS
 // writes NUL. A file it creates has at least the owner's write bit, as the
 // umask may take every write bit away and DOS would see it as read-only.
-int Create(const String& name, Handle& out);
+DosCode Create(const String& name, Handle& out);
 // Creates a new empty file only if no entry of that name exists (O_EXCL,
 // never through a symbolic link); 80 "file exists" when one does. The file
 // has at least the owner's write bit, as for Create.
-int CreateNew(const String& name, Handle& out);
+DosCode CreateNew(const String& name, Handle& out);
 
 // Reads up to count bytes; got is 0 at the end of the file.
-int Read(Handle h, void* buf, std::size_t count, std::size_t& got);
+DosCode Read(Handle h, void* buf, std::size_t count, std::size_t& got);
 // Writes all count bytes; fewer written (a full disk) gives 101.
-int Write(Handle h, const void* buf, std::size_t count);
+DosCode Write(Handle h, const void* buf, std::size_t count);
 // Flushes the file's data to the disk (nothing to do for a device).
-int Commit(Handle h);
+DosCode Commit(Handle h);
 // Releases the handle, also when the result is an error.
-int Close(Handle h);
+DosCode Close(Handle h);
 
 // Deletes one named file (found whatever its case); a read-only file or a
 // directory gives 5; a symbolic link is removed itself. No wildcards.
-int Delete(const String& name);
+DosCode Delete(const String& name);
 
 struct SearchRec {
   String name;          // the entry's own name (last component)
@@ -77,6 +77,6 @@ struct SearchRec {
 // found; 3 when the directory is missing; 18 when a pattern with wildcards
 // matches nothing, 2 when a plain name does not exist. "." and ".." are not
 // entries.
-int FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found);
+DosCode FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found);
 
 }  // namespace rtl::dos

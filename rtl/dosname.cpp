@@ -23,33 +23,33 @@ bool HasLetters(std::string_view text) {
 
 }  // namespace
 
-int LookUp(const String& name, Entry& entry) {
+DosCode LookUp(const String& name, Entry& entry) {
   entry = Entry{};
   entry.name = name;
   const CName exact(name);
   if (sys::Lstat(exact.text, &entry.st) == 0) {
     entry.found = true;
-    return 0;
+    return kOk;
   }
   if (errno != ENOENT) return DosErrorFromErrno(errno, Doing::Search, exact.text);
 
   const std::size_t start = LastComponentStart(name.view());
   const std::string_view last = name.view().substr(start);
-  if (last.empty() || !HasLetters(last)) return 0;  // no other case to find
+  if (last.empty() || !HasLetters(last)) return kOk;  // no other case to find
 
   const CName dir(DirectoryToOpen(name.view()));
   sys::DirListing listing(dir.text);
   if (!listing.IsOpen()) {
     // A missing directory is the caller's ENOENT (2 or 3); an unreadable one
     // leaves only the exact name.
-    if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) return 0;
+    if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) return kOk;
     return DosErrorFromErrno(errno, Doing::Search, dir.text);
   }
   // The smallest match in byte order, so the answer does not depend on the
   // order in which the file system lists its entries.
   char best[256] = {};
   bool any = false;
-  int failure = 0;
+  DosCode failure;
   for (;;) {
     errno = 0;
     const dirent* e = listing.Next();
@@ -63,19 +63,19 @@ int LookUp(const String& name, Entry& entry) {
       any = true;
     }
   }
-  if (failure != 0) return failure;
-  if (!any) return 0;
+  if (failure.failed()) return failure;
+  if (!any) return kOk;
 
   String resolved(name.view().substr(0, start));
   resolved.append(best);  // same length as the last component: it fits
   const CName found(resolved);
   if (sys::Lstat(found.text, &entry.st) != 0) {
-    if (errno == ENOENT) return 0;  // gone meanwhile
+    if (errno == ENOENT) return kOk;  // gone meanwhile
     return DosErrorFromErrno(errno, Doing::Search, found.text);
   }
   entry.name = resolved;
   entry.found = true;
-  return 0;
+  return kOk;
 }
 
 }  // namespace rtl::dos

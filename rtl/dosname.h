@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "rtl/bstring.h"
+#include "rtl/doserror.h"
 #include "rtl/dospath.h"
 
 namespace rtl::dos {
@@ -36,6 +37,6 @@ struct Entry {
 // Nothing found is not an error (found stays false); the result is a DOS
 // code for a failure of the search itself (a directory on the way that
 // cannot be searched, too many open files, a read fault).
-int LookUp(const String& name, Entry& entry);
+DosCode LookUp(const String& name, Entry& entry);
 
 }  // namespace rtl::dos

@@ -53,7 +53,7 @@ void RandomBytes(unsigned char (&random)[kTempSuffixLength]) {
   }
 }
 
-int CreateTemp(Replacement& r, mode_t mode) {
+DosCode CreateTemp(Replacement& r, mode_t mode) {
   const std::string_view dir = DirectoryPart(r.target.view());
   WatchForTemp();
   for (int attempt = 0; attempt < 16; ++attempt) {
@@ -66,12 +66,12 @@ int CreateTemp(Replacement& r, mode_t mode) {
     if (fd >= 0) {
       r.handle = fd;
       TrackTemp(r.temp);
-      return 0;
+      return kOk;
     }
     const int err = errno;
     if (err != EEXIST) {
       // Creating the new file is a write, as for Create: an I/O fault is 160.
-      const int code = DosErrorFromErrno(err, Doing::Write, r.temp);
+      const DosCode code = DosErrorFromErrno(err, Doing::Write, r.temp);
       r.temp[0] = '\0';
       return code;
     }
@@ -95,7 +95,7 @@ void DropTemp(Replacement& r) {
 
 // The earlier file opened to be written over; nothing of it changes before
 // the close. Read access too, to put its bytes back if the write fails.
-int OpenInPlace(Replacement& r) {
+DosCode OpenInPlace(Replacement& r) {
   DropTemp(r);
   r.inPlace = true;
   const CName path(r.target);
@@ -105,7 +105,7 @@ int OpenInPlace(Replacement& r) {
   struct stat st {};
   if (sys::Fstat(earlier.get(), &st) != 0 || !S_ISREG(st.st_mode)) return kAccessDenied;
   r.handle = earlier.Release();
-  return 0;
+  return kOk;
 }
 
 // A directory the file system cannot flush (FUSE, network shares, some
@@ -114,7 +114,7 @@ bool FlushUnsupported(int err) {
   return err == EINVAL || err == ENOTSUP || err == ENOSYS || err == EROFS;  // ENOTSUP is EOPNOTSUPP
 }
 
-int FlushDirectoryOf(const char* path) {
+DosCode FlushDirectoryOf(const char* path) {
   char dir[kTempPathMax];
   // A name with no directory part is in the current directory.
   const std::string_view d = DirectoryToOpen(path);
@@ -124,51 +124,51 @@ int FlushDirectoryOf(const char* path) {
   if (sys::Fsync(listing.get()) != 0 && !FlushUnsupported(errno)) {
     return DosErrorFromErrno(errno, Doing::Write, dir);
   }
-  return 0;
+  return kOk;
 }
 
-int Fail(Replacement& r, int code) {
+DosCode Fail(Replacement& r, DosCode code) {
   AbandonReplace(r);
   return code;
 }
 
 // The new file gets the earlier file's owner, group, extended attributes
 // and mode, or the earlier file is written in place.
-int BeginKeeping(Replacement& r, const struct stat& st) {
+DosCode BeginKeeping(Replacement& r, const struct stat& st) {
   if (!CanKeepOwner(st)) return OpenInPlace(r);
   const CName path(r.target);
-  int code = CreateTemp(r, 0600);
-  if (code == 0) code = KeepAttributes(path.text, st, r.handle);
+  DosCode code = CreateTemp(r, 0600);
+  if (code.ok()) code = KeepAttributes(path.text, st, r.handle);
   if (code == kCannotKeep) return OpenInPlace(r);
-  if (code != 0) return Fail(r, code);
+  if (code.failed()) return Fail(r, code);
   r.mode = st.st_mode & 07777;
-  return 0;
+  return kOk;
 }
 
 // A file this program creates is never read-only: it has at least the
 // owner's write bit, whatever the umask took away.
-int BeginNew(Replacement& r) {
-  if (const int code = CreateTemp(r, 0666); code != 0) return code;
+DosCode BeginNew(Replacement& r) {
+  if (const DosCode code = CreateTemp(r, 0666); code.failed()) return code;
   struct stat st {};
   if (sys::Fstat(r.handle, &st) != 0) return Fail(r, DosErrorFromErrno(errno, Doing::Write));
-  const int code = KeepMode(r.handle, (st.st_mode & 07777) | S_IWUSR);
+  const DosCode code = KeepMode(r.handle, (st.st_mode & 07777) | S_IWUSR);
   // A file system that keeps no modes gives every file write access.
-  return code == kCannotKeep || code == 0 ? 0 : Fail(r, code);
+  return code == kCannotKeep || code.ok() ? kOk : Fail(r, code);
 }
 
 // The rename could not take the name (a mount point, another file system):
 // the earlier file is written in place.
 bool NameCannotBeTaken(int err) { return err == EBUSY || err == EXDEV; }
 
-int OverwriteEarlier(Replacement& r) {
-  const int code = OverwriteInPlace(r.handle, r.content.data(), r.content.size());
+DosCode OverwriteEarlier(Replacement& r) {
+  const DosCode code = OverwriteInPlace(r.handle, r.content.data(), r.content.size());
   r.handle = kNoHandle;
   return code;
 }
 
 }  // namespace
 
-int BeginReplace(const String& name, Replacement& r) {
+DosCode BeginReplace(const String& name, Replacement& r) {
   r = Replacement{};
   r.target = ResolveName(name);
   const CName target(r.target);
@@ -189,23 +189,23 @@ int BeginReplace(const String& name, Replacement& r) {
   return BeginNew(r);
 }
 
-int WriteReplacement(Replacement& r, const void* buf, std::size_t count) {
+DosCode WriteReplacement(Replacement& r, const void* buf, std::size_t count) {
   if (StateOf(r) == ReplaceState::Idle) return kFileNotOpen;
   const auto* bytes = static_cast<const unsigned char*>(buf);
   r.content.insert(r.content.end(), bytes, bytes + count);
   if (!r.inPlace) return Write(r.handle, buf, count);
   CheckBreakInFileOp();
-  return 0;
+  return kOk;
 }
 
-int CommitReplace(Replacement& r) {
+DosCode CommitReplace(Replacement& r) {
   if (StateOf(r) == ReplaceState::Idle) return kFileNotOpen;
   if (r.inPlace) return OverwriteEarlier(r);
   if (sys::Fsync(r.handle) != 0) return Fail(r, DosErrorFromErrno(errno, Doing::Write));
   // A write by a user other than root has cleared any set-id bit.
-  if (const int kept = r.earlier ? KeepMode(r.handle, r.mode) : 0; kept != 0) {
+  if (const DosCode kept = r.earlier ? KeepMode(r.handle, r.mode) : kKeptAll; kept.failed()) {
     if (kept != kCannotKeep) return Fail(r, kept);
-    if (const int code = OpenInPlace(r); code != 0) return Fail(r, code);
+    if (const DosCode code = OpenInPlace(r); code.failed()) return Fail(r, code);
     return OverwriteEarlier(r);
   }
   if (sys::Close(r.handle) != 0) {
@@ -219,7 +219,7 @@ int CommitReplace(Replacement& r) {
     if (!r.earlier || !NameCannotBeTaken(err)) {
       return Fail(r, DosErrorFromErrno(err, Doing::Write, target.text));
     }
-    if (const int code = OpenInPlace(r); code != 0) return Fail(r, code);
+    if (const DosCode code = OpenInPlace(r); code.failed()) return Fail(r, code);
     return OverwriteEarlier(r);
   }
   ForgetTemp();

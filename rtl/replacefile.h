@@ -69,14 +69,14 @@ inline ReplaceState StateOf(const Replacement& r) {
 
 // Opens the file that will replace `name`; 0 or a DOS error code. An earlier
 // entry that is read-only or a directory gives 5 before anything is created.
-int BeginReplace(const String& name, Replacement& r);
+DosCode BeginReplace(const String& name, Replacement& r);
 // Adds bytes to the new file; 0 or a DOS error code (103 when Idle).
-int WriteReplacement(Replacement& r, const void* buf, std::size_t count);
+DosCode WriteReplacement(Replacement& r, const void* buf, std::size_t count);
 // Flushes the new file to the disk, renames it over the earlier name,
 // flushes the directory, closes it (in place: writes it over the earlier
 // file). On failure the temporary file is removed and the earlier file
 // stands. Idle, nothing happens and the result is 103.
-int CommitReplace(Replacement& r);
+DosCode CommitReplace(Replacement& r);
 // Closes and removes the temporary file (in place: closes only); nothing
 // when Idle.
 void AbandonReplace(Replacement& r);

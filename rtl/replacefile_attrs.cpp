@@ -14,11 +14,11 @@
 namespace rtl::dos {
 namespace {
 
-int RefusalOf(int err) {
+DosCode RefusalOf(int err) {
   return RefusedAsKeptByNone(err) ? kCannotKeep : DosErrorFromErrno(err, Doing::Write);
 }
 
-int KeepOwner(const struct stat& from, Handle to) {
+DosCode KeepOwner(const struct stat& from, Handle to) {
   struct stat now {};
   if (sys::Fstat(to, &now) != 0) return DosErrorFromErrno(errno, Doing::Write);
   if (now.st_uid == from.st_uid && now.st_gid == from.st_gid) return kKeptAll;
@@ -117,16 +117,16 @@ bool KeepExtendedAttributes(const char* from, Handle to) {
 
 }  // namespace
 
-int KeepMode(Handle to, mode_t mode) {
+DosCode KeepMode(Handle to, mode_t mode) {
   struct stat now {};
   if (sys::Fstat(to, &now) != 0) return DosErrorFromErrno(errno, Doing::Write);
   if ((now.st_mode & 07777) == mode) return kKeptAll;
   return sys::Fchmod(to, mode) == 0 ? kKeptAll : RefusalOf(errno);
 }
 
-int KeepAttributes(const char* from, const struct stat& st, Handle to) {
+DosCode KeepAttributes(const char* from, const struct stat& st, Handle to) {
   // The owner first: a change of owner clears set-id bits and capabilities.
-  if (const int kept = KeepOwner(st, to); kept != kKeptAll) return kept;
+  if (const DosCode kept = KeepOwner(st, to); kept != kKeptAll) return kept;
   if (!KeepExtendedAttributes(from, to)) return kCannotKeep;
   // Last, as setting an ACL rewrites the group bits.
   return KeepMode(to, st.st_mode & 07777);

@@ -54,7 +54,7 @@ void PutBack(Handle h, const std::vector<unsigned char>& earlier, std::size_t ov
   if (static_cast<off_t>(overwritten) > earlierSize) sys::Ftruncate(h, earlierSize);
 }
 
-int Overwrite(Handle h, const unsigned char* bytes, std::size_t count) {
+DosCode Overwrite(Handle h, const unsigned char* bytes, std::size_t count) {
   struct stat st {};
   if (sys::Fstat(h, &st) != 0) return DosErrorFromErrno(errno, Doing::Write);
   std::vector<unsigned char> earlier(std::min(count, static_cast<std::size_t>(st.st_size)));
@@ -70,20 +70,20 @@ int Overwrite(Handle h, const unsigned char* bytes, std::size_t count) {
     PutBack(h, earlier, count, st.st_size);
     return DosErrorFromErrno(err, Doing::Write);
   }
-  if (RetryOnEintr([h] { return sys::Fsync(h); }) == 0) return 0;
+  if (RetryOnEintr([h] { return sys::Fsync(h); }) == 0) return kOk;
   return DosErrorFromErrno(errno, Doing::Write);
 }
 
 }  // namespace
 
-int OverwriteInPlace(Handle h, const unsigned char* bytes, std::size_t count) {
-  int code = 0;
+DosCode OverwriteInPlace(Handle h, const unsigned char* bytes, std::size_t count) {
+  DosCode code;
   {
     const TerminationHeld held;
     code = Overwrite(h, bytes, count);
   }
   const int closed = sys::Close(h);
-  if (code == 0 && closed != 0 && errno != EINTR) code = DosErrorFromErrno(errno, Doing::Close);
+  if (code.ok() && closed != 0 && errno != EINTR) code = DosErrorFromErrno(errno, Doing::Close);
   return code;
 }
 

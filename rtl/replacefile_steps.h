@@ -16,8 +16,8 @@ namespace rtl::dos {
 // extended attributes. kCannotKeep: the file system or the run's rights
 // refuse one of them, so the earlier file must be written in place instead.
 // Any other value: the DOS code of a real failure.
-inline constexpr int kKeptAll = 0;
-inline constexpr int kCannotKeep = -1;
+inline constexpr DosCode kKeptAll = kOk;
+inline constexpr DosCode kCannotKeep{-1};
 
 // Gives the open new file `to` everything of the earlier file `from` (a
 // regular file, `st` its lstat) but its contents: owner and group, extended
@@ -26,14 +26,14 @@ inline constexpr int kCannotKeep = -1;
 // permission than the earlier one while it still says kKeptAll. The earlier
 // file is not opened: a FUSE file system would hide a file still open when
 // the rename replaces it, and keep it as .fuse_hidden*.
-int KeepAttributes(const char* from, const struct stat& st, Handle to);
+DosCode KeepAttributes(const char* from, const struct stat& st, Handle to);
 // Gives the open file the mode `mode`, unless it has it already.
-int KeepMode(Handle to, mode_t mode);
+DosCode KeepMode(Handle to, mode_t mode);
 
 // Writes count bytes over the open earlier file from offset 0, cuts it to
 // count bytes and flushes it, with SIGTERM and SIGHUP held meanwhile. A
 // write or cut that fails puts the earlier bytes back. Closes the handle.
-int OverwriteInPlace(Handle h, const unsigned char* bytes, std::size_t count);
+DosCode OverwriteInPlace(Handle h, const unsigned char* bytes, std::size_t count);
 
 // Removes, from the directory `dir` ("" for the current one), the regular
 // files named like a replacement's temporary file. Failures are passed

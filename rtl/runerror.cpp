@@ -30,6 +30,10 @@ void RaiseRunError(int code, std::source_location where) {
   throw RunError(code, PlaceOf(where));
 }
 
+void RaiseRunError(dos::DosCode code, std::source_location where) {
+  throw RunError(code.value, PlaceOf(where));
+}
+
 void Halt(int code) { throw ProgramExit(code); }
 
 void IOCheck(std::source_location where) {
@@ -45,8 +49,8 @@ int IOResult() {
   return code;
 }
 
-void SetInOutRes(int code) {
-  if (InOutRes == 0) InOutRes = code;
+void SetInOutRes(dos::DosCode code) {
+  if (InOutRes == 0) InOutRes = code.value;
 }
 
 RunErrorLine FormatRunError(int code, std::uint32_t place) {

@@ -11,6 +11,8 @@
 #include <exception>
 #include <source_location>
 
+#include "rtl/doserror.h"
+
 namespace rtl {
 
 // The pending I/O error code, 0 when none.
@@ -45,6 +47,9 @@ class ProgramExit : public std::exception {
 
 [[noreturn]] void RaiseRunError(int code,
                                 std::source_location where = std::source_location::current());
+// A DOS code as the run-time error: its number is the exit code.
+[[noreturn]] void RaiseRunError(dos::DosCode code,
+                                std::source_location where = std::source_location::current());
 [[noreturn]] void Halt(int code);
 
 // Raises the pending I/O error, if any, as a run-time error at the caller.
@@ -55,7 +60,7 @@ int IOResult();
 
 // Records an error unless one is already pending: the first error is the one
 // reported.
-void SetInOutRes(int code);
+void SetInOutRes(dos::DosCode code);
 
 // The line the exit sequence writes: "Runtime error NNN at SSSS:OOOO." CR LF.
 struct RunErrorLine {

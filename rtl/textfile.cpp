@@ -18,7 +18,7 @@ constexpr std::size_t kWordMax = 32;
 // pending, and the file must be named and open the right way.
 bool Usable(const TextFile& f, TextMode wanted) {
   if (InOutRes != 0) return false;
-  int code = 0;
+  dos::DosCode code;
   if (!f.assigned) {
     code = dos::kFileNotAssigned;
   } else if (f.mode == TextMode::Closed) {
@@ -27,7 +27,7 @@ bool Usable(const TextFile& f, TextMode wanted) {
     code = wanted == TextMode::Input ? dos::kFileNotOpenForInput : dos::kFileNotOpenForOutput;
   }
   SetInOutRes(code);
-  return code == 0;
+  return code.ok();
 }
 
 // The next character without taking it; false at the end of the file or on
@@ -36,7 +36,8 @@ bool Peek(TextFile& f, unsigned char& c) {
   if (f.pos == f.end) {
     f.pos = f.end = 0;
     std::size_t got = 0;
-    if (const int code = dos::Read(f.handle, f.buffer, kTextBufferSize, got); code != 0) {
+    const dos::DosCode code = dos::Read(f.handle, f.buffer, kTextBufferSize, got);
+    if (code.failed()) {
       SetInOutRes(code);
       return false;
     }
@@ -52,17 +53,17 @@ bool Replacing(const TextFile& f) {
 }
 
 // Writes what the buffer holds; the buffer is empty afterwards either way.
-int Flush(TextFile& f) {
+dos::DosCode Flush(TextFile& f) {
   const std::size_t n = f.pos;
   f.pos = 0;
-  if (n == 0) return 0;
+  if (n == 0) return dos::kOk;
   return Replacing(f) ? dos::WriteReplacement(f.replacement, f.buffer, n)
                      : dos::Write(f.handle, f.buffer, n);
 }
 
 // A replacing file takes the name only when everything reached the disk.
-int FinishReplacement(TextFile& f, int flushed) {
-  if (flushed != 0) {
+dos::DosCode FinishReplacement(TextFile& f, dos::DosCode flushed) {
+  if (flushed.failed()) {
     dos::AbandonReplace(f.replacement);
     return flushed;
   }
@@ -77,13 +78,13 @@ void AbandonReplacement(TextFile& f) {
 }
 
 // Flushes an output file and releases the handle: the first failure counts.
-int Release(TextFile& f) {
-  int code = f.mode == TextMode::Output ? Flush(f) : 0;
+dos::DosCode Release(TextFile& f) {
+  dos::DosCode code = f.mode == TextMode::Output ? Flush(f) : dos::kOk;
   if (Replacing(f)) {
     code = FinishReplacement(f, code);
   } else {
-    const int closed = dos::Close(f.handle);
-    if (code == 0) code = closed;
+    const dos::DosCode closed = dos::Close(f.handle);
+    if (code.ok()) code = closed;
   }
   f.handle = dos::kNoHandle;
   f.mode = TextMode::Closed;
@@ -93,8 +94,8 @@ int Release(TextFile& f) {
 
 // The end shared by Reset and the Rewrites: the file is open in `mode` on
 // `handle`, or the open's error is pending.
-void TakeOpened(TextFile& f, int code, dos::Handle handle, TextMode mode) {
-  if (code != 0) {
+void TakeOpened(TextFile& f, dos::DosCode code, dos::Handle handle, TextMode mode) {
+  if (code.failed()) {
     SetInOutRes(code);
     return;
   }
@@ -111,7 +112,7 @@ bool ReadyToOpen(TextFile& f) {
     return false;
   }
   if (f.mode != TextMode::Closed) {
-    if (const int code = Release(f); code != 0) {
+    if (const dos::DosCode code = Release(f); code.failed()) {
       SetInOutRes(code);
       return false;
     }
@@ -165,20 +166,20 @@ void Assign(TextFile& f, const String& name) {
 void Reset(TextFile& f) {
   if (!ReadyToOpen(f)) return;
   dos::Handle h = dos::kNoHandle;
-  const int code = dos::OpenRead(f.name, h);
+  const dos::DosCode code = dos::OpenRead(f.name, h);
   TakeOpened(f, code, h, TextMode::Input);
 }
 
 void Rewrite(TextFile& f) {
   if (!ReadyToOpen(f)) return;
   dos::Handle h = dos::kNoHandle;
-  const int code = dos::Create(f.name, h);
+  const dos::DosCode code = dos::Create(f.name, h);
   TakeOpened(f, code, h, TextMode::Output);
 }
 
 void RewriteReplacing(TextFile& f) {
   if (!ReadyToOpen(f)) return;
-  const int code = dos::BeginReplace(f.name, f.replacement);
+  const dos::DosCode code = dos::BeginReplace(f.name, f.replacement);
   TakeOpened(f, code, f.replacement.handle, TextMode::Output);
 }
 
@@ -265,7 +266,7 @@ void Write(TextFile& f, std::string_view text) {
     text.remove_prefix(take);
     // A full block goes to the disk at once, so a full disk shows here.
     if (f.pos == kTextBufferSize) {
-      if (const int code = Flush(f); code != 0) {
+      if (const dos::DosCode code = Flush(f); code.failed()) {
         SetInOutRes(code);
         // A replacement that cannot be completed leaves the earlier file.
         if (Replacing(f)) AbandonReplacement(f);

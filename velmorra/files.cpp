@@ -7,7 +7,7 @@ namespace velmorra {
 
 bool Exist(rtl::String Filename) {
   rtl::dos::SearchRec found;
-  return rtl::dos::FindFirst(Filename, rtl::dos::kAttrAny, found) == 0;
+  return rtl::dos::FindFirst(Filename, rtl::dos::kAttrAny, found).ok();
 }
 
 std::int8_t DeleteFile(rtl::String Filename) {

@@ -59,18 +59,18 @@ bool IsDanglingLink(const String& name) {
   return false;
 }
 
-int RegularFileStands(const String& name, bool& stands) {
+DosCode RegularFileStands(const String& name, bool& stands) {
   stands = false;
   const DWORD attributes = ::GetFileAttributesW(win32::WideName(name).text);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD err = ::GetLastError();
-    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return 0;
+    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return kOk;
     return win32::DosErrorFromWin32(err, Doing::Open);
   }
   constexpr DWORD kNoFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
                             FILE_ATTRIBUTE_REPARSE_POINT;
   stands = (attributes & kNoFile) == 0;
-  return 0;
+  return kOk;
 }
 
 // Windows looks names up in any case: another case is the same entry.

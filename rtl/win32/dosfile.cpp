@@ -31,13 +31,13 @@ bool IsDiskOrDevice(HANDLE h) {
 
 // Hands out a number for what was opened if it is of the wanted kind;
 // otherwise it is closed again and refused.
-int KeepIfItIs(HANDLE h, bool (*kind)(HANDLE), Handle& out) {
+DosCode KeepIfItIs(HANDLE h, bool (*kind)(HANDLE), Handle& out) {
   if (!kind(h)) {
     ::CloseHandle(h);
     return kAccessDenied;
   }
   out = win32::AdoptHandle(h);
-  return out == kNoHandle ? kTooManyOpenFiles : 0;
+  return out == kNoHandle ? kTooManyOpenFiles : kOk;
 }
 
 // The attribute byte DOS shows: Windows keeps the same bits.
@@ -67,7 +67,7 @@ struct Found {
 
 // The first entry of a listing whose name passes `wanted`, in byte order of
 // the names (the order the file system lists them in is its own).
-int FirstListed(const WideName& pattern, std::string_view namePattern, std::uint8_t mask,
+DosCode FirstListed(const WideName& pattern, std::string_view namePattern, std::uint8_t mask,
                 bool plain, Found& found) {
   WIN32_FIND_DATAW data{};
   const HANDLE search = ::FindFirstFileW(pattern.text, &data);
@@ -89,7 +89,7 @@ int FirstListed(const WideName& pattern, std::string_view namePattern, std::uint
     any = true;
   } while (::FindNextFileW(search, &data));
   ::FindClose(search);
-  if (any) return 0;
+  if (any) return kOk;
   return plain ? kFileNotFound : kNoMoreFiles;
 }
 
@@ -113,7 +113,7 @@ String ResolveName(const String& name) {
   return resolved;
 }
 
-int OpenRead(const String& name, Handle& out) {
+DosCode OpenRead(const String& name, Handle& out) {
   out = kNoHandle;
   CheckBreakInFileOp();
   const WideName path(name);
@@ -125,7 +125,7 @@ int OpenRead(const String& name, Handle& out) {
   return KeepIfItIs(h, IsDiskFile, out);
 }
 
-int Create(const String& name, Handle& out) {
+DosCode Create(const String& name, Handle& out) {
   out = kNoHandle;
   CheckBreakInFileOp();
   const WideName path(name);
@@ -138,14 +138,14 @@ int Create(const String& name, Handle& out) {
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastDosError(Doing::Write);
   if (IsDiskFile(h) && !::SetEndOfFile(h)) {
-    const int code = LastDosError(Doing::Write);
+    const DosCode code = LastDosError(Doing::Write);
     ::CloseHandle(h);
     return code;
   }
   return KeepIfItIs(h, IsDiskOrDevice, out);
 }
 
-int CreateNew(const String& name, Handle& out) {
+DosCode CreateNew(const String& name, Handle& out) {
   out = kNoHandle;
   CheckBreakInFileOp();
   const WideName path(name);
@@ -153,10 +153,10 @@ int CreateNew(const String& name, Handle& out) {
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastDosError(Doing::Write);  // exists: 80
   out = win32::AdoptHandle(h);
-  return out == kNoHandle ? kTooManyOpenFiles : 0;
+  return out == kNoHandle ? kTooManyOpenFiles : kOk;
 }
 
-int Read(Handle h, void* buf, std::size_t count, std::size_t& got) {
+DosCode Read(Handle h, void* buf, std::size_t count, std::size_t& got) {
   got = 0;
   CheckBreakInFileOp();
   const HANDLE file = win32::SystemHandle(h);
@@ -165,14 +165,14 @@ int Read(Handle h, void* buf, std::size_t count, std::size_t& got) {
     DWORD n = 0;
     if (::ReadFile(file, buf, static_cast<DWORD>(count), &n, nullptr)) {
       got = n;
-      return 0;
+      return kOk;
     }
-    if (::GetLastError() == ERROR_BROKEN_PIPE || ::GetLastError() == ERROR_HANDLE_EOF) return 0;
+    if (::GetLastError() == ERROR_BROKEN_PIPE || ::GetLastError() == ERROR_HANDLE_EOF) return kOk;
     if (!InterruptedByBreak()) return LastDosError(Doing::Read);
   }
 }
 
-int Write(Handle h, const void* buf, std::size_t count) {
+DosCode Write(Handle h, const void* buf, std::size_t count) {
   CheckBreakInFileOp();
   const HANDLE file = win32::SystemHandle(h);
   if (file == INVALID_HANDLE_VALUE) return kInvalidHandle;
@@ -188,34 +188,34 @@ int Write(Handle h, const void* buf, std::size_t count) {
     count -= n;
   }
   CheckBreakInFileOp();  // a Ctrl-C while the data went out
-  return 0;
+  return kOk;
 }
 
-int Commit(Handle h) {
+DosCode Commit(Handle h) {
   CheckBreakInFileOp();
   const HANDLE file = win32::SystemHandle(h);
   if (file == INVALID_HANDLE_VALUE) return kInvalidHandle;
-  if (!IsDiskFile(file)) return 0;  // a device has nothing to flush
-  return ::FlushFileBuffers(file) ? 0 : LastDosError(Doing::Write);
+  if (!IsDiskFile(file)) return kOk;  // a device has nothing to flush
+  return ::FlushFileBuffers(file) ? kOk : LastDosError(Doing::Write);
 }
 
-int Close(Handle h) {
+DosCode Close(Handle h) {
   CheckBreakInFileOp();
   const HANDLE file = win32::ReleaseHandle(h);
   if (file == INVALID_HANDLE_VALUE) return kInvalidHandle;
-  return ::CloseHandle(file) ? 0 : LastDosError(Doing::Close);
+  return ::CloseHandle(file) ? kOk : LastDosError(Doing::Close);
 }
 
-int Delete(const String& name) {
+DosCode Delete(const String& name) {
   CheckBreakInFileOp();
   const WideName path(name);
   const DWORD attributes = ::GetFileAttributesW(path.text);
   if (!Exists(attributes)) return LastDosError(Doing::Delete);
   if (IsDirectory(attributes) || IsReadOnly(attributes)) return kAccessDenied;
-  return ::DeleteFileW(path.text) ? 0 : LastDosError(Doing::Delete);
+  return ::DeleteFileW(path.text) ? kOk : LastDosError(Doing::Delete);
 }
 
-int FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found) {
+DosCode FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found) {
   found = SearchRec{};
   CheckBreakInFileOp();
   const std::size_t start = LastComponentStart(pattern.view());
@@ -229,11 +229,11 @@ int FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found) {
   if (!plain) listing.push_back('*');
   const WideName wide(plain ? pattern : listing);
   Found entry;
-  const int code = FirstListed(wide, last, attrMask, plain, entry);
-  if (code != 0) return code;
+  const DosCode code = FirstListed(wide, last, attrMask, plain, entry);
+  if (code.failed()) return code;
   found.name = entry.name;
   found.attr = AttrOf(entry.attributes);
-  return 0;
+  return kOk;
 }
 
 }  // namespace rtl::dos

@@ -41,7 +41,7 @@ void RandomBytes(unsigned char (&random)[kTempSuffixLength]) {
   }
 }
 
-int CreateTemp(Replacement& r) {
+DosCode CreateTemp(Replacement& r) {
   const std::string_view dir = DirectoryPart(r.target.view());
   WatchForTemp();
   for (int attempt = 0; attempt < 16; ++attempt) {
@@ -62,7 +62,7 @@ int CreateTemp(Replacement& r) {
         AbandonReplace(r);
         return kTooManyOpenFiles;
       }
-      return 0;
+      return kOk;
     }
     const DWORD err = ::GetLastError();
     if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) {
@@ -74,7 +74,7 @@ int CreateTemp(Replacement& r) {
   return kAccessDenied;
 }
 
-int Fail(Replacement& r, int code) {
+DosCode Fail(Replacement& r, DosCode code) {
   AbandonReplace(r);
   return code;
 }
@@ -108,7 +108,7 @@ bool PutInPlace(const WideName& temp, const WideName& target) {
 
 }  // namespace
 
-int BeginReplace(const String& name, Replacement& r) {
+DosCode BeginReplace(const String& name, Replacement& r) {
   r = Replacement{};
   r.target = ResolveName(name);
   const DWORD attributes = ::GetFileAttributesW(WideName(r.target).text);
@@ -125,12 +125,12 @@ int BeginReplace(const String& name, Replacement& r) {
 
 // The new bytes go straight to the temporary file; there is no write in
 // place on Windows (ReplaceFileW keeps what a new file would lose).
-int WriteReplacement(Replacement& r, const void* buf, std::size_t count) {
+DosCode WriteReplacement(Replacement& r, const void* buf, std::size_t count) {
   if (StateOf(r) == ReplaceState::Idle) return kFileNotOpen;
   return Write(r.handle, buf, count);
 }
 
-int CommitReplace(Replacement& r) {
+DosCode CommitReplace(Replacement& r) {
   if (StateOf(r) == ReplaceState::Idle) return kFileNotOpen;
   const HANDLE h = win32::SystemHandle(r.handle);
   if (!::FlushFileBuffers(h)) return Fail(r, win32::LastDosError(Doing::Write));
@@ -142,7 +142,7 @@ int CommitReplace(Replacement& r) {
   }
   ForgetTemp();
   r.temp[0] = '\0';
-  return 0;
+  return kOk;
 }
 
 void AbandonReplace(Replacement& r) {

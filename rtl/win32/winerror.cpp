@@ -4,10 +4,10 @@
 
 namespace rtl::win32 {
 
-int DosErrorFromWin32(DWORD err, dos::Doing doing) {
+dos::DosCode DosErrorFromWin32(DWORD err, dos::Doing doing) {
   const bool writing = doing == dos::Doing::Write || doing == dos::Doing::Close;
   switch (err) {
-    case ERROR_SUCCESS: return 0;
+    case ERROR_SUCCESS: return dos::kOk;
     case ERROR_FILE_NOT_FOUND: return dos::kFileNotFound;
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
@@ -53,16 +53,16 @@ int DosErrorFromWin32(DWORD err, dos::Doing doing) {
   }
 }
 
-int LastDosError(dos::Doing doing) { return DosErrorFromWin32(::GetLastError(), doing); }
+dos::DosCode LastDosError(dos::Doing doing) { return DosErrorFromWin32(::GetLastError(), doing); }
 
 }  // namespace rtl::win32
 
 namespace rtl::dos {
 
 // The console reports its failures as errno values, on Windows as on Linux.
-int DosErrorFromErrno(int err, Doing doing, const char*) {
+DosCode DosErrorFromErrno(int err, Doing doing, const char*) {
   switch (err) {
-    case 0: return 0;
+    case 0: return kOk;
     case ENOENT: return kFileNotFound;
     case EBADF: return kInvalidHandle;
     case ENOSPC: return kDiskWriteError;

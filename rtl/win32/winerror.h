@@ -9,9 +9,9 @@
 
 namespace rtl::win32 {
 
-int DosErrorFromWin32(DWORD err, dos::Doing doing);
+dos::DosCode DosErrorFromWin32(DWORD err, dos::Doing doing);
 
 // The same for the last error of the calling thread.
-int LastDosError(dos::Doing doing);
+dos::DosCode LastDosError(dos::Doing doing);
 
 }  // namespace rtl::win32

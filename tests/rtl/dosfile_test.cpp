@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <csignal>
 #include <chrono>
+#include <concepts>
 #include <string>
+#include <type_traits>
 
 #include "rtl/dosname.h"
 #include "tests/rtl/rtl_fixture.h"
@@ -20,30 +22,36 @@ using rtl::String;
 namespace dos = rtl::dos;
 namespace sys = rtl::sys;
 
+// A DOS code and an errno value never pass for one another without a visible
+// step: no conversion either way, no comparison of the two.
+static_assert(!std::is_convertible_v<int, dos::DosCode>);
+static_assert(!std::is_convertible_v<dos::DosCode, int>);
+static_assert(!std::equality_comparable_with<dos::DosCode, int>);
+
 class DosFile : public rtltest::ScratchDir {
  public:
   // Opens for reading and closes again; the DOS code of the open.
   int OpenReadCode(const std::string& name) const {
     dos::Handle h = dos::kNoHandle;
-    const int code = dos::OpenRead(Name(name), h);
+    const int code = dos::OpenRead(Name(name), h).value;
     if (code == 0) dos::Close(h);
     EXPECT_EQ(code == 0, h != dos::kNoHandle);
     return code;
   }
   int CreateCode(const std::string& name) const {
     dos::Handle h = dos::kNoHandle;
-    const int code = dos::Create(Name(name), h);
+    const int code = dos::Create(Name(name), h).value;
     if (code == 0) dos::Close(h);
     return code;
   }
   std::string ReadAll(const std::string& name) const {
     dos::Handle h = dos::kNoHandle;
-    EXPECT_EQ(dos::OpenRead(Name(name), h), 0);
+    EXPECT_EQ(dos::OpenRead(Name(name), h).value, 0);
     std::string text;
     char buf[7];
     std::size_t got = 0;
-    while (dos::Read(h, buf, sizeof buf, got) == 0 && got > 0) text.append(buf, got);
-    EXPECT_EQ(dos::Close(h), 0);
+    while (dos::Read(h, buf, sizeof buf, got).value == 0 && got > 0) text.append(buf, got);
+    EXPECT_EQ(dos::Close(h).value, 0);
     return text;
   }
 };
@@ -71,14 +79,14 @@ TEST(DosErrorFromErrno, EachErrnoMapsToItsDosCodeByWhatTheCallWasDoing) {
       {EINVAL, dos::Doing::Write, 160},    {EINVAL, dos::Doing::Open, 5},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(dos::DosErrorFromErrno(row.err, row.doing), row.code) << "errno " << row.err;
+    EXPECT_EQ(dos::DosErrorFromErrno(row.err, row.doing).value, row.code) << "errno " << row.err;
   }
 }
 
 TEST_F(DosFile, EnoentIsPathNotFoundWhenTheDirectoryIsMissing) {
-  EXPECT_EQ(dos::DosErrorFromErrno(ENOENT, dos::Doing::Open, Path("gone").c_str()), 2);
-  EXPECT_EQ(dos::DosErrorFromErrno(ENOENT, dos::Doing::Open, Path("nodir/gone").c_str()), 3);
-  EXPECT_EQ(dos::DosErrorFromErrno(ENOENT, dos::Doing::Open, "gone-here"), 2);
+  EXPECT_EQ(dos::DosErrorFromErrno(ENOENT, dos::Doing::Open, Path("gone").c_str()).value, 2);
+  EXPECT_EQ(dos::DosErrorFromErrno(ENOENT, dos::Doing::Open, Path("nodir/gone").c_str()).value, 3);
+  EXPECT_EQ(dos::DosErrorFromErrno(ENOENT, dos::Doing::Open, "gone-here").value, 2);
 }
 
 // ---- opening for reading ----
@@ -87,20 +95,20 @@ TEST_F(DosFile, OpenReadCodes) {
   Plant("file", "x");
   mkdir(Path("sub").c_str(), 0755);
   EXPECT_EQ(OpenReadCode("file"), 0);
-  EXPECT_EQ(OpenReadCode("missing"), dos::kFileNotFound);
-  EXPECT_EQ(OpenReadCode("nodir/missing"), dos::kPathNotFound);
-  EXPECT_EQ(OpenReadCode("file/below"), dos::kPathNotFound);  // ENOTDIR
-  EXPECT_EQ(OpenReadCode("sub"), dos::kAccessDenied);         // a directory, as on DOS
+  EXPECT_EQ(OpenReadCode("missing"), dos::kFileNotFound.value);
+  EXPECT_EQ(OpenReadCode("nodir/missing"), dos::kPathNotFound.value);
+  EXPECT_EQ(OpenReadCode("file/below"), dos::kPathNotFound.value);  // ENOTDIR
+  EXPECT_EQ(OpenReadCode("sub"), dos::kAccessDenied.value);         // a directory, as on DOS
 }
 
 TEST_F(DosFile, OpenReadOfAFifoOrADeviceGivesFiveAndDoesNotHang) {
   ASSERT_EQ(mkfifo(Path("KORVELLA.CFG").c_str(), 0644), 0);
   ASSERT_EQ(symlink("/dev/zero", Path("zero").c_str()), 0);
   ASSERT_EQ(symlink("/dev/null", Path("null").c_str()), 0);
-  EXPECT_EQ(OpenReadCode("KORVELLA.CFG"), dos::kAccessDenied);
-  EXPECT_EQ(OpenReadCode("korvella.cfg"), dos::kAccessDenied);
-  EXPECT_EQ(OpenReadCode("zero"), dos::kAccessDenied);
-  EXPECT_EQ(OpenReadCode("null"), dos::kAccessDenied);
+  EXPECT_EQ(OpenReadCode("KORVELLA.CFG"), dos::kAccessDenied.value);
+  EXPECT_EQ(OpenReadCode("korvella.cfg"), dos::kAccessDenied.value);
+  EXPECT_EQ(OpenReadCode("zero"), dos::kAccessDenied.value);
+  EXPECT_EQ(OpenReadCode("null"), dos::kAccessDenied.value);
 }
 
 TEST_F(DosFile, ReadOnlyFileIsStillReadable) {
@@ -140,7 +148,7 @@ TEST_F(DosFile, OnlyTheLastComponentIgnoresCase) {
   mkdir(Path("dir").c_str(), 0755);
   Plant("dir/f", "x");
   EXPECT_EQ(OpenReadCode("dir/F"), 0);
-  EXPECT_EQ(OpenReadCode("DIR/f"), dos::kPathNotFound);
+  EXPECT_EQ(OpenReadCode("DIR/f"), dos::kPathNotFound.value);
 }
 
 TEST_F(DosFile, NamesGoToTheSystemWhole) {
@@ -152,10 +160,10 @@ TEST_F(DosFile, NamesGoToTheSystemWhole) {
   Plant(file, "deep");
   EXPECT_EQ(ReadAll(file), "deep");
   dos::SearchRec rec;
-  EXPECT_EQ(dos::FindFirst(Name(file), dos::kAttrAny, rec), 0);
+  EXPECT_EQ(dos::FindFirst(Name(file), dos::kAttrAny, rec).value, 0);
   // The lock file's name differs only in its last character, far past 79.
   Plant(sub + "/KORVELLA.CFX", "");
-  EXPECT_EQ(dos::Delete(Name(sub + "/KORVELLA.CFX")), 0);
+  EXPECT_EQ(dos::Delete(Name(sub + "/KORVELLA.CFX")).value, 0);
   EXPECT_TRUE(Present(file));
   EXPECT_FALSE(Present(sub + "/KORVELLA.CFX"));
 }
@@ -167,9 +175,9 @@ TEST_F(DosFile, CreateMakesTheNameAsGivenAndTruncatesAnExistingEntryWhateverItsC
   EXPECT_TRUE(Present("New.Dat"));
   Plant("korvella.dat", "old contents");
   dos::Handle h = dos::kNoHandle;
-  ASSERT_EQ(dos::Create(Name("KORVELLA.DAT"), h), 0);
-  EXPECT_EQ(dos::Write(h, "new", 3), 0);
-  EXPECT_EQ(dos::Close(h), 0);
+  ASSERT_EQ(dos::Create(Name("KORVELLA.DAT"), h).value, 0);
+  EXPECT_EQ(dos::Write(h, "new", 3).value, 0);
+  EXPECT_EQ(dos::Close(h).value, 0);
   EXPECT_FALSE(Present("KORVELLA.DAT"));
   EXPECT_EQ(Contents("korvella.dat"), "new");
 }
@@ -179,18 +187,18 @@ TEST_F(DosFile, CreateOverReadOnlyOrDirectoryOrFifoGivesFiveEvenAsRoot) {
   MakeReadOnly("ro");
   mkdir(Path("sub").c_str(), 0755);
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
-  EXPECT_EQ(CreateCode("ro"), dos::kAccessDenied);
-  EXPECT_EQ(CreateCode("RO"), dos::kAccessDenied);
+  EXPECT_EQ(CreateCode("ro"), dos::kAccessDenied.value);
+  EXPECT_EQ(CreateCode("RO"), dos::kAccessDenied.value);
   EXPECT_EQ(Contents("ro"), "keep");
-  EXPECT_EQ(CreateCode("sub"), dos::kAccessDenied);
-  EXPECT_EQ(CreateCode("fifo"), dos::kAccessDenied);
-  EXPECT_EQ(CreateCode("nodir/x"), dos::kPathNotFound);
+  EXPECT_EQ(CreateCode("sub"), dos::kAccessDenied.value);
+  EXPECT_EQ(CreateCode("fifo"), dos::kAccessDenied.value);
+  EXPECT_EQ(CreateCode("nodir/x"), dos::kPathNotFound.value);
 }
 
 TEST_F(DosFile, CreateNewIsExclusive) {
   dos::Handle h = dos::kNoHandle;
-  ASSERT_EQ(dos::CreateNew(Name("KORVELLA.CFX"), h), 0);
-  EXPECT_EQ(dos::Close(h), 0);
+  ASSERT_EQ(dos::CreateNew(Name("KORVELLA.CFX"), h).value, 0);
+  EXPECT_EQ(dos::Close(h).value, 0);
   EXPECT_EQ(dos::CreateNew(Name("KORVELLA.CFX"), h), dos::kFileExists);
   EXPECT_EQ(dos::CreateNew(Name("korvella.cfx"), h), dos::kFileExists);  // DOS names
   EXPECT_EQ(h, dos::kNoHandle);
@@ -203,20 +211,20 @@ TEST_F(DosFile, CreateNewIsExclusive) {
 
 TEST_F(DosFile, AFullDiskGives101) {
   dos::Handle h = dos::kNoHandle;
-  ASSERT_EQ(dos::Create(String("/dev/full"), h), 0);
+  ASSERT_EQ(dos::Create(String("/dev/full"), h).value, 0);
   EXPECT_EQ(dos::Write(h, "x", 1), dos::kDiskWriteError);
-  EXPECT_EQ(dos::Close(h), 0);
+  EXPECT_EQ(dos::Close(h).value, 0);
 }
 
 TEST_F(DosFile, CommitOfAFileAndOfADevice) {
   dos::Handle h = dos::kNoHandle;
-  ASSERT_EQ(dos::Create(Name("f"), h), 0);
-  EXPECT_EQ(dos::Write(h, "abc", 3), 0);
-  EXPECT_EQ(dos::Commit(h), 0);
-  EXPECT_EQ(dos::Close(h), 0);
-  ASSERT_EQ(dos::Create(String("/dev/null"), h), 0);
-  EXPECT_EQ(dos::Commit(h), 0);
-  EXPECT_EQ(dos::Close(h), 0);
+  ASSERT_EQ(dos::Create(Name("f"), h).value, 0);
+  EXPECT_EQ(dos::Write(h, "abc", 3).value, 0);
+  EXPECT_EQ(dos::Commit(h).value, 0);
+  EXPECT_EQ(dos::Close(h).value, 0);
+  ASSERT_EQ(dos::Create(String("/dev/null"), h).value, 0);
+  EXPECT_EQ(dos::Commit(h).value, 0);
+  EXPECT_EQ(dos::Close(h).value, 0);
 }
 
 // ---- deleting ----
@@ -229,7 +237,7 @@ TEST_F(DosFile, DeleteCodes) {
   Plant("Mixed.Case", "");
   ASSERT_EQ(symlink(Path("ro").c_str(), Path("link").c_str()), 0);
 
-  EXPECT_EQ(dos::Delete(Name("plain")), 0);
+  EXPECT_EQ(dos::Delete(Name("plain")).value, 0);
   EXPECT_FALSE(Present("plain"));
   EXPECT_EQ(dos::Delete(Name("plain")), dos::kFileNotFound);
   EXPECT_EQ(dos::Delete(Name("nodir/plain")), dos::kPathNotFound);
@@ -237,9 +245,9 @@ TEST_F(DosFile, DeleteCodes) {
   EXPECT_TRUE(Present("ro"));
   EXPECT_EQ(dos::Delete(Name("sub")), dos::kAccessDenied);
   EXPECT_TRUE(Present("sub"));
-  EXPECT_EQ(dos::Delete(Name("MIXED.CASE")), 0);
+  EXPECT_EQ(dos::Delete(Name("MIXED.CASE")).value, 0);
   EXPECT_FALSE(Present("Mixed.Case"));
-  EXPECT_EQ(dos::Delete(Name("link")), 0);  // the link goes, its read-only target stays
+  EXPECT_EQ(dos::Delete(Name("link")).value, 0);  // the link goes, its read-only target stays
   EXPECT_FALSE(Present("link"));
   EXPECT_TRUE(Present("ro"));
 }
@@ -294,24 +302,24 @@ TEST_F(DosFile, FindFirstWithWildcardsAndAttributes) {
   mkdir(Path("SubDir").c_str(), 0755);
 
   dos::SearchRec rec;
-  EXPECT_EQ(dos::FindFirst(Name("KORVELLA.CFG"), dos::kAttrAny, rec), 0);
+  EXPECT_EQ(dos::FindFirst(Name("KORVELLA.CFG"), dos::kAttrAny, rec).value, 0);
   EXPECT_EQ(rec.name.view(), "korvella.cfg");
   EXPECT_EQ(rec.attr, 0);
 
-  EXPECT_EQ(dos::FindFirst(Name("*.CFG"), 0, rec), 0);
+  EXPECT_EQ(dos::FindFirst(Name("*.CFG"), 0, rec).value, 0);
   EXPECT_EQ(rec.name.view(), "korvella.cfg");  // the hidden one needs its bit
-  EXPECT_EQ(dos::FindFirst(Name("*.CFG"), dos::kAttrAny, rec), 0);
+  EXPECT_EQ(dos::FindFirst(Name("*.CFG"), dos::kAttrAny, rec).value, 0);
   EXPECT_EQ(rec.name.view(), ".hidden.cfg");  // first in byte order
   EXPECT_EQ(rec.attr, dos::kAttrHidden);
 
-  EXPECT_EQ(dos::FindFirst(Name("RO.*"), 0, rec), 0);  // read-only never excludes
+  EXPECT_EQ(dos::FindFirst(Name("RO.*"), 0, rec).value, 0);  // read-only never excludes
   EXPECT_EQ(rec.attr, dos::kAttrReadOnly);
 
   EXPECT_EQ(dos::FindFirst(Name("SUBDIR"), 0, rec), dos::kFileNotFound);
-  EXPECT_EQ(dos::FindFirst(Name("SUBDIR"), dos::kAttrAny, rec), 0);
+  EXPECT_EQ(dos::FindFirst(Name("SUBDIR"), dos::kAttrAny, rec).value, 0);
   EXPECT_EQ(rec.name.view(), "SubDir");
   EXPECT_EQ(rec.attr, dos::kAttrDirectory);
-  EXPECT_EQ(dos::FindFirst(Name("sub*"), dos::kAttrDirectory, rec), 0);
+  EXPECT_EQ(dos::FindFirst(Name("sub*"), dos::kAttrDirectory, rec).value, 0);
   EXPECT_EQ(dos::FindFirst(Name("sub*"), 0, rec), dos::kNoMoreFiles);
 
   EXPECT_EQ(dos::FindFirst(Name("*.XYZ"), dos::kAttrAny, rec), dos::kNoMoreFiles);
@@ -334,8 +342,8 @@ TEST_F(DosFile, FindFirstInTheCurrentDirectory) {
   ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
   ASSERT_EQ(chdir(dir_.c_str()), 0);
   dos::SearchRec rec;
-  const int wild = dos::FindFirst(String("*.CFG"), dos::kAttrAny, rec);
-  const int plain = dos::FindFirst(String("HERE.CFG"), dos::kAttrAny, rec);
+  const int wild = dos::FindFirst(String("*.CFG"), dos::kAttrAny, rec).value;
+  const int plain = dos::FindFirst(String("HERE.CFG"), dos::kAttrAny, rec).value;
   ASSERT_EQ(chdir(saved), 0);
   EXPECT_EQ(wild, 0);
   EXPECT_EQ(plain, 0);
@@ -356,43 +364,43 @@ TEST_F(DosFile, InjectedFaultsFireAndMapToTheirDosCodes) {
   auto create = [](const DosFile& t) { return t.CreateCode("g"); };
   auto read = [](const DosFile& t) {
     dos::Handle h = dos::kNoHandle;
-    if (const int c = dos::OpenRead(t.Name("f"), h); c != 0) return c;
+    if (const int c = dos::OpenRead(t.Name("f"), h).value; c != 0) return c;
     char buf[8];
     std::size_t got = 0;
-    const int code = dos::Read(h, buf, sizeof buf, got);
+    const int code = dos::Read(h, buf, sizeof buf, got).value;
     dos::Close(h);
     return code;
   };
   auto write = [](const DosFile& t) {
     dos::Handle h = dos::kNoHandle;
-    if (const int c = dos::Create(t.Name("g"), h); c != 0) return c;
-    const int code = dos::Write(h, "abc", 3);
+    if (const int c = dos::Create(t.Name("g"), h).value; c != 0) return c;
+    const int code = dos::Write(h, "abc", 3).value;
     dos::Close(h);
     return code;
   };
   auto commit = [](const DosFile& t) {
     dos::Handle h = dos::kNoHandle;
-    if (const int c = dos::Create(t.Name("g"), h); c != 0) return c;
-    const int code = dos::Commit(h);
+    if (const int c = dos::Create(t.Name("g"), h).value; c != 0) return c;
+    const int code = dos::Commit(h).value;
     dos::Close(h);
     return code;
   };
   auto close = [](const DosFile& t) {
     dos::Handle h = dos::kNoHandle;
-    if (const int c = dos::Create(t.Name("g"), h); c != 0) return c;
-    return dos::Close(h);
+    if (const int c = dos::Create(t.Name("g"), h).value; c != 0) return c;
+    return dos::Close(h).value;
   };
   auto remove = [](const DosFile& t) {
     t.Plant("g", "");
-    return dos::Delete(t.Name("g"));
+    return dos::Delete(t.Name("g")).value;
   };
   auto search = [](const DosFile& t) {
     dos::SearchRec rec;
-    return dos::FindFirst(t.Name("*.*"), dos::kAttrAny, rec);
+    return dos::FindFirst(t.Name("*.*"), dos::kAttrAny, rec).value;
   };
   auto lock = [](const DosFile& t) {
     dos::Handle h = dos::kNoHandle;
-    const int code = dos::CreateNew(t.Name("lock"), h);
+    const int code = dos::CreateNew(t.Name("lock"), h).value;
     if (code == 0) dos::Close(h);
     return code;
   };
@@ -417,9 +425,9 @@ TEST_F(DosFile, InjectedFaultsFireAndMapToTheirDosCodes) {
 TEST_F(DosFile, ASignalDuringAWriteIsRetried) {
   sys::InjectFault(sys::Op::Write, 1, EINTR);
   dos::Handle h = dos::kNoHandle;
-  ASSERT_EQ(dos::Create(Name("g"), h), 0);
-  EXPECT_EQ(dos::Write(h, "abc", 3), 0);
-  EXPECT_EQ(dos::Close(h), 0);
+  ASSERT_EQ(dos::Create(Name("g"), h).value, 0);
+  EXPECT_EQ(dos::Write(h, "abc", 3).value, 0);
+  EXPECT_EQ(dos::Close(h).value, 0);
   EXPECT_TRUE(sys::FaultFired());
   EXPECT_EQ(Contents("g"), "abc");
 }
@@ -438,7 +446,7 @@ TEST_F(DosFile, CtrlCNoticedDuringAFileOperationEndsTheRunWith255) {
 
 TEST_F(DosFile, CtrlCWhileAWriteIsUnderWayEndsTheRunWith255) {
   dos::Handle h = dos::kNoHandle;
-  ASSERT_EQ(dos::Create(Name("g"), h), 0);
+  ASSERT_EQ(dos::Create(Name("g"), h).value, 0);
   sys::SetWriteDelayMs(2000);
   // A signal arrives while the write is paused and does what the SIGINT
   // handler does; the pause ends early.

@@ -50,7 +50,7 @@ TEST_P(OverwriteInPlace, LeavesTheEarlierOrTheNewFileWhole) {
   ASSERT_GE(fd, 0);
   if (c.k > 0) rtl::sys::InjectFault(c.op, c.k, c.err);
   const auto* bytes = reinterpret_cast<const unsigned char*>(replacement.data());
-  EXPECT_EQ(rtl::dos::OverwriteInPlace(fd, bytes, replacement.size()), c.code);
+  EXPECT_EQ(rtl::dos::OverwriteInPlace(fd, bytes, replacement.size()).value, c.code);
   EXPECT_EQ(rtl::sys::FaultFired(), c.k > 0);
   EXPECT_EQ(Contents("KORVELLA.DAT"), c.endsNew ? replacement : earlier);
   EXPECT_EQ(close(fd), -1) << "the handle was left open";

@@ -367,11 +367,11 @@ TEST_P(EndedReplacement, RefusesWithFileNotOpenAndLeavesTheFile) {
   const EndedReplacementCase& c = GetParam();
   Plant("KORVELLA.DAT", "earlier\r\n");
   rtl::dos::Replacement r;
-  ASSERT_EQ(rtl::dos::BeginReplace(Name("KORVELLA.DAT"), r), 0);
+  ASSERT_EQ(rtl::dos::BeginReplace(Name("KORVELLA.DAT"), r).value, 0);
   EXPECT_EQ(rtl::dos::StateOf(r), rtl::dos::ReplaceState::ToTemp);
-  ASSERT_EQ(rtl::dos::WriteReplacement(r, "new\r\n", 5), 0);
+  ASSERT_EQ(rtl::dos::WriteReplacement(r, "new\r\n", 5).value, 0);
   if (c.committed) {
-    ASSERT_EQ(rtl::dos::CommitReplace(r), 0);
+    ASSERT_EQ(rtl::dos::CommitReplace(r).value, 0);
   } else {
     rtl::dos::AbandonReplace(r);
   }
@@ -436,9 +436,9 @@ TEST_P(NewFileUnderUmask, HasTheOwnersWriteBit) {
   const mode_t old = umask(c.umask);
   const int code = WriteLines("KORVELLA.DAT", {"a"});
   rtl::dos::Handle lock = rtl::dos::kNoHandle;
-  const int lockCode = rtl::dos::CreateNew(Name("KORVELLA.DAX"), lock);
+  const int lockCode = rtl::dos::CreateNew(Name("KORVELLA.DAX"), lock).value;
   rtl::dos::Handle plain = rtl::dos::kNoHandle;
-  const int plainCode = rtl::dos::Create(Name("PLAIN.TXT"), plain);
+  const int plainCode = rtl::dos::Create(Name("PLAIN.TXT"), plain).value;
   umask(old);
   ASSERT_EQ(code, 0);
   ASSERT_EQ(lockCode, 0);
@@ -450,7 +450,7 @@ TEST_P(NewFileUnderUmask, HasTheOwnersWriteBit) {
     ASSERT_EQ(stat(Path(name).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.mode) << name;
   }
-  EXPECT_EQ(rtl::dos::Delete(Name("KORVELLA.DAX")), 0);
+  EXPECT_EQ(rtl::dos::Delete(Name("KORVELLA.DAX")).value, 0);
 }
 
 // A lock file that cannot be given its write bit would stay read-only for
@@ -459,7 +459,7 @@ TEST_F(ReplacingTextFile, LockFileWithoutItsWriteBitIsNotLeft) {
   const mode_t old = umask(0222);
   rtl::sys::InjectFault(Op::Attr, 1, EIO);
   rtl::dos::Handle lock = rtl::dos::kNoHandle;
-  const int code = rtl::dos::CreateNew(Name("KORVELLA.DAX"), lock);
+  const int code = rtl::dos::CreateNew(Name("KORVELLA.DAX"), lock).value;
   umask(old);
   EXPECT_EQ(code, 160);
   EXPECT_TRUE(rtl::sys::FaultFired());

@@ -45,8 +45,9 @@ TEST(RunErrorPlace, SamePlaceSameCodeOtherPlaceOtherCode) {
 TEST(IOCheck, RaisesThePendingErrorOnceAndFirstErrorWins) {
   rtl::InOutRes = 0;
   EXPECT_NO_THROW(rtl::IOCheck());
-  rtl::SetInOutRes(5);
-  rtl::SetInOutRes(101);  // a later failure of the same statement is not reported
+  rtl::SetInOutRes(rtl::dos::DosCode{5});
+  // A later failure of the same statement is not reported.
+  rtl::SetInOutRes(rtl::dos::DosCode{101});
   try {
     rtl::IOCheck();
     FAIL() << "no run-time error";
@@ -54,7 +55,7 @@ TEST(IOCheck, RaisesThePendingErrorOnceAndFirstErrorWins) {
     EXPECT_EQ(e.code(), 5);
   }
   EXPECT_EQ(rtl::InOutRes, 0);
-  rtl::SetInOutRes(2);
+  rtl::SetInOutRes(rtl::dos::DosCode{2});
   EXPECT_EQ(rtl::IOResult(), 2);
   EXPECT_EQ(rtl::IOResult(), 0);
 }

@@ -348,12 +348,12 @@ TEST_F(TextFileTest, AFullDiskGives101AtTheWriteThatFlushesOrAtTheClose) {
   rtl::Write(f, std::string(127, 'a'));
   EXPECT_EQ(rtl::InOutRes, 0);
   rtl::Write(f, "b");  // fills the block
-  EXPECT_EQ(rtl::InOutRes, dos::kDiskWriteError);
+  EXPECT_EQ(rtl::InOutRes, dos::kDiskWriteError.value);
   rtl::InOutRes = 0;
   rtl::Write(f, "short");
   EXPECT_EQ(rtl::InOutRes, 0);
   rtl::Close(f);
-  EXPECT_EQ(rtl::InOutRes, dos::kDiskWriteError);
+  EXPECT_EQ(rtl::InOutRes, dos::kDiskWriteError.value);
   rtl::InOutRes = 0;
   EXPECT_EQ(f.mode, rtl::TextMode::Closed);  // the handle is gone all the same
 }
@@ -366,7 +366,7 @@ TEST_F(TextFileTest, AFullDiskThroughTheFaultSeam) {
   rtl::Write(f, std::string(200, 'a'));
   EXPECT_EQ(rtl::InOutRes, 0);
   rtl::Write(f, std::string(100, 'b'));
-  EXPECT_EQ(rtl::InOutRes, dos::kDiskWriteError);
+  EXPECT_EQ(rtl::InOutRes, dos::kDiskWriteError.value);
   EXPECT_TRUE(sys::FaultFired());
   rtl::InOutRes = 0;
   rtl::Close(f);
@@ -378,7 +378,7 @@ TEST_F(TextFileTest, ReadFaultGives161) {
   sys::InjectFault(sys::Op::Read, 1, EIO);
   String s;
   rtl::Read(f, s);
-  EXPECT_EQ(rtl::InOutRes, dos::kDeviceReadFault);
+  EXPECT_EQ(rtl::InOutRes, dos::kDeviceReadFault.value);
   EXPECT_TRUE(sys::FaultFired());
   rtl::InOutRes = 0;
   rtl::Close(f);
@@ -442,7 +442,7 @@ TEST_F(TextFileTest, NotAssignedNotOpenWrongDirection) {
   auto codeOf = [](TextFile& f, FileOp op) {
     rtl::InOutRes = 0;
     op(f);
-    return rtl::IOResult();
+    return dos::DosCode{rtl::IOResult()};
   };
   const FileOp read = [](TextFile& f) {
     String s;
@@ -517,7 +517,7 @@ TEST_F(TextFileTest, TheFirstErrorOfAStatementIsTheOneReported) {
   Open(f, "gold\r\n");
   rtl::ReadLongint(f);   // 106
   rtl::Write(f, "x");    // would be 105
-  EXPECT_EQ(rtl::InOutRes, dos::kInvalidNumericFormat);
+  EXPECT_EQ(rtl::InOutRes, dos::kInvalidNumericFormat.value);
   try {
     rtl::IOCheck();
     ADD_FAILURE() << "no run-time error";

@@ -41,27 +41,27 @@ class FileServicesTest : public testing::Test {
 struct FailureCase {
   const char* name;
   const char* entry;
-  int (*op)(const rtl::String&);
+  dos::DosCode (*op)(const rtl::String&);
   int expected;
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-int Open(const rtl::String& name) {
+dos::DosCode Open(const rtl::String& name) {
   dos::Handle h = dos::kNoHandle;
-  const int code = dos::OpenRead(name, h);
-  if (code == 0) dos::Close(h);
+  const dos::DosCode code = dos::OpenRead(name, h);
+  if (code.ok()) dos::Close(h);
   return code;
 }
-int Create(const rtl::String& name) {
+dos::DosCode Create(const rtl::String& name) {
   dos::Handle h = dos::kNoHandle;
-  const int code = dos::Create(name, h);
-  if (code == 0) dos::Close(h);
+  const dos::DosCode code = dos::Create(name, h);
+  if (code.ok()) dos::Close(h);
   return code;
 }
-int CreateNew(const rtl::String& name) {
+dos::DosCode CreateNew(const rtl::String& name) {
   dos::Handle h = dos::kNoHandle;
-  const int code = dos::CreateNew(name, h);
-  if (code == 0) dos::Close(h);
+  const dos::DosCode code = dos::CreateNew(name, h);
+  if (code.ok()) dos::Close(h);
   return code;
 }
 
@@ -69,7 +69,7 @@ class FileFailureTest : public FileServicesTest,
                         public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FileFailureTest, GivesTheDosCode) {
-  EXPECT_EQ(GetParam().op(Name(GetParam().entry)), GetParam().expected);
+  EXPECT_EQ(GetParam().op(Name(GetParam().entry)).value, GetParam().expected);
   EXPECT_EQ(dir_.Read("LOCKED.DAT"), "kept");
 }
 
@@ -95,31 +95,31 @@ TEST_F(FileServicesTest, AFileOpenWithoutSharingGivesAccessDenied) {
   const HANDLE held = ::CreateFileW((dir_ / "README").c_str(), GENERIC_READ, 0, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(Open(Name("README")), 5);
+  EXPECT_EQ(Open(Name("README")).value, 5);
   ::CloseHandle(held);
-  EXPECT_EQ(Open(Name("README")), 0);
+  EXPECT_EQ(Open(Name("README")).value, 0);
 }
 
 TEST_F(FileServicesTest, CreateTruncatesAndWritesTheBytes) {
   dos::Handle h = dos::kNoHandle;
-  ASSERT_EQ(dos::Create(Name("notes.txt"), h), 0);
-  ASSERT_EQ(dos::Write(h, "ab\r\n", 4), 0);
-  ASSERT_EQ(dos::Commit(h), 0);
-  ASSERT_EQ(dos::Close(h), 0);
+  ASSERT_EQ(dos::Create(Name("notes.txt"), h).value, 0);
+  ASSERT_EQ(dos::Write(h, "ab\r\n", 4).value, 0);
+  ASSERT_EQ(dos::Commit(h).value, 0);
+  ASSERT_EQ(dos::Close(h).value, 0);
   EXPECT_EQ(dir_.Read("notes.txt"), "ab\r\n");
   EXPECT_EQ(dos::Close(h), dos::kInvalidHandle) << "a handle closed twice";
 }
 
 TEST_F(FileServicesTest, ReadGivesTheBytesThenTheEnd) {
   dos::Handle h = dos::kNoHandle;
-  ASSERT_EQ(dos::OpenRead(Name("KORVELLA.CFG"), h), 0);
+  ASSERT_EQ(dos::OpenRead(Name("KORVELLA.CFG"), h).value, 0);
   char buf[8] = {};
   std::size_t got = 0;
-  ASSERT_EQ(dos::Read(h, buf, sizeof buf, got), 0);
+  ASSERT_EQ(dos::Read(h, buf, sizeof buf, got).value, 0);
   EXPECT_EQ(std::string(buf, got), "cfg");
-  ASSERT_EQ(dos::Read(h, buf, sizeof buf, got), 0);
+  ASSERT_EQ(dos::Read(h, buf, sizeof buf, got).value, 0);
   EXPECT_EQ(got, 0u);
-  EXPECT_EQ(dos::Write(h, "x", 1), 5) << "a file open for reading only";
+  EXPECT_EQ(dos::Write(h, "x", 1).value, 5) << "a file open for reading only";
   dos::Close(h);
 }
 
@@ -139,7 +139,7 @@ class DirectorySearchTest : public FileServicesTest,
 TEST_P(DirectorySearchTest, FindsByTheDosRules) {
   const SearchCase& c = GetParam();
   dos::SearchRec found;
-  EXPECT_EQ(dos::FindFirst(Name(c.pattern), c.mask, found), c.expectedCode);
+  EXPECT_EQ(dos::FindFirst(Name(c.pattern), c.mask, found).value, c.expectedCode);
   EXPECT_EQ(found.name.view(), c.expectedName);
   if (c.expectedCode == 0) {
     EXPECT_EQ(found.attr & ~dos::kAttrArchive, c.expectedAttr);
@@ -166,11 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FileServicesTest, CodePageNamesCrossTheSystemBoundaryBothWays) {
   const rtl::String name = Name("\x8E" "RGER.TXT");  // 0x8E is A with diaeresis
   dos::Handle h = dos::kNoHandle;
-  ASSERT_EQ(dos::Create(name, h), 0);
+  ASSERT_EQ(dos::Create(name, h).value, 0);
   dos::Close(h);
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / L"\u00C4RGER.TXT"));
   dos::SearchRec found;
-  ASSERT_EQ(dos::FindFirst(Name("?RGER.*"), 0, found), 0);
+  ASSERT_EQ(dos::FindFirst(Name("?RGER.*"), 0, found).value, 0);
   EXPECT_EQ(found.name.view(), "\x8E" "RGER.TXT");
 }
 
@@ -178,7 +178,7 @@ TEST_F(FileServicesTest, ANameOutsideTheCodePageIsPassedOver) {
   dir_.Write("a", "");
   std::filesystem::rename(dir_ / "a", dir_.path() / L"\u20AC.TXT");
   dos::SearchRec found;
-  EXPECT_EQ(dos::FindFirst(Name("?.TXT"), 0, found), 18);
+  EXPECT_EQ(dos::FindFirst(Name("?.TXT"), 0, found).value, 18);
 }
 
 struct SplitCase {
@@ -223,7 +223,7 @@ void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 class WindowsErrorTest : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(WindowsErrorTest, MapsToTheDosCode) {
-  EXPECT_EQ(rtl::win32::DosErrorFromWin32(GetParam().error, GetParam().doing),
+  EXPECT_EQ(rtl::win32::DosErrorFromWin32(GetParam().error, GetParam().doing).value,
             GetParam().expected);
 }
 

@@ -18,12 +18,15 @@ class ReplaceTest : public testing::Test {
  protected:
   void TearDown() override { rtl::InOutRes = 0; }
 
-  int Replace(const char* entry, std::string_view bytes) {
+  dos::DosCode Replace(const char* entry, std::string_view bytes) {
     dos::Replacement r;
-    if (const int code = dos::BeginReplace(dir_.Name(entry), r); code != 0) return code;
-    if (const int code = dos::WriteReplacement(r, bytes.data(), bytes.size()); code != 0) {
-      dos::AbandonReplace(r);
+    if (const dos::DosCode code = dos::BeginReplace(dir_.Name(entry), r); code.failed()) {
       return code;
+    }
+    const dos::DosCode written = dos::WriteReplacement(r, bytes.data(), bytes.size());
+    if (written.failed()) {
+      dos::AbandonReplace(r);
+      return written;
     }
     return dos::CommitReplace(r);
   }
@@ -32,7 +35,7 @@ class ReplaceTest : public testing::Test {
 };
 
 TEST_F(ReplaceTest, ANewFileTakesTheNameWithNothingBeside) {
-  ASSERT_EQ(Replace("KORVELLA.DAT", "new\r\n"), 0);
+  ASSERT_EQ(Replace("KORVELLA.DAT", "new\r\n").value, 0);
   EXPECT_EQ(dir_.Read("KORVELLA.DAT"), "new\r\n");
   EXPECT_EQ(dir_.Listing(), "KORVELLA.DAT ");
 }
@@ -40,7 +43,7 @@ TEST_F(ReplaceTest, ANewFileTakesTheNameWithNothingBeside) {
 TEST_F(ReplaceTest, AnEarlierFileIsReplacedAndKeepsItsAttributes) {
   dir_.Write("KORVELLA.DAT", "old contents that are longer");
   ::SetFileAttributesW((dir_ / "KORVELLA.DAT").c_str(), FILE_ATTRIBUTE_HIDDEN);
-  ASSERT_EQ(Replace("korvella.dat", "new"), 0);
+  ASSERT_EQ(Replace("korvella.dat", "new").value, 0);
   EXPECT_EQ(dir_.Read("KORVELLA.DAT"), "new");
   EXPECT_NE(::GetFileAttributesW((dir_ / "KORVELLA.DAT").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
   EXPECT_EQ(dir_.Listing(), "KORVELLA.DAT ");
@@ -55,7 +58,7 @@ TEST_F(ReplaceTest, TemporaryFilesOfKilledRunsAreRemovedByTheNextReplacement) {
   dir_.Write(".korvconv-short.tmp", "not ours");
   dir_.Write(".korvconv-a1B2c3D4e5F6.tmp.bak", "not ours");
   std::filesystem::create_directory(dir_ / ".korvconv-000000000000.tmp");
-  ASSERT_EQ(Replace("KORVELLA.DAT", "new"), 0);
+  ASSERT_EQ(Replace("KORVELLA.DAT", "new").value, 0);
   EXPECT_EQ(dir_.Read("KORVELLA.DAT"), "new");
   EXPECT_EQ(dir_.Listing(),
             ".korvconv-000000000000.tmp .korvconv-a1B2c3D4e5F6.tmp.bak .korvconv-short.tmp "
@@ -65,24 +68,24 @@ TEST_F(ReplaceTest, TemporaryFilesOfKilledRunsAreRemovedByTheNextReplacement) {
 TEST_F(ReplaceTest, AReadOnlyFileGives5AndStands) {
   dir_.Write("KORVELLA.DAT", "old");
   win32test::SetReadOnly(dir_ / "KORVELLA.DAT", true);
-  EXPECT_EQ(Replace("KORVELLA.DAT", "new"), 5);
+  EXPECT_EQ(Replace("KORVELLA.DAT", "new").value, 5);
   EXPECT_EQ(dir_.Read("KORVELLA.DAT"), "old");
   EXPECT_EQ(dir_.Listing(), "KORVELLA.DAT ");
 }
 
 TEST_F(ReplaceTest, ADirectoryOfThatNameGives5) {
   std::filesystem::create_directory(dir_ / "KORVELLA.DAT");
-  EXPECT_EQ(Replace("KORVELLA.DAT", "new"), 5);
+  EXPECT_EQ(Replace("KORVELLA.DAT", "new").value, 5);
   EXPECT_EQ(dir_.Listing(), "KORVELLA.DAT ");
 }
 
 TEST_F(ReplaceTest, AFileMadeReadOnlyMeanwhileStandsAndTheTemporaryFileGoes) {
   dir_.Write("KORVELLA.DAT", "old");
   dos::Replacement r;
-  ASSERT_EQ(dos::BeginReplace(dir_.Name("KORVELLA.DAT"), r), 0);
-  ASSERT_EQ(dos::Write(r.handle, "new", 3), 0);
+  ASSERT_EQ(dos::BeginReplace(dir_.Name("KORVELLA.DAT"), r).value, 0);
+  ASSERT_EQ(dos::Write(r.handle, "new", 3).value, 0);
   win32test::SetReadOnly(dir_ / "KORVELLA.DAT", true);
-  EXPECT_EQ(dos::CommitReplace(r), 5);
+  EXPECT_EQ(dos::CommitReplace(r).value, 5);
   EXPECT_EQ(dir_.Read("KORVELLA.DAT"), "old");
   EXPECT_EQ(dir_.Listing(), "KORVELLA.DAT ");
 }
@@ -90,8 +93,8 @@ TEST_F(ReplaceTest, AFileMadeReadOnlyMeanwhileStandsAndTheTemporaryFileGoes) {
 TEST_F(ReplaceTest, AnAbandonedReplacementLeavesTheEarlierFile) {
   dir_.Write("KORVELLA.DAT", "old");
   dos::Replacement r;
-  ASSERT_EQ(dos::BeginReplace(dir_.Name("KORVELLA.DAT"), r), 0);
-  ASSERT_EQ(dos::Write(r.handle, "half", 4), 0);
+  ASSERT_EQ(dos::BeginReplace(dir_.Name("KORVELLA.DAT"), r).value, 0);
+  ASSERT_EQ(dos::Write(r.handle, "half", 4).value, 0);
   dos::AbandonReplace(r);
   EXPECT_EQ(dir_.Read("KORVELLA.DAT"), "old");
   EXPECT_EQ(dir_.Listing(), "KORVELLA.DAT ");
@@ -99,12 +102,12 @@ TEST_F(ReplaceTest, AnAbandonedReplacementLeavesTheEarlierFile) {
 
 TEST_F(ReplaceTest, TheExitSequenceRemovesAPendingTemporaryFile) {
   dos::Replacement r;
-  ASSERT_EQ(dos::BeginReplace(dir_.Name("KORVELLA.DAT"), r), 0);
+  ASSERT_EQ(dos::BeginReplace(dir_.Name("KORVELLA.DAT"), r).value, 0);
   ASSERT_NE(dir_.Listing(), "");
   // A run that ends while the new file is open: the clean-up comes first,
   // the end of the process closes the handle.
   rtl::RunExitCleanups();
-  ASSERT_EQ(dos::Close(r.handle), 0);
+  ASSERT_EQ(dos::Close(r.handle).value, 0);
   EXPECT_EQ(dir_.Listing(), "");
 }
 
