@@ -44,4 +44,13 @@ HANDLE ReleaseHandle(dos::Handle h) {
   return system;
 }
 
+HANDLE StdHandle(int fd) {
+  switch (fd) {
+    case 0: return ::GetStdHandle(STD_INPUT_HANDLE);
+    case 1: return ::GetStdHandle(STD_OUTPUT_HANDLE);
+    case 2: return ::GetStdHandle(STD_ERROR_HANDLE);
+    default: return INVALID_HANDLE_VALUE;
+  }
+}
+
 }  // namespace rtl::win32

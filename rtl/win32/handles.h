@@ -15,5 +15,7 @@ dos::Handle AdoptHandle(HANDLE h);
 HANDLE SystemHandle(dos::Handle h);
 // Frees the number and gives back what stood behind it.
 HANDLE ReleaseHandle(dos::Handle h);
+// The HANDLE of standard stream 0, 1 or 2; INVALID_HANDLE_VALUE for any other.
+HANDLE StdHandle(int fd);
 
 }  // namespace rtl::win32

@@ -10,22 +10,16 @@
 #include <cerrno>
 
 #include "rtl/ctrlbreak.h"
+#include "rtl/win32/handles.h"
 
 namespace rtl {
 namespace {
 
+using win32::StdHandle;
+
 volatile LONG neverWait = 0;
 // When the first write after a Ctrl-C began (GetTickCount64); 0 before.
 ULONGLONG graceStart = 0;
-
-HANDLE StdHandle(int fd) {
-  switch (fd) {
-    case 0: return ::GetStdHandle(STD_INPUT_HANDLE);
-    case 1: return ::GetStdHandle(STD_OUTPUT_HANDLE);
-    case 2: return ::GetStdHandle(STD_ERROR_HANDLE);
-    default: return INVALID_HANDLE_VALUE;
-  }
-}
 
 int ErrnoFromWin32(DWORD err) {
   switch (err) {

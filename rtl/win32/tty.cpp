@@ -15,21 +15,14 @@
 #include "rtl/win32/breakevent.h"
 #include "rtl/win32/console_events.h"
 #include "rtl/win32/keyevents.h"
+#include "rtl/win32/handles.h"
 #include "rtl/win32/winerror.h"
 
 namespace rtl::console::tty {
 namespace {
 
 using win32::KeyBytes;
-
-HANDLE StdHandle(int fd) {
-  switch (fd) {
-    case 0: return ::GetStdHandle(STD_INPUT_HANDLE);
-    case 1: return ::GetStdHandle(STD_OUTPUT_HANDLE);
-    case 2: return ::GetStdHandle(STD_ERROR_HANDLE);
-    default: return INVALID_HANDLE_VALUE;
-  }
-}
+using win32::StdHandle;
 
 struct SavedMode {
   HANDLE handle = INVALID_HANDLE_VALUE;
