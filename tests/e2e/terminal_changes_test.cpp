@@ -101,6 +101,16 @@ std::string Show(const Picture& p) {
   return text + "cursor " + std::to_string(p.cursorRow) + "," + std::to_string(p.cursorColumn) + "\n";
 }
 
+// Answers the prompt and the pause; the run must then end as an undisturbed one.
+void FinishTheRun(VtermPty& term, const AddonDir& dir) {
+  term.Send("sysop\r");
+  ASSERT_TRUE(term.WaitForText("PAUSE")) << term.ScreenText();
+  term.Send(" ");
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.ExitCode(), 0);
+  EXPECT_EQ(dir.Read("KORVELLA.DAT"), kExpectedDat);
+}
+
 bool SameMode(const struct termios& a, const struct termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
          a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VINTR] == b.c_cc[VINTR] &&
@@ -354,12 +364,7 @@ TEST(StoppedAndContinued, TerminalGivenBackWhileStoppedAndScreenRepaintedAfter) 
         << "wanted:\n" << Show(reference.atPrompt) << "seen:\n" << Show(seen);
     EXPECT_EQ(term.Mode().c_lflag & (ICANON | ECHO), 0u) << "no raw keys after the continue";
   }
-  term.Send("sysop\r");
-  ASSERT_TRUE(term.WaitForText("PAUSE")) << term.ScreenText();
-  term.Send(" ");
-  ASSERT_TRUE(term.WaitExit());
-  EXPECT_EQ(term.ExitCode(), 0);
-  EXPECT_EQ(dir.Read("KORVELLA.DAT"), kExpectedDat);
+  FinishTheRun(term, dir);
   EXPECT_TRUE(SameMode(term.Mode(), term.InitialMode()));
 }
 
@@ -384,12 +389,7 @@ TEST(StoppedAndContinued, AStopTheKernelDropsLeavesTheRunAsItWas) {
   EXPECT_TRUE(WaitForPicture(term, reference.atPrompt, seen))
       << "wanted:\n" << Show(reference.atPrompt) << "seen:\n" << Show(seen);
   EXPECT_EQ(term.Mode().c_lflag & (ICANON | ECHO), 0u) << "the terminal was left cooked";
-  term.Send("sysop\r");
-  ASSERT_TRUE(term.WaitForText("PAUSE")) << term.ScreenText();
-  term.Send(" ");
-  ASSERT_TRUE(term.WaitExit());
-  EXPECT_EQ(term.ExitCode(), 0);
-  EXPECT_EQ(dir.Read("KORVELLA.DAT"), kExpectedDat);
+  FinishTheRun(term, dir);
 }
 
 }  // namespace
