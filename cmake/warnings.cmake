@@ -9,7 +9,7 @@ function(korv_warnings target)
 endfunction()
 
 # A static library of a subsystem folder; its headers are included by their
-# path from the top of the source tree ("rtl/sys.h").
+# path from the top of the source tree ("rtl/dosfile.h").
 function(korv_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

@@ -1,4 +1,4 @@
-// What each system's watch gives the shared sleep (dirwatch_sleep.cpp).
+// What each system's watch gives the shared sleep (dirwatch.cpp).
 #pragma once
 
 #include "rtl/dirwatch.h"

@@ -1,6 +1,6 @@
 // DOS error codes, and errno turned into them. Every file operation of the
 // run-time answers with one of these codes (kOk for success); the mapping
-// from errno happens in one place, doserror.cpp.
+// from errno happens in one place on each system, its side's doserror.cpp.
 #pragma once
 
 #include <ostream>
@@ -53,7 +53,7 @@ inline constexpr DosCode kDeviceReadFault{161};
 // values DOS has no name for map by it. A creation counts as a Write.
 enum class Doing { Open, Read, Write, Close, Delete, Search, Other };
 
-// errno to DOS code, by the table in doserror.cpp. ENOENT is 2, or 3 when
+// errno to DOS code, by the table in posix/doserror.cpp. ENOENT is 2, or 3 when
 // path is given and its directory is missing.
 DosCode DosErrorFromErrno(int err, Doing doing, const char* path = nullptr);
 

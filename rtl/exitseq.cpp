@@ -1,84 +1,93 @@
+// The part of the exit sequence that is the same on every system: the
+// registry of clean-ups and the run of the program's body under it. The
+// clean-ups run from a signal handler on Linux and from the console
+// handler's thread on Windows, so the registry is plain storage and a
+// lock-free count that only grows after the slot is filled.
+#include <array>
+#include <atomic>
+#include <string_view>
+
 #include "rtl/exitseq.h"
-
-#include <pthread.h>
-
-#include <csignal>
-
-#include "rtl/ctrlbreak.h"
 #include "rtl/exitseq_system.h"
+#include "rtl/runerror.h"
 #include "rtl/stdout_text.h"
 
 namespace rtl {
 namespace {
 
-// Signals whose default ends the process and that the run lets end it, by
-// the termination path. SIGINT is Ctrl-Break; SIGPIPE and SIGXFSZ are
-// ignored, so a closed reader or a file size limit is a failed write.
-constexpr int kTerminating[] = {
-    SIGHUP,  SIGQUIT, SIGILL,    SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV,
-    SIGUSR2, SIGALRM, SIGTERM,   SIGXCPU,   SIGVTALRM, SIGPROF, SIGSYS,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGPOLL
-    SIGPOLL,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-};
-
-void OnBreak(int) {
-  BreakPending = 1;
-  BreakPressed = 1;
-}
-
-// Runs with every terminating signal held, so a second one cannot cut the
-// clean-ups short; then dies of its own signal, at once.
-void OnTermination(int sig) {
-  OutputNeverWaits();
-  RunExitCleanups();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-  sigset_t own;
-  sigemptyset(&own);
-  sigaddset(&own, sig);
-  pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
-}
-
-void Catch(int sig, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  AddTerminatingSignals(action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked read or sleep must notice Ctrl-C
-  sigaction(sig, &action, nullptr);
-}
+constexpr int kMaxCleanups = 8;
+std::array<volatile CleanupFn, kMaxCleanups> cleanups{};
+std::atomic<int> cleanupCount{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the count is read by signal handlers");
 
 }  // namespace
 
-void AddTerminatingSignals(sigset_t& set) {
-  for (const int sig : kTerminating) sigaddset(&set, sig);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+void AtExitSequence(CleanupFn fn) {
+  const int count = cleanupCount.load();
+  for (int i = 0; i < count; ++i) {
+    if (cleanups[static_cast<std::size_t>(i)] == fn) return;
+  }
+  // A clean-up left out would leave what it guards behind without a word:
+  // the run ends here instead, before the caller makes anything to clean up.
+  if (count == kMaxCleanups) RaiseRunError(kUnexpectedFailureCode);
+  cleanups[static_cast<std::size_t>(count)] = fn;
+  cleanupCount.store(count + 1);
 }
 
-TerminationHeld::TerminationHeld() {
-  sigset_t held;
-  sigemptyset(&held);
-  AddTerminatingSignals(held);
-  pthread_sigmask(SIG_BLOCK, &held, &previous);
+void RemoveExitCleanup(CleanupFn fn) {
+  const int count = cleanupCount.load();
+  for (int i = 0; i < count; ++i) {
+    if (cleanups[static_cast<std::size_t>(i)] != fn) continue;
+    for (int j = i; j + 1 < count; ++j) {
+      cleanups[static_cast<std::size_t>(j)] = cleanups[static_cast<std::size_t>(j + 1)];
+    }
+    cleanupCount.store(count - 1);
+    return;
+  }
 }
 
-TerminationHeld::~TerminationHeld() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
-
-void InstallSignalHandlers() {
-  Catch(SIGINT, OnBreak);
-  for (const int sig : kTerminating) Catch(sig, OnTermination);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Catch(sig, OnTermination);
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a failed write (EFBIG), 101
+void RunExitCleanups() {
+  // Each entry comes off before it runs, so a signal or the console
+  // handler's thread arriving during the sequence never runs one twice.
+  for (;;) {
+    const int left = cleanupCount.fetch_sub(1) - 1;
+    if (left < 0) {
+      cleanupCount.fetch_add(1);
+      return;
+    }
+    CleanupFn fn = cleanups[static_cast<std::size_t>(left)];
+    if (fn != nullptr) fn();
+  }
 }
 
-void AfterExitSequence() {}
+int RunProgram(void (*body)()) {
+  int code = 0;
+  bool reportLine = false;
+  RunErrorLine line{};
+  try {
+    body();
+  } catch (const ProgramExit& exit) {
+    code = exit.code();
+  } catch (const RunError& error) {
+    code = error.code();
+    line = FormatRunError(error.code(), error.place());
+    reportLine = true;
+  } catch (...) {
+    code = kUnexpectedFailureCode;
+    line = FormatRunError(code, 0);
+    reportLine = true;
+  }
+  {
+    // A termination that arrives now is held until the sequence is done,
+    // and then ends the run as it would have.
+    const TerminationHeld held;
+    RunExitCleanups();
+    if (reportLine) {
+      WriteStdout(std::string_view(line.text, static_cast<std::size_t>(line.length)));
+    }
+  }
+  AfterExitSequence();
+  return code;
+}
 
 }  // namespace rtl

@@ -1,4 +1,4 @@
-// What each system adds to the shared exit sequence (exitseq_common.cpp).
+// What each system adds to the shared exit sequence (exitseq.cpp).
 #pragma once
 
 namespace rtl {

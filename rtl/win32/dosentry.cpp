@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "rtl/win32/widename.h"
-#include "rtl/win32/winerror.h"
+#include "rtl/win32/doserror.h"
 
 namespace rtl::dos {
 namespace {

@@ -8,7 +8,7 @@
 #include "rtl/dosname.h"
 #include "rtl/win32/handles.h"
 #include "rtl/win32/widename.h"
-#include "rtl/win32/winerror.h"
+#include "rtl/win32/doserror.h"
 
 namespace rtl::dos {
 namespace {

@@ -10,7 +10,7 @@
 #include "rtl/exitseq_system.h"
 #include "rtl/stdout_text.h"
 #include "rtl/win32/breakevent.h"
-#include "rtl/win32/console_window.h"
+#include "rtl/win32/console/console_window.h"
 
 namespace rtl {
 namespace {

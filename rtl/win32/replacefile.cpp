@@ -15,11 +15,11 @@
 
 #include "rtl/dosname.h"
 #include "rtl/exitseq.h"
-#include "rtl/replacefile_temp.h"
+#include "rtl/replacefile_system.h"
 #include "rtl/win32/replacefile_sweep.h"
 #include "rtl/win32/handles.h"
 #include "rtl/win32/widename.h"
-#include "rtl/win32/winerror.h"
+#include "rtl/win32/doserror.h"
 
 namespace rtl::dos {
 

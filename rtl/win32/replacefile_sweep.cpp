@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "rtl/bstring.h"
-#include "rtl/replacefile_temp.h"
+#include "rtl/replacefile_system.h"
 #include "rtl/win32/widename.h"
 
 namespace rtl::dos {

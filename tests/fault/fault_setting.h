@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "rtl/sys.h"
+#include "rtl/posix/sys.h"
 
 namespace faulttool {
 

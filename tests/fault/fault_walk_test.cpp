@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "rtl/dosfile.h"
-#include "rtl/sys.h"
+#include "rtl/posix/sys.h"
 #include "tests/fault/fault_setting.h"
 #include "tests/fault/parallel_cases.h"
 #include "tests/fault/run_outcome.h"

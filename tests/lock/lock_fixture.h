@@ -20,7 +20,7 @@
 #include "rtl/ctrlbreak.h"
 #include "rtl/dirwatch.h"
 #include "rtl/runerror.h"
-#include "rtl/sys.h"
+#include "rtl/posix/sys.h"
 #include "rtl/ticks.h"
 #include "tests/support/run_time_state.h"
 #include "tests/support/scratch_dir.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "lock_fixture.h"
-#include "rtl/sys.h"
+#include "rtl/posix/sys.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "lock_fixture.h"
 #include "rtl/ctrlbreak.h"
 #include "rtl/runerror.h"
-#include "rtl/sys.h"
+#include "rtl/posix/sys.h"
 #include "rtl/ticks.h"
 
 namespace {

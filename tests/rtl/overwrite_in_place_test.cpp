@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "rtl/replacefile_steps.h"
+#include "rtl/posix/replacefile_steps.h"
 #include "tests/rtl/rtl_fixture.h"
 
 namespace {

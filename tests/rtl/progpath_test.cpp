@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "rtl/sys.h"
+#include "rtl/posix/sys.h"
 #include "tests/support/spawn_run.h"
 
 namespace {

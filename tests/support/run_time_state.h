@@ -5,7 +5,7 @@
 
 #include "rtl/ctrlbreak.h"
 #include "rtl/runerror.h"
-#include "rtl/sys.h"
+#include "rtl/posix/sys.h"
 
 namespace testsupport {
 

@@ -6,7 +6,7 @@
 
 #include "rtl/progpath.h"
 #include "rtl/runerror.h"
-#include "rtl/sys.h"
+#include "rtl/posix/sys.h"
 #include "tests/support/addon_dir.h"
 #include "velmorra/files.h"
 #include "velmorra/numbers.h"

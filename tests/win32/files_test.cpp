@@ -10,7 +10,7 @@
 #include "rtl/dosfile.h"
 #include "rtl/dosname.h"
 #include "rtl/progpath.h"
-#include "rtl/win32/winerror.h"
+#include "rtl/win32/doserror.h"
 #include "tests/win32/scratch.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "rtl/console/key_decoder.h"
-#include "rtl/win32/keyevents.h"
+#include "rtl/win32/console/keyevents.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "rtl/runerror.h"
 #include "rtl/stdout_text.h"
 #include "rtl/win32/breakevent.h"
-#include "rtl/win32/console_events.h"
-#include "rtl/win32/keyevents.h"
+#include "rtl/win32/console/console_events.h"
+#include "rtl/win32/console/keyevents.h"
 #include "rtl/win32/handles.h"
-#include "rtl/win32/winerror.h"
+#include "rtl/win32/doserror.h"
 
 namespace rtl::console::tty {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <dirent.h>
 
-#include "rtl/sys.h"
+#include "rtl/posix/sys.h"
 
 namespace rtl::sys {
 

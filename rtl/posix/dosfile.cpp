@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "rtl/ctrlbreak.h"
-#include "rtl/dir_listing.h"
+#include "rtl/posix/dir_listing.h"
 #include "rtl/dosname.h"
-#include "rtl/eintr_retry.h"
-#include "rtl/owned_fd.h"
-#include "rtl/sys.h"
+#include "rtl/posix/eintr_retry.h"
+#include "rtl/posix/owned_fd.h"
+#include "rtl/posix/sys.h"
 
 namespace rtl::dos {
 namespace {

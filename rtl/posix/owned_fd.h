@@ -3,7 +3,7 @@
 // result counts (a file just written) is closed by hand and checked.
 #pragma once
 
-#include "rtl/sys.h"
+#include "rtl/posix/sys.h"
 
 namespace rtl::sys {
 

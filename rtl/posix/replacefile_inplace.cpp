@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <vector>
 
-#include "rtl/eintr_retry.h"
+#include "rtl/posix/eintr_retry.h"
 #include "rtl/exitseq.h"
-#include "rtl/replacefile_steps.h"
-#include "rtl/sys.h"
+#include "rtl/posix/replacefile_steps.h"
+#include "rtl/posix/sys.h"
 
 namespace rtl::dos {
 namespace {

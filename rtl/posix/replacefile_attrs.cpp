@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "rtl/replacefile_steps.h"
-#include "rtl/sys.h"
+#include "rtl/posix/replacefile_steps.h"
+#include "rtl/posix/sys.h"
 
 namespace rtl::dos {
 namespace {

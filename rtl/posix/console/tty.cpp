@@ -13,7 +13,7 @@
 #include "rtl/console/terminal_signals.h"
 #include "rtl/ctrlbreak.h"
 #include "rtl/dosfile.h"
-#include "rtl/eintr_retry.h"
+#include "rtl/posix/eintr_retry.h"
 #include "rtl/runerror.h"
 #include "rtl/stdout_text.h"
 

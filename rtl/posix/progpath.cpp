@@ -1,6 +1,6 @@
 // The program's own path on Linux: the link /proc/self/exe.
 #include "rtl/progpath_system.h"
-#include "rtl/sys.h"
+#include "rtl/posix/sys.h"
 
 namespace rtl {
 

@@ -5,7 +5,7 @@
 
 #include "rtl/dosfile.h"
 #include "rtl/dosname.h"
-#include "rtl/sys.h"
+#include "rtl/posix/sys.h"
 
 namespace rtl::dos {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <string_view>
 
-#include "rtl/dir_listing.h"
+#include "rtl/posix/dir_listing.h"
 #include "rtl/dosname.h"
-#include "rtl/sys.h"
+#include "rtl/posix/sys.h"
 
 namespace rtl::dos {
 namespace {

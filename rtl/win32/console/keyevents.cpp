@@ -1,4 +1,4 @@
-#include "rtl/win32/keyevents.h"
+#include "rtl/win32/console/keyevents.h"
 
 #include <cstdio>
 #include <cstring>

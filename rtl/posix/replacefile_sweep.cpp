@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string_view>
 
-#include "rtl/dir_listing.h"
-#include "rtl/replacefile_steps.h"
-#include "rtl/replacefile_temp.h"
-#include "rtl/sys.h"
+#include "rtl/posix/dir_listing.h"
+#include "rtl/posix/replacefile_steps.h"
+#include "rtl/replacefile_system.h"
+#include "rtl/posix/sys.h"
 
 namespace rtl::dos {
 

@@ -1,4 +1,4 @@
-#include "rtl/win32/winerror.h"
+#include "rtl/win32/doserror.h"
 
 #include <cerrno>
 

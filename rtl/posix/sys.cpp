@@ -1,4 +1,4 @@
-#include "rtl/sys.h"
+#include "rtl/posix/sys.h"
 
 #include <fcntl.h>
 #include <sys/xattr.h>

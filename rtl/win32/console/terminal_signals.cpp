@@ -5,7 +5,7 @@
 // for a key.
 #include "rtl/console/terminal_signals.h"
 
-#include "rtl/win32/console_events.h"
+#include "rtl/win32/console/console_events.h"
 
 namespace rtl::console {
 namespace {

@@ -1,4 +1,4 @@
-#include "rtl/win32/console_window.h"
+#include "rtl/win32/console/console_window.h"
 
 #include <windows.h>
 

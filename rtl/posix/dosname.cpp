@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "rtl/dir_listing.h"
+#include "rtl/posix/dir_listing.h"
 #include "rtl/dosfile.h"
-#include "rtl/sys.h"
+#include "rtl/posix/sys.h"
 
 namespace rtl::dos {
 namespace {
