@@ -8,8 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <pwd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
@@ -99,7 +97,7 @@ bool HasEarlier(Sample sample) { return sample != Sample::NoEarlier; }
 // The runs as nobody need root, setpriv and the user.
 bool InPlaceRunsPossible() {
   return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0 &&
-         ::getpwnam("nobody") != nullptr;
+         faulttool::NobodyUid().has_value();
 }
 
 constexpr mode_t kInPlaceMode = 0666;
@@ -137,11 +135,7 @@ struct Verdict {
 // write in, with root's KORVELLA.DAT writable by all.
 void LaySample(const SampleAddon& addon, Sample sample) {
   addon.Lay(HasEarlier(sample));
-  if (sample != Sample::EarlierInPlace) return;
-  const passwd* nobody = ::getpwnam("nobody");
-  if (nobody == nullptr || ::chown(addon.path().c_str(), nobody->pw_uid, 0) != 0 ||
-      ::chmod(addon.path().c_str(), 0755) != 0 ||
-      ::chmod(addon.File("KORVELLA.DAT").c_str(), kInPlaceMode) != 0) {
+  if (sample == Sample::EarlierInPlace && !addon.HandToNobody(kInPlaceMode)) {
     ADD_FAILURE() << "cannot hand " << addon.path() << " to nobody";
   }
 }
@@ -326,8 +320,9 @@ TEST_P(FaultWalk, EveryCallFailsInTurnAndNothingIsLost) {
   const testsupport::AddonDir elsewhere;  // the current directory of every run
   std::vector<WalkCase> cases;
   long calls[std::size(kSamples)] = {};
+  const bool inPlace = InPlaceRunsPossible();
   for (const Sample sample : kSamples) {
-    if (sample == Sample::EarlierInPlace && !InPlaceRunsPossible()) {
+    if (sample == Sample::EarlierInPlace && !inPlace) {
       std::printf("fault walk %s: no run in place (needs root, setpriv and the user nobody)\n",
                   rtl::sys::OpName(walk.op));
       continue;
@@ -341,6 +336,11 @@ TEST_P(FaultWalk, EveryCallFailsInTurnAndNothingIsLost) {
         cases.push_back({sample, {walk.op, k, err}, count, k <= count});
       }
     }
+  }
+  if (calls[0] + calls[1] + calls[2] == 0 && !inPlace) {
+    GTEST_SKIP() << "a conversion that replaces its file makes no " << rtl::sys::OpName(walk.op)
+                 << " call, and the write in place that does needs root, setpriv and the user "
+                    "nobody";
   }
   ASSERT_GT(calls[0] + calls[1] + calls[2], 0)
       << "a conversion makes no " << rtl::sys::OpName(walk.op) << " call";

@@ -29,6 +29,10 @@ inline constexpr unsigned kEarlierDatMode = 0640;
 // The name of the replacement's temporary file, as it stands in a directory.
 bool IsTemporaryName(const std::string& name);
 
+// The user id of nobody, whom the runs that cannot keep root's owner run
+// as; nullopt when there is no such user. Safe while other threads look too.
+std::optional<uid_t> NobodyUid();
+
 // A temporary file that stands in the directory: its name and its size.
 struct TemporarySeen {
   std::string name;
@@ -52,6 +56,9 @@ class SampleAddon {
   std::vector<std::string> Entries() const { return dir_.Entries(); }
   // The replacement's temporary file while a run writes it.
   std::optional<TemporarySeen> FindTemporaryFile() const;
+  // Gives the directory to nobody (mode 0755) and root's earlier
+  // KORVELLA.DAT the mode datMode, for a run as nobody; false when it cannot.
+  bool HandToNobody(mode_t datMode) const;
 
  private:
   testsupport::AddonDir dir_;
