@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -35,6 +36,42 @@ void KeepRawMode(const struct termios& mode) {
   rawSet = 1;
 }
 
+// Keys typed before raw mode began were taken in by the mode found, and
+// that mode's input translation (ICRNL turns the Enter key's CR into a line
+// feed, INLCR the other way) is undone on the bytes waiting at the switch,
+// so an Enter typed ahead is still Enter. A Ctrl-J typed ahead under ICRNL
+// cannot be told from it and counts as Enter too.
+struct TypedAhead {
+  int fd = -1;
+  std::size_t left = 0;  // bytes still to read that the mode found took in
+  bool crBecameLf = false;
+  bool lfBecameCr = false;
+};
+TypedAhead typedAhead;
+
+void NoteTypedAhead(int fd, const struct termios& found) {
+  int waiting = 0;
+  if (::ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0) return;
+  const tcflag_t in = found.c_iflag;
+  typedAhead.fd = fd;
+  typedAhead.left = static_cast<std::size_t>(waiting);
+  typedAhead.crBecameLf = (in & ICRNL) != 0 && (in & IGNCR) == 0;
+  typedAhead.lfBecameCr = (in & INLCR) != 0;
+}
+
+unsigned char AsTyped(unsigned char byte) {
+  if (byte == '\n' && typedAhead.crBecameLf) return '\r';
+  if (byte == '\r' && typedAhead.lfBecameCr) return '\n';
+  return byte;
+}
+
+void UndoCookedTranslation(int fd, unsigned char* buf, std::size_t count) {
+  if (fd != typedAhead.fd) return;
+  const std::size_t cooked = std::min(count, typedAhead.left);
+  for (std::size_t i = 0; i < cooked; ++i) buf[i] = AsTyped(buf[i]);
+  typedAhead.left -= cooked;
+}
+
 // A key that cannot be read is no Enter: the error waits in InOutRes for the
 // I/O check after the line input, and the input ends here.
 long ReadFailed(int err) {
@@ -61,7 +98,8 @@ bool WindowSize(int fd, int& columns, int& rows) {
 bool EnterRawMode(int fd) {
   struct termios mode {};
   if (::tcgetattr(fd, &mode) != 0) return false;
-  if (!modeSaved) {
+  const bool first = !modeSaved;
+  if (first) {
     savedMode = mode;
     savedFd = fd;
     modeSaved = 1;
@@ -74,7 +112,11 @@ bool EnterRawMode(int fd) {
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
   KeepRawMode(mode);
-  return ::tcsetattr(fd, TCSANOW, &mode) == 0;
+  if (::tcsetattr(fd, TCSANOW, &mode) != 0) return false;
+  // Counted after the switch: in canonical mode the count would stop at the
+  // last complete line.
+  if (first) NoteTypedAhead(fd, savedMode);
+  return true;
 }
 
 void RestoreMode() {
@@ -115,7 +157,10 @@ Wait WaitForInput(int fd, int timeoutMs) {
 long ReadSome(int fd, unsigned char* buf, std::size_t count) {
   for (;;) {
     const ssize_t n = ::read(fd, buf, count);
-    if (n >= 0) return static_cast<long>(n);
+    if (n >= 0) {
+      UndoCookedTranslation(fd, buf, static_cast<std::size_t>(n));
+      return static_cast<long>(n);
+    }
     if (errno == EINTR && !BreakPending) continue;
     if (errno == EINTR || errno == EAGAIN) return -1;
     return ReadFailed(errno);
@@ -124,6 +169,7 @@ long ReadSome(int fd, unsigned char* buf, std::size_t count) {
 
 void DiscardTypedKeys(int fd) {
   if (IsTerminal(fd)) ::tcflush(fd, TCIFLUSH);
+  if (fd == typedAhead.fd) typedAhead.left = 0;
 }
 
 int WriteAll(int fd, const char* data, std::size_t count) {
