@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace win32test {
@@ -22,6 +23,48 @@ Pipe MakePipe(bool childReads) {
   return p;
 }
 
+// A start that failed for a reason of the program or its directory (not
+// there, not a program) fails the same way again; anything else (wine
+// short of memory or of a process slot under load) is worth another try.
+bool StartFailsForGood(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_DIRECTORY || error == ERROR_BAD_EXE_FORMAT;
+}
+
+std::string SystemMessage(DWORD error) {
+  char* text = nullptr;
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = length > 0 ? std::string(text, length) : std::string("no text");
+  ::LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+  return message;
+}
+
+constexpr int kStartAttempts = 3;
+
+// CreateProcessW, again after a failure that may pass; the exception names
+// the error of each attempt.
+PROCESS_INFORMATION StartChild(const std::filesystem::path& program,
+                               const std::filesystem::path& workingDir, STARTUPINFOW& start) {
+  std::string errors;
+  for (int attempt = 1; attempt <= kStartAttempts; ++attempt) {
+    std::wstring commandLine = L"\"" + program.wstring() + L"\"";
+    PROCESS_INFORMATION child{};
+    if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                         CREATE_NO_WINDOW, nullptr, workingDir.c_str(), &start, &child)) {
+      return child;
+    }
+    const DWORD error = ::GetLastError();
+    errors += " [attempt " + std::to_string(attempt) + ": error " + std::to_string(error) + ", " +
+              SystemMessage(error) + "]";
+    if (StartFailsForGood(error)) break;
+    ::Sleep(static_cast<DWORD>(200 * attempt));
+  }
+  throw std::runtime_error("CreateProcessW " + program.string() + errors);
+}
+
 }  // namespace
 
 ChildResult RunChild(const std::filesystem::path& program, const std::string& input,
@@ -34,12 +77,7 @@ ChildResult RunChild(const std::filesystem::path& program, const std::string& in
   start.hStdInput = in.read;
   start.hStdOutput = out.write;
   start.hStdError = out.write;
-  std::wstring commandLine = L"\"" + program.wstring() + L"\"";
-  PROCESS_INFORMATION child{};
-  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW, nullptr, workingDir.c_str(), &start, &child)) {
-    throw std::runtime_error("CreateProcessW");
-  }
+  const PROCESS_INFORMATION child = StartChild(program, workingDir, start);
   ::CloseHandle(in.read);
   ::CloseHandle(out.write);
   // The input goes in on a thread of its own, so a child that writes much
