@@ -3,6 +3,8 @@
 install(TARGETS korvconv RUNTIME DESTINATION . COMPONENT windows)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/sample DESTINATION . COMPONENT windows)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT windows)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/screenshot-prompt.png ${PROJECT_SOURCE_DIR}/docs/screenshot.png
+        DESTINATION docs COMPONENT windows)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Checks a release archive as a sysop meets it: it unpacks into one
-# directory holding the README, the sample add-on directory and a static
-# binary (and, on Linux, the manual page), and that binary, copied into a
-# copy of the sample, converts it with the handle typed on standard input to
-# the expected KORVELLA.DAT, byte for byte. The Windows ZIP's korvconv.exe
-# runs under wine (WINEPREFIX a prefix made by wineboot -i). Prints one line
-# per failed check.
+# directory holding the README (with every file it links or shows), the
+# sample add-on directory and a static binary (and, on Linux, the manual
+# page), and that binary, copied into a copy of the sample, converts it with
+# the handle typed on standard input to the expected KORVELLA.DAT, byte for
+# byte. The Windows ZIP's korvconv.exe runs under wine (WINEPREFIX a prefix
+# made by wineboot -i), in a UTF-8 locale whatever the caller's is. Prints
+# one line per failed check.
 # Usage: bash scripts/check-archive.sh build/static/korvconv-VERSION-linux-x86_64.tar.gz
 #        bash scripts/check-archive.sh build/windows/korvconv-VERSION-windows-x86_64.zip
 set -euo pipefail
@@ -25,6 +26,7 @@ case $archive in
     unzip -q "$archive" -d "$work"
     program=korvconv.exe
     sample=sample
+    readme=README.md
     files=(korvconv.exe README.md sample/KORVELLA.CFG)
     ;;
   *)
@@ -32,6 +34,7 @@ case $archive in
     tar -xzf "$archive" -C "$work"
     program=bin/korvconv
     sample=share/doc/korvconv/examples/sample
+    readme=share/doc/korvconv/README.md
     files=(bin/korvconv share/man/man1/korvconv.1 share/doc/korvconv/README.md
            share/doc/korvconv/examples/sample/KORVELLA.CFG)
     ;;
@@ -44,6 +47,12 @@ if [ "$(ls "$work")" != "$top" ]; then
   fail "unpacks into more than $top/: $(ls "$work" | tr '\n' ' ')"
 fi
 ((failed == 0)) || exit 1
+# Every file the README links or shows (a Markdown target that is no URL
+# and no anchor) is in the archive beside it.
+while read -r target; do
+  [ -e "$(dirname "$root/$readme")/$target" ] || fail "$readme links $target, which is not in $top/"
+done < <(grep -o '](\([^)#]*\))' "$root/$readme" | sed 's/^](//; s/)$//' | grep -v '^[a-z]*:' || true)
+((failed == 0)) || exit 1
 
 addon=$work/addon
 cp -r "$root/$sample" "$addon"
@@ -54,8 +63,9 @@ if [ "$program" = korvconv.exe ]; then
          tr '[:upper:]' '[:lower:]' | grep -vxE '(kernel32|msvcrt|user32|advapi32)\.dll' || true)
   [ -z "$dlls" ] || fail "korvconv.exe needs DLLs beyond Windows' own: $dlls"
   cp "$root/$program" "$addon/korvconv.exe"
-  (cd "$addon" && printf 'sysop\n\n' | WINEDEBUG=-all wine ./korvconv.exe >"$work/screen") ||
-    status=$?
+  # Wine maps names to Unix ones through the locale's character set.
+  (cd "$addon" && printf 'sysop\n\n' | LC_ALL=C.UTF-8 WINEDEBUG=-all wine ./korvconv.exe \
+    >"$work/screen") || status=$?
 else
   # Static: no program interpreter (dynamic loader) is asked for.
   if readelf -l "$root/$program" | grep -q INTERP; then

@@ -70,7 +70,7 @@ bool CopyRunsWith(std::size_t length, bool kept) {
   // the rest.
   while (dir.size() + 1 + 10 < length) {
     const std::size_t room = length - dir.size() - 1 - 10;
-    dir += "/" + std::string(std::min<std::size_t>(room, 200), 'd');
+    dir.append(1, '/').append(std::min<std::size_t>(room, 200), 'd');
   }
   fs::create_directories(dir);
   const std::string exe = dir + "/" + std::string(length - dir.size() - 1, 'p');

@@ -215,8 +215,8 @@ TEST_F(TextFileTest, NumberTable) {
       {zeros32 + "\r\n", 0, 0},
       {std::string(31, '0') + "9", 9, 0},           // a word of 32 characters
       {std::string(30, '0') + "99" + "1", 99, 0},   // the 33rd belongs to the next word
-      {"-" + std::string(31, '0'), 0, 0},
-      {"$" + std::string(31, '0'), 0, 0},
+      {"-"s + std::string(31, '0'), 0, 0},
+      {"$"s + std::string(31, '0'), 0, 0},
   };
   for (const Row& row : rows) {
     TextFile f;

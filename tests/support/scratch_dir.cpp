@@ -83,4 +83,11 @@ std::vector<std::string> ScratchDir::Entries() const {
   return names;
 }
 
+std::string FileContents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  if (in) all << in.rdbuf();
+  return all.str();
+}
+
 }  // namespace testsupport

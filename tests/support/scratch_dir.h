@@ -34,4 +34,7 @@ class ScratchDir {
   std::string path_;
 };
 
+// The bytes of the file at path; empty when it cannot be read.
+std::string FileContents(const std::string& path);
+
 }  // namespace testsupport
