@@ -51,8 +51,10 @@ if [ ! -e "$policy" ]; then
   trap 'rm -f "$policy"' EXIT
 fi
 before=$(enabled_units)
-apt-get update -q
-apt-get install -y -q -o DPkg::Lock::Timeout=600 "${missing[@]}"
+# Not from standard input: apt hands what it reads there to dpkg, and the
+# keys typed ahead for the program that comes next would be lost.
+apt-get update -q </dev/null
+apt-get install -y -q -o DPkg::Lock::Timeout=600 "${missing[@]}" </dev/null
 while read -r unit; do
   [ -n "$unit" ] || continue
   echo "== not left enabled: $unit"
