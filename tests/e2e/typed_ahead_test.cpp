@@ -40,8 +40,12 @@ TEST_P(TypedAhead, IsReadAsTyped) {
   VtermPty term(25, 80);
   term.TypeAhead(c.ahead);
   ASSERT_TRUE(term.Start({dir.InstallProgram()}, dir.path()));
-  ASSERT_TRUE(term.WaitForText("Enter your Sysop Handle")) << term.ScreenText();
-  term.Send(c.atPrompt);
+  // With every key typed ahead the listing may scroll the prompt away
+  // before the screen is looked at: then there is nothing to wait for.
+  if (*c.atPrompt != '\0') {
+    ASSERT_TRUE(term.WaitForText("Enter your Sysop Handle")) << term.ScreenText();
+    term.Send(c.atPrompt);
+  }
   if (c.keyAtPause) {
     ASSERT_TRUE(term.WaitForText("PAUSE")) << term.ScreenText();
     term.Send(" ");
