@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "rtl/ascii.h"
 #include "rtl/runerror.h"
+#include "rtl/text_scan.h"
 
 namespace rtl {
 namespace {
 
-constexpr unsigned char kCR = 0x0D;
-constexpr unsigned char kLF = 0x0A;
-constexpr unsigned char kCtrlZ = 0x1A;
 constexpr std::size_t kWordMax = 32;
 
 // The checks every operation starts with: nothing happens while an error is
@@ -30,23 +29,36 @@ bool Usable(const TextFile& f, TextMode wanted) {
   return code.ok();
 }
 
+// Where input is read to: the read-ahead, or the DOS buffer itself when
+// there was no memory for it (the same bytes then come in smaller reads).
+unsigned char* Input(TextFile& f) { return f.readAhead ? f.readAhead.get() : f.buffer; }
+std::size_t InputSize(const TextFile& f) { return f.readAhead ? kReadAheadSize : kTextBufferSize; }
+
+// Bytes waiting to be read, after a system read when none were; false at
+// the end of the file or on a read error (which is then pending).
+bool Fill(TextFile& f) {
+  if (f.pos < f.end) return true;
+  f.pos = f.end = 0;
+  std::size_t got = 0;
+  const dos::DosCode code = dos::Read(f.handle, Input(f), InputSize(f), got);
+  if (code.failed()) {
+    SetInOutRes(code);
+    return false;
+  }
+  f.end = got;
+  return got != 0;
+}
+
 // The next character without taking it; false at the end of the file or on
 // a read error (which is then pending).
 bool Peek(TextFile& f, unsigned char& c) {
-  if (f.pos == f.end) {
-    f.pos = f.end = 0;
-    std::size_t got = 0;
-    const dos::DosCode code = dos::Read(f.handle, f.buffer, kTextBufferSize, got);
-    if (code.failed()) {
-      SetInOutRes(code);
-      return false;
-    }
-    if (got == 0) return false;
-    f.end = got;
-  }
-  c = f.buffer[f.pos];
+  if (!Fill(f)) return false;
+  c = Input(f)[f.pos];
   return true;
 }
+
+const unsigned char* Waiting(TextFile& f) { return Input(f) + f.pos; }
+std::size_t WaitingCount(const TextFile& f) { return f.end - f.pos; }
 
 bool Replacing(const TextFile& f) {
   return dos::StateOf(f.replacement) != dos::ReplaceState::Idle;
@@ -165,6 +177,7 @@ void Assign(TextFile& f, const String& name) {
 
 void Reset(TextFile& f) {
   if (!ReadyToOpen(f)) return;
+  if (!f.readAhead) f.readAhead.reset(new (std::nothrow) unsigned char[kReadAheadSize]);
   dos::Handle h = dos::kNoHandle;
   const dos::DosCode code = dos::OpenRead(f.name, h);
   TakeOpened(f, code, h, TextMode::Input);
@@ -199,35 +212,28 @@ void Close(TextFile& f) {
 void ReadField(TextFile& f, char* out, std::size_t bound, std::size_t& length) {
   length = 0;
   if (!Usable(f, TextMode::Input)) return;
-  unsigned char c = 0;
-  while (length < bound && Peek(f, c)) {
-    // A lone LF ends the field too (the mend for Linux-edited files).
-    if (c == kCR || c == kLF || c == kCtrlZ) return;
-    // Take the run of ordinary characters in the buffer at once.
-    std::size_t run = 0;
-    const std::size_t room = std::min(bound - length, f.end - f.pos);
-    while (run < room) {
-      const unsigned char d = f.buffer[f.pos + run];
-      if (d == kCR || d == kLF || d == kCtrlZ) break;
-      ++run;
-    }
-    std::memcpy(out + length, f.buffer + f.pos, run);
+  // A lone LF ends the field too (the mend for Linux-edited files).
+  while (length < bound && Fill(f)) {
+    const std::size_t room = std::min(bound - length, WaitingCount(f));
+    const std::size_t run = FindLineStop(Waiting(f), room);
+    std::memcpy(out + length, Waiting(f), run);
     length += run;
     f.pos += run;
+    if (run < room) return;  // at the line's end
   }
 }
 
 void ReadLn(TextFile& f) {
   if (!Usable(f, TextMode::Input)) return;
-  unsigned char c = 0;
-  while (Peek(f, c)) {
-    if (c == kCtrlZ) return;  // never consumed: the file ends there
+  while (Fill(f)) {
+    const std::size_t skipped = FindLineStop(Waiting(f), WaitingCount(f));
+    f.pos += skipped;
+    if (f.pos == f.end) continue;  // the line goes on in the next read
+    const unsigned char stop = Input(f)[f.pos];
+    if (stop == kCtrlZ) return;  // never consumed: the file ends there
     ++f.pos;
-    if (c == kLF) return;
-    if (c == kCR) {
-      if (Peek(f, c) && c == kLF) ++f.pos;
-      return;
-    }
+    if (unsigned char next = 0; stop == kCR && Peek(f, next) && next == kLF) ++f.pos;
+    return;
   }
 }
 
@@ -235,7 +241,10 @@ std::int32_t ReadLongint(TextFile& f) {
   if (!Usable(f, TextMode::Input)) return 0;
   unsigned char c = 0;
   // Blanks, control characters and line ends, up to a Ctrl-Z or the end.
-  while (Peek(f, c) && c <= 0x20 && c != kCtrlZ) ++f.pos;
+  while (Fill(f)) {
+    f.pos += FindNumberStart(Waiting(f), WaitingCount(f));
+    if (f.pos < f.end) break;
+  }
   unsigned char word[kWordMax];
   std::size_t n = 0;
   while (n < kWordMax && Peek(f, c) && c > 0x20) {

@@ -55,6 +55,9 @@ TEST_F(TextFileTest, TextLinesEndAtCrLfLoneCrOrLoneLf) {
     std::vector<std::string> lines;
   };
   const std::string x127(127, 'x');
+  // One byte short of a system read, and the first 255 of them as a field.
+  const std::string filled(rtl::kReadAheadSize - 1, 'x');
+  const std::string x255(255, 'x');
   const std::vector<Row> rows = {
       {"abc\r\ndef\r\n", {"abc", "def", ""}},
       {"abc\rdef", {"abc", "def", ""}},
@@ -71,6 +74,10 @@ TEST_F(TextFileTest, TextLinesEndAtCrLfLoneCrOrLoneLf) {
       {x127 + "\r\nnext", {x127, "next"}},  // CR last in the buffer, LF first in the next
       {x127 + "\r" + "next", {x127, "next"}},
       {x127 + "x\nnext", {x127 + "x", "next"}},
+      {filled + "\r\nnext", {x255, "next"}},  // CR last in a system read, LF first in the next
+      {filled + "\r" + "next", {x255, "next"}},
+      {filled + "x\nnext", {x255, "next"}},
+      {filled + "x\x1a" "next", {x255, ""}},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(Lines<255>(row.bytes, static_cast<int>(row.lines.size())), row.lines)
@@ -217,6 +224,16 @@ TEST_F(TextFileTest, NumberTable) {
       {std::string(30, '0') + "99" + "1", 99, 0},   // the 33rd belongs to the next word
       {"-" + std::string(31, '0'), 0, 0},
       {"$" + std::string(31, '0'), 0, 0},
+      // Blanks scanned eight at a time: the first that is not one counts,
+      // wherever it stands in its eight, a high byte or a Ctrl-Z.
+      {std::string(13, ' ') + "\x80" "1", 0, 106},
+      {std::string(10, '\t') + "\xa1\x20" "1", 0, 106},
+      {std::string(9, '\n') + "\x1a" "7", 0, 0},
+      {std::string(16, '\x1f') + "!", 0, 106},
+      {std::string(15, '\0') + "5", 5, 0},
+      // Blanks to the end of a system read, the number in the next.
+      {std::string(rtl::kReadAheadSize - 1, '\n') + "42", 42, 0},
+      {std::string(rtl::kReadAheadSize, ' ') + "\x1a" "5", 0, 0},
   };
   for (const Row& row : rows) {
     TextFile f;
@@ -565,8 +582,8 @@ TEST_F(TextFileTest, ATenMegabyteFirstLineAndAMillionEmptyLines) {
   EXPECT_EQ(n, 42);
   EXPECT_TRUE(atEnd);
   EXPECT_EQ(rtl::InOutRes, 0);
-  // Every byte came through the 128-byte buffer once: one read per block.
-  EXPECT_LE(sys::CallCount(sys::Op::Read), static_cast<long>(bytes.size() / 128 + 3));
+  // Every byte came through once, in system reads of 64 KB.
+  EXPECT_LE(sys::CallCount(sys::Op::Read), static_cast<long>(bytes.size() / rtl::kReadAheadSize + 3));
   EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
 

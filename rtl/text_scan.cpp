@@ -1,0 +1,56 @@
+#include "rtl/text_scan.h"
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+namespace rtl {
+namespace {
+
+// memchr runs for a stretch at a time, so that a CR far ahead is never looked
+// for past an LF close by: the three searches together stay linear.
+constexpr std::size_t kStretch = 512;
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// Marks (in the high bit of each byte) every byte of `word` above 0x20 or
+// equal to Ctrl-Z, and maybe bytes after a marked one: exact up to the first
+// mark, which is all the scan needs.
+std::uint64_t MarksNumberStart(std::uint64_t word) {
+  const std::uint64_t above = ((word + kOnes * (0x7F - 0x20)) | word) & kHighBits;
+  const std::uint64_t z = word ^ (kOnes * kCtrlZ);
+  const std::uint64_t ctrlZ = (z - kOnes) & ~z & kHighBits;
+  return above | ctrlZ;
+}
+
+bool IsNumberStart(unsigned char c) { return c > 0x20 || c == kCtrlZ; }
+
+}  // namespace
+
+std::size_t FindLineStop(const unsigned char* p, std::size_t n) {
+  for (std::size_t at = 0; at < n; at += kStretch) {
+    const std::size_t span = n - at < kStretch ? n - at : kStretch;
+    std::size_t first = span;
+    for (const unsigned char stop : {kCR, kLF, kCtrlZ}) {
+      if (const void* hit = std::memchr(p + at, stop, first)) {
+        first = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - (p + at));
+      }
+    }
+    if (first < span) return at + first;
+  }
+  return n;
+}
+
+std::size_t FindNumberStart(const unsigned char* p, std::size_t n) {
+  std::size_t at = 0;
+  for (; at + sizeof(std::uint64_t) <= n; at += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p + at, sizeof word);
+    if (MarksNumberStart(word) != 0) break;
+  }
+  while (at < n && !IsNumberStart(p[at])) ++at;
+  return at;
+}
+
+}  // namespace rtl
