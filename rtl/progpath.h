@@ -1,6 +1,7 @@
 // The running program's own full path (what DOS 3.0 stores behind the
 // environment): the path the system records for it (/proc/self/exe on Linux,
-// GetModuleFileNameW on Windows), empty where the system gives none.
+// GetModuleFileNameW on Windows), empty where the system gives none. The
+// system is asked once, at the first call; the run keeps that answer.
 #pragma once
 
 #include "rtl/bstring.h"
@@ -15,6 +16,7 @@ String ProgramPath();
 bool ProgramPathTooLong();
 
 // Tests set the path the program sees; an empty override is a real value.
+// The clearing also forgets the system's answer, which is asked again.
 void OverrideProgramPath(const String& path);
 void ClearProgramPathOverride();
 
