@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "rtl/bstring.h"
@@ -37,6 +38,11 @@ struct Entry {
 // Nothing found is not an error (found stays false); the result is a DOS
 // code for a failure of the search itself (a directory on the way that
 // cannot be searched, too many open files, a read fault).
-DosCode LookUp(const String& name, Entry& entry);
+// JustGivenWillDo: an exclusive creation, whose spelling the lock's own
+// check follows up, may take the answer of a listing for the same name
+// made by the look-up just before (within a few milliseconds) instead of
+// listing the directory again.
+enum class Listing : std::uint8_t { Fresh, JustGivenWillDo };
+DosCode LookUp(const String& name, Entry& entry, Listing listing = Listing::Fresh);
 
 }  // namespace rtl::dos

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <concepts>
 #include <string>
+#include <thread>
 #include <type_traits>
 
 #include "rtl/dosname.h"
@@ -207,6 +208,48 @@ TEST_F(DosFile, CreateNewIsExclusive) {
   EXPECT_EQ(dos::CreateNew(Name("link"), h), dos::kFileExists);
   EXPECT_FALSE(Present("target"));
   EXPECT_EQ(dos::CreateNew(Name("nodir/x"), h), dos::kPathNotFound);
+}
+
+// An exclusive creation right after a look-up of the same absent name takes
+// that look-up's listing; anything else, or anything later, lists again,
+// and so finds a spelling planted in between.
+TEST_F(DosFile, OnlyACreationRightAfterTheSameQuestionTakesItsListing) {
+  struct Row {
+    const char* name;
+    const char* before;  // looked up (and absent) first; empty for none
+    int pauseMs;
+    bool creates;        // CreateNew next, else OpenRead
+    bool listsAgain;
+  };
+  const Row rows[] = {
+      {"CreationRightAfter", "KORVELLA.CFX", 0, true, false},
+      {"NothingBefore", "", 0, true, true},
+      {"AnotherNameBefore", "KORVELLA.DAX", 0, true, true},
+      {"TooLongAfter", "KORVELLA.CFX", 30, true, true},
+      {"AnOpenRightAfter", "KORVELLA.CFX", 0, false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(Path("KORVELLA.CFX"));
+    dos::Handle h = dos::kNoHandle;
+    if (*row.before != '\0') {
+      EXPECT_EQ(dos::OpenRead(Name(row.before), h), dos::kFileNotFound);
+    }
+    if (row.pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(row.pauseMs));
+    sys::ClearFaults();  // the counts from here on
+    const dos::DosCode code = row.creates ? dos::CreateNew(Name("KORVELLA.CFX"), h)
+                                          : dos::OpenRead(Name("KORVELLA.CFX"), h);
+    EXPECT_EQ(code.ok(), row.creates);
+    if (code.ok()) dos::Close(h);
+    // The exact name's lstat alone, or that and a listing (opendir, readdirs).
+    EXPECT_EQ(sys::CallCount(sys::Op::Search) > 1, row.listsAgain);
+  }
+  // A spelling planted between two look-ups that do not take the answer.
+  std::filesystem::remove(Path("KORVELLA.CFX"));
+  dos::Handle h = dos::kNoHandle;
+  EXPECT_EQ(dos::OpenRead(Name("KORVELLA.CFX"), h), dos::kFileNotFound);
+  Plant("korvella.cfx", "peer");
+  EXPECT_EQ(ReadAll("KORVELLA.CFX"), "peer");
 }
 
 TEST_F(DosFile, AFullDiskGives101) {
