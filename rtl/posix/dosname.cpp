@@ -1,14 +1,14 @@
-#include "rtl/dosname.h"
+#include "rtl/posix/dosname.h"
 
 #include <dirent.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
+#include "rtl/dospath.h"
+#include "rtl/dospattern.h"
 #include "rtl/posix/dir_listing.h"
-#include "rtl/dosfile.h"
+#include "rtl/posix/doserror.h"
 #include "rtl/posix/sys.h"
 
 namespace rtl::dos {
@@ -26,27 +26,23 @@ bool HasLetters(std::string_view text) {
 // first looked for and then created exclusively, each step asking the same
 // question of the directory within microseconds: the creation takes the
 // first one's answer instead of a second listing. The answer serves the very
-// next look-up only, and only while it is fresh; a peer's spelling made in
-// that moment is what the lock's own check after its creation is there for,
-// as it is for one made just after a listing.
+// next look-up only (whatever it is, it forgets the answer); a peer's
+// spelling made in between is what the lock's own check after its creation
+// is there for, as it is for one made just after a listing. No clock
+// decides, so a run makes the same calls however busy the machine is.
 struct AbsentAnswer {
   bool held = false;
   String name;
-  std::chrono::steady_clock::time_point at;
 };
 AbsentAnswer lastAbsent;
-constexpr auto kAnswerFresh = std::chrono::milliseconds(10);
 
 bool TakeAbsentAnswer(const String& name) {
-  const bool answers = lastAbsent.held && lastAbsent.name == name &&
-                       std::chrono::steady_clock::now() - lastAbsent.at <= kAnswerFresh;
+  const bool answers = lastAbsent.held && lastAbsent.name == name;
   lastAbsent.held = false;
   return answers;
 }
 
-void KeepAbsentAnswer(const String& name) {
-  lastAbsent = AbsentAnswer{true, name, std::chrono::steady_clock::now()};
-}
+void KeepAbsentAnswer(const String& name) { lastAbsent = AbsentAnswer{true, name}; }
 
 }  // namespace
 

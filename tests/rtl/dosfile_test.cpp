@@ -11,10 +11,11 @@
 #include <chrono>
 #include <concepts>
 #include <string>
-#include <thread>
 #include <type_traits>
 
-#include "rtl/dosname.h"
+#include "rtl/dospattern.h"
+#include "rtl/posix/doserror.h"
+#include "rtl/posix/sys.h"
 #include "tests/rtl/rtl_fixture.h"
 
 namespace {
@@ -78,6 +79,9 @@ TEST(DosErrorFromErrno, EachErrnoMapsToItsDosCodeByWhatTheCallWasDoing) {
       {EIO, dos::Doing::Close, 160},       {EIO, dos::Doing::Read, 161},
       {EIO, dos::Doing::Open, 161},        {EINVAL, dos::Doing::Read, 161},
       {EINVAL, dos::Doing::Write, 160},    {EINVAL, dos::Doing::Open, 5},
+      // The console's and the standard output's bytes fail as writes do.
+      {EPIPE, dos::Doing::Output, 160},    {EIO, dos::Doing::Output, 160},
+      {EBADF, dos::Doing::Output, 6},      {ENOSPC, dos::Doing::Output, 101},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(dos::DosErrorFromErrno(row.err, row.doing).value, row.code) << "errno " << row.err;
@@ -211,22 +215,22 @@ TEST_F(DosFile, CreateNewIsExclusive) {
 }
 
 // An exclusive creation right after a look-up of the same absent name takes
-// that look-up's listing; anything else, or anything later, lists again,
-// and so finds a spelling planted in between.
+// that look-up's listing; anything else, or after another look-up, lists
+// again, and so finds a spelling planted in between.
 TEST_F(DosFile, OnlyACreationRightAfterTheSameQuestionTakesItsListing) {
   struct Row {
     const char* name;
     const char* before;  // looked up (and absent) first; empty for none
-    int pauseMs;
+    const char* between;  // looked up after it; empty for none
     bool creates;        // CreateNew next, else OpenRead
     bool listsAgain;
   };
   const Row rows[] = {
-      {"CreationRightAfter", "KORVELLA.CFX", 0, true, false},
-      {"NothingBefore", "", 0, true, true},
-      {"AnotherNameBefore", "KORVELLA.DAX", 0, true, true},
-      {"TooLongAfter", "KORVELLA.CFX", 30, true, true},
-      {"AnOpenRightAfter", "KORVELLA.CFX", 0, false, true},
+      {"CreationRightAfter", "KORVELLA.CFX", "", true, false},
+      {"NothingBefore", "", "", true, true},
+      {"AnotherNameBefore", "KORVELLA.DAX", "", true, true},
+      {"AnotherLookUpBetween", "KORVELLA.CFX", "KORVELLA.DAX", true, true},
+      {"AnOpenRightAfter", "KORVELLA.CFX", "", false, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -235,7 +239,9 @@ TEST_F(DosFile, OnlyACreationRightAfterTheSameQuestionTakesItsListing) {
     if (*row.before != '\0') {
       EXPECT_EQ(dos::OpenRead(Name(row.before), h), dos::kFileNotFound);
     }
-    if (row.pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(row.pauseMs));
+    if (*row.between != '\0') {
+      EXPECT_EQ(dos::OpenRead(Name(row.between), h), dos::kFileNotFound);
+    }
     sys::ClearFaults();  // the counts from here on
     const dos::DosCode code = row.creates ? dos::CreateNew(Name("KORVELLA.CFX"), h)
                                           : dos::OpenRead(Name("KORVELLA.CFX"), h);
