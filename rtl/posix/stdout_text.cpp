@@ -157,10 +157,34 @@ dos::DosCode WriteRoute(int fd, Route route, const char* data, std::size_t count
   return dos::kOk;
 }
 
+// The route of the console's descriptor, decided once. A signal handler
+// that writes while it is being changed decides afresh, as for any other
+// descriptor.
+struct KeptRoute {
+  int fd = -1;
+  Route route = Route::Direct;
+  int own = -1;
+};
+KeptRoute kept;
+volatile std::sig_atomic_t keptReady = 0;
+
 }  // namespace
+
+void KeepOutputRoute(int fd) {
+  keptReady = 0;
+  if (kept.own >= 0) ::close(kept.own);
+  kept = KeptRoute{};
+  if (fd < 0) return;
+  kept.fd = fd;
+  kept.route = Choose(fd, kept.own);
+  keptReady = 1;
+}
 
 dos::DosCode WriteOutput(int fd, const char* data, std::size_t count) {
   if (count == 0) return dos::kOk;
+  if (keptReady != 0 && fd == kept.fd) {
+    return WriteRoute(kept.route == Route::Own ? kept.own : fd, kept.route, data, count);
+  }
   int own = -1;
   const Route route = Choose(fd, own);
   const dos::DosCode result = WriteRoute(route == Route::Own ? own : fd, route, data, count);

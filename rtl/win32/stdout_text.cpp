@@ -77,6 +77,9 @@ dos::DosCode WriteOutput(int fd, const char* data, std::size_t count) {
   return dos::kOk;
 }
 
+// The standard handles are written as they are: there is no route to keep.
+void KeepOutputRoute(int) {}
+
 void OutputNeverWaits() { neverWait = 1; }
 
 void WriteStdout(std::string_view text) {
