@@ -439,7 +439,10 @@ void OnTerminalChanged(const TerminalOutput& now) {
 std::string_view TerminalRestoreSequence() { return scrollRegionSet != 0 ? kRestoreAndRegion : kRestore; }
 
 Renderer StartTerminalRenderer(const TerminalOutput& output) {
-  shown.fill(Shown{});
+  // Only the model's cells were ever written (the model in place until the
+  // new one replaces it, 80x25 before the first): the rest of the array,
+  // never touched, costs no memory.
+  std::fill_n(shown.begin(), ScreenWidth() * ScreenHeight(), Shown{});
   dirtyRow.fill(false);
   terminal = output;
   top = 1;
