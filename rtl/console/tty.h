@@ -30,7 +30,9 @@ ScreenTraits LiveScreen(int fd);
 
 // Raw keys: no line editing and no echo; Ctrl-C still signals, while the
 // quit and suspend characters and XON/XOFF flow control are switched off so
-// that Ctrl-\, Ctrl-Z, Ctrl-S and Ctrl-Q arrive as keys. The mode found is
+// that Ctrl-\, Ctrl-Z, Ctrl-S and Ctrl-Q arrive as keys. On POSIX the
+// driver's output processing is off too (the terminal gets the same bytes:
+// the renderers then send CR LF where the driver would have). The mode found is
 // kept for RestoreMode, which may run in a signal handler.
 bool EnterRawMode(int fd);
 void RestoreMode();
