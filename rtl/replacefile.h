@@ -41,8 +41,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <vector>
 
 #include "rtl/bstring.h"
 #include "rtl/dosfile.h"
@@ -51,20 +49,18 @@ namespace rtl::dos {
 
 inline constexpr int kTempPathMax = 320;
 
+// What both systems keep of a replacement; a system that writes in place
+// keeps the rest (the new bytes among them) on its own side.
 struct Replacement {
   String target;                 // the name the new file takes (an earlier entry's own name)
   char temp[kTempPathMax] = {};  // the temporary file; empty when writing in place
-  bool inPlace = false;
-  bool earlier = false;          // an earlier regular file stands under the name
-  std::uint32_t mode = 0;        // the mode the new file must have at the rename
   Handle handle = kNoHandle;     // the temporary file, or the earlier file in place
-  std::vector<unsigned char> content;  // every byte written, for a write in place
 };
 
 enum class ReplaceState { Idle, ToTemp, InPlace };
 inline ReplaceState StateOf(const Replacement& r) {
   if (r.handle == kNoHandle) return ReplaceState::Idle;
-  return r.inPlace ? ReplaceState::InPlace : ReplaceState::ToTemp;
+  return r.temp[0] != '\0' ? ReplaceState::ToTemp : ReplaceState::InPlace;
 }
 
 // Opens the file that will replace `name`; 0 or a DOS error code. An earlier

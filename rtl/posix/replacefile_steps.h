@@ -1,12 +1,10 @@
-// The steps of a replacement that stand on their own: giving the new file
-// what the earlier one has, writing an earlier file in place, and removing
-// the temporary files of runs that were killed outright.
+// The steps of a replacement on Linux that stand on their own: giving the
+// new file what the earlier one has, and writing an earlier file in place.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <cstddef>
-#include <string_view>
 
 #include "rtl/dosfile.h"
 
@@ -34,10 +32,5 @@ DosCode KeepMode(Handle to, mode_t mode);
 // count bytes and flushes it, with SIGTERM and SIGHUP held meanwhile. A
 // write or cut that fails puts the earlier bytes back. Closes the handle.
 DosCode OverwriteInPlace(Handle h, const unsigned char* bytes, std::size_t count);
-
-// Removes, from the directory `dir` ("" for the current one), the regular
-// files named like a replacement's temporary file. Failures are passed
-// over: what stays is only a leftover.
-void RemoveStaleTemporaryFiles(std::string_view dir);
 
 }  // namespace rtl::dos

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "rtl/posix/dir_listing.h"
-#include "rtl/posix/replacefile_steps.h"
 #include "rtl/replacefile_system.h"
 #include "rtl/posix/sys.h"
 

@@ -1,5 +1,5 @@
-#include "rtl/win32/replacefile_sweep.h"
-
+// Removing the temporary files that runs killed outright left beside the
+// file they were replacing, on Windows.
 #include <windows.h>
 
 #include <cstdio>
