@@ -59,6 +59,8 @@ int SignalByName(std::string_view name) {
   if (name == "SIGTERM") return SIGTERM;
   if (name == "SIGHUP") return SIGHUP;
   if (name == "SIGINT") return SIGINT;
+  if (name == "SIGKILL") return SIGKILL;
+  if (name == "SIGSTOP") return SIGSTOP;
   return 0;
 }
 
