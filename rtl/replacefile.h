@@ -6,7 +6,9 @@
 // unpredictable name and is removed by the exit sequence (a run-time error,
 // Ctrl-C, SIGTERM, SIGHUP) if the run ends before the replacement is done;
 // those of runs killed outright are removed by the next replacement in the
-// directory. The new file gets the earlier file's owner, group, mode and
+// directory. A run holds its own temporary file as live until it has taken
+// the name, and that sweep leaves a live one: a run slowed down past the
+// lock's stale timeout has lost its lock, not its file. The new file gets the earlier file's owner, group, mode and
 // extended attributes (its ACL among them) before it takes the name; a
 // hard-linked earlier file is replaced like any other, its other names keep
 // the old contents.

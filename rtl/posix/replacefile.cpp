@@ -187,6 +187,10 @@ DosCode OpenNewTemp(const char* path, std::uint32_t mode, Handle& out) {
     // Creating the new file is a write, as for Create: an I/O fault is 160.
     return DosErrorFromErrno(errno, Doing::Write, path);
   }
+  if (const DosCode marked = MarkAsLive(fd, path); marked.failed()) {
+    sys::Close(fd);
+    return marked;
+  }
   out = fd;
   return kOk;
 }
@@ -234,6 +238,7 @@ DosCode CommitOnSystem(Replacement& r) {
     if (kept != kCannotKeep) return Fail(r, kept);
     return InPlaceAfterAll(r, earlier);
   }
+  const LiveMarkKept mark(r.handle);
   if (sys::Close(r.handle) != 0) {
     r.handle = kNoHandle;
     return Fail(r, DosErrorFromErrno(errno, Doing::Close));

@@ -1,5 +1,6 @@
-// The steps of a replacement on Linux that stand on their own: giving the
-// new file what the earlier one has, and writing an earlier file in place.
+// The steps of a replacement on Linux that stand on their own: marking the
+// temporary file as a live run's own, giving the new file what the earlier
+// one has, and writing an earlier file in place.
 #pragma once
 
 #include <sys/stat.h>
@@ -32,5 +33,26 @@ DosCode KeepMode(Handle to, mode_t mode);
 // count bytes and flushes it, with SIGTERM and SIGHUP held meanwhile. A
 // write or cut that fails puts the earlier bytes back. Closes the handle.
 DosCode OverwriteInPlace(Handle h, const unsigned char* bytes, std::size_t count);
+
+// Marks the new temporary file `path`, open as h, as a live run's own (an
+// exclusive flock), so that no other run's sweep removes it. kFileExists
+// when a sweep took it away before the mark was made: the caller tries
+// another name. Where the file system has no locks the file stays unmarked,
+// and no sweep removes it either.
+DosCode MarkAsLive(Handle h, const char* path);
+
+// Keeps the mark of h while h itself is closed, until this ends: the
+// temporary file is closed, and its close checked, before it takes the
+// name, and must not look abandoned in between.
+class LiveMarkKept {
+ public:
+  explicit LiveMarkKept(Handle h);
+  ~LiveMarkKept();
+  LiveMarkKept(const LiveMarkKept&) = delete;
+  LiveMarkKept& operator=(const LiveMarkKept&) = delete;
+
+ private:
+  int copy_;
+};
 
 }  // namespace rtl::dos

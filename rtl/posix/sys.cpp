@@ -1,6 +1,7 @@
 #include "rtl/posix/sys.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -78,6 +79,7 @@ const char* OpName(Op op) {
     case Op::ReadLink: return "readlink";
     case Op::Xattr: return "xattr";
     case Op::Truncate: return "truncate";
+    case Op::Lock: return "lock";
     case Op::Count: break;
   }
   return "?";
@@ -241,5 +243,14 @@ int FRemoveXattr(int fd, const char* name) {
   if (Fails(Op::Xattr)) return -1;
   return ::fremovexattr(fd, name);
 }
+
+int Flock(int fd, int operation) {
+  if (Fails(Op::Lock)) return -1;
+  return ::flock(fd, operation);
+}
+
+int Dup(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+int CloseDup(int fd) { return ::close(fd); }
 
 }  // namespace rtl::sys

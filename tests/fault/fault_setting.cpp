@@ -17,7 +17,7 @@ constexpr NamedErrno kErrnos[] = {
     {"ENOENT", ENOENT}, {"EACCES", EACCES}, {"EMFILE", EMFILE}, {"ENOSPC", ENOSPC},
     {"EROFS", EROFS},   {"EIO", EIO},       {"EPERM", EPERM},   {"EDQUOT", EDQUOT},
     {"ENOTSUP", ENOTSUP}, {"ENOSYS", ENOSYS}, {"EINVAL", EINVAL}, {"EFBIG", EFBIG},
-    {"EBUSY", EBUSY},   {"EXDEV", EXDEV},
+    {"EBUSY", EBUSY},   {"EXDEV", EXDEV},   {"ENOLCK", ENOLCK}, {"EWOULDBLOCK", EWOULDBLOCK},
 };
 
 bool ParseLong(std::string_view text, long& out) {

@@ -57,6 +57,7 @@ const OpFaults kWalk[] = {
     {Op::ReadLink, {ENOENT, EACCES}},
     {Op::Xattr, {ENOTSUP, EPERM, EIO}},
     {Op::Truncate, {EIO, EROFS}},
+    {Op::Lock, {ENOLCK, EWOULDBLOCK}},
 };
 
 // An I/O fault reads as a read fault where data or a directory is being read
@@ -225,11 +226,13 @@ bool WrittenInPlaceInstead(const WalkCase& c) {
 
 // Steps that report through their result: the searches behind the
 // existence tests, the open inside the lock unit's Exist (in UnLockFile a
-// lock file then stays, as it seemed absent), the program's own path.
+// lock file then stays, as it seemed absent), the program's own path, and
+// the mark of a live run's temporary file (a file system without locks
+// leaves it unmarked; a sweep that holds it sends the run to another name).
 void CheckWentOn(const Struck& s, std::vector<std::string>& problems) {
   const Op op = s.c.fault.op;
-  if (op != Op::Search && op != Op::Open && op != Op::ReadLink && !DirectoryFlushMayFail(s.c) &&
-      !WrittenInPlaceInstead(s.c)) {
+  if (op != Op::Search && op != Op::Open && op != Op::ReadLink && op != Op::Lock &&
+      !DirectoryFlushMayFail(s.c) && !WrittenInPlaceInstead(s.c)) {
     problems.push_back("the run went on past a failed I/O-checked step");
   }
   if (s.dir.dat != faulttool::DatState::New) problems.push_back("finished without the new file");
