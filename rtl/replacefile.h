@@ -13,14 +13,16 @@
 // hard-linked earlier file is replaced like any other, its other names keep
 // the old contents.
 //
-// The earlier file is written in place, as a DOS program would, where its
-// name cannot be taken over: another user's file in a run that is not
-// root's, attributes that cannot all be given to a new file, a name that is
-// a mount point or on another file system. The new bytes are then kept in
-// memory and written over the old ones at the close, the file cut to their
-// length and flushed, with terminating signals held, so the file is the old
-// one or the new one, whole; a write that fails on the way puts the old
-// bytes back.
+// Where a system cannot give a new file everything the earlier one has,
+// the earlier file is written in place, as a DOS program would (on Linux:
+// another user's file in a run that is not root's, attributes that cannot
+// all be given to a new file, a name that is a mount point or on another
+// file system). The new bytes are then kept in memory and written over the
+// old ones at the close, with a Ctrl-Z after them where the old file is
+// longer, the file cut to their length and flushed, with terminating
+// signals held, so the file reads as the old one or the new one at every
+// moment (readers stop at the first Ctrl-Z); a step that fails on the way
+// puts the old bytes back and flushes them.
 //
 // The states of a Replacement (StateOf), and what a signal handler, which
 // runs the exit sequence and ends the run, may rely on in each:

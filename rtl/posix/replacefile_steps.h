@@ -29,9 +29,12 @@ DosCode KeepAttributes(const char* from, const struct stat& st, Handle to);
 // Gives the open file the mode `mode`, unless it has it already.
 DosCode KeepMode(Handle to, mode_t mode);
 
-// Writes count bytes over the open earlier file from offset 0, cuts it to
-// count bytes and flushes it, with SIGTERM and SIGHUP held meanwhile. A
-// write or cut that fails puts the earlier bytes back. Closes the handle.
+// Writes count bytes over the open earlier file from offset 0 (with a
+// Ctrl-Z after them where the file is longer), cuts it to count bytes and
+// flushes it, with SIGTERM and SIGHUP held meanwhile; killed outright at
+// any moment, it reads as the earlier or the new file. A write, cut or
+// flush that fails puts the earlier bytes back and flushes them. Closes the
+// handle.
 DosCode OverwriteInPlace(Handle h, const unsigned char* bytes, std::size_t count);
 
 // Marks the new temporary file `path`, open as h, as a live run's own (an
