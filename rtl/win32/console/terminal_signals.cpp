@@ -18,6 +18,9 @@ void InstallTerminalSignals(int, int, bool) { changed = false; }
 
 bool TerminalChangePending() { return changed; }
 
+// A resize arrives as one event of its own, which counts at once.
+int TerminalChangeSettlesInMs() { return 0; }
+
 bool TakeTerminalChange() {
   if (!changed) return false;
   changed = false;
