@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "rtl/posix/doserror.h"
 #include "rtl/exitseq.h"
 #include "rtl/posix/eintr_retry.h"
 #include "rtl/posix/replacefile_steps.h"

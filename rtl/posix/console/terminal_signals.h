@@ -21,10 +21,7 @@ int TerminalChangeSettlesInMs();
 // True once per change that counts: the caller paints again.
 bool TakeTerminalChange();
 
-#ifndef _WIN32
-// The signals that end a wait for keys (Windows has no signal sets: its
-// console reports a resize among the input events).
+// The signals that end a wait for keys.
 void AddTerminalChangeSignals(sigset_t& set);
-#endif
 
 }  // namespace rtl::console
