@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rtl/ctrlbreak.h"
@@ -42,10 +43,13 @@ struct Earlier {
 };
 std::vector<Earlier> earlierFiles;
 
+std::vector<Earlier>::iterator RecordOf(Handle h) {
+  return std::find_if(earlierFiles.begin(), earlierFiles.end(),
+                      [h](const Earlier& e) { return e.handle == h; });
+}
+
 Earlier& EarlierOf(Handle h) {
-  const auto found = std::find_if(earlierFiles.begin(), earlierFiles.end(),
-                                  [h](const Earlier& e) { return e.handle == h; });
-  if (found != earlierFiles.end()) return *found;
+  if (const auto found = RecordOf(h); found != earlierFiles.end()) return *found;
   earlierFiles.push_back(Earlier{h, false, 0, {}});
   return earlierFiles.back();
 }
@@ -59,8 +63,7 @@ void StartEarlier(Handle h, bool stands, mode_t mode) {
 
 // Takes the record of h out of the table (an empty one when there is none).
 Earlier TakeEarlier(Handle h) {
-  const auto found = std::find_if(earlierFiles.begin(), earlierFiles.end(),
-                                  [h](const Earlier& e) { return e.handle == h; });
+  const auto found = RecordOf(h);
   if (found == earlierFiles.end()) return Earlier{};
   Earlier taken = std::move(*found);
   earlierFiles.erase(found);

@@ -16,6 +16,7 @@
 
 #include "tests/fault/run_outcome.h"
 #include "tests/fault/sample_addon.h"
+#include "tests/fault/strace_injection.h"
 #include "tests/support/addon_dir.h"
 #include "tests/support/spawn_run.h"
 
@@ -33,7 +34,7 @@ enum class Seen { Earlier, New };
 struct InPlaceCase {
   const char* name;
   const char* faultSetting;  // the environment of korvconv-fault; nullptr: strace
-  const char* injection;     // strace's -e inject=... for the product binary
+  const char* injection;     // strace's injection for the product binary
   int exitCode;
   Seen seen;
   bool exactlyTheEarlierBytes;  // not only as the readers see it
@@ -46,7 +47,7 @@ const InPlaceCase kCases[] = {
      kKilled, Seen::New, false},
     {"killed_at_the_flush", "KORV_SIGNAL=fsync:1:SIGKILL", nullptr, kKilled, Seen::New, false},
     // The overwrite and the cut are done; the bytes' way to the disk fails.
-    {"flush_fails", nullptr, "inject=fsync:error=EIO:when=1", 160, Seen::Earlier, true},
+    {"flush_fails", nullptr, "fsync:error=EIO:when=1", 160, Seen::Earlier, true},
     {"flush_fails_in_the_fault_seam", "KORV_FAULT=fsync:1:EIO", nullptr, 160, Seen::Earlier, true},
 };
 
@@ -54,16 +55,6 @@ bool InPlaceRunsPossible(std::string& why) {
   why = "needs root, setpriv and the user nobody";
   return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0 &&
          ::getpwnam("nobody") != nullptr;
-}
-
-bool StraceCanInject(std::string& why) {
-  testsupport::Command probe{testsupport::ProgramOnPath("strace"),
-                             {"-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
-                              "inject=fsync:error=EIO", "true"},
-                             {}, {}, {}};
-  const testsupport::RunResult result = testsupport::Run(probe, 10000);
-  why = "strace cannot trace here: " + result.err;
-  return result.exitCode == 0;
 }
 
 // The add-on directory nobody may write in, with root's KORVELLA.DAT
@@ -81,7 +72,9 @@ TEST_P(InPlace, ReadersFindTheEarlierOrTheNewFileWhole) {
   const InPlaceCase& c = GetParam();
   std::string why;
   if (!InPlaceRunsPossible(why)) GTEST_SKIP() << why;
-  if (c.injection != nullptr && !StraceCanInject(why)) GTEST_SKIP() << why;
+  if (c.injection != nullptr && !faulttool::StraceCanInject(c.injection, why)) {
+    GTEST_SKIP() << why;
+  }
   ASSERT_GT(faulttool::EarlierDat().size(), faulttool::NewDat().size())
       << "the earlier file must be the longer one";
   const SampleAddon addon(c.faultSetting != nullptr ? KORVCONV_FAULT_BIN : KORVCONV_BIN);
@@ -95,9 +88,10 @@ TEST_P(InPlace, ReadersFindTheEarlierOrTheNewFileWhole) {
     command.args.push_back(addon.Program());
     command.env.push_back(c.faultSetting);
   } else {
-    command.args.insert(command.args.end(),
-                        {testsupport::ProgramOnPath("strace"), "-qq", "-o", "/dev/null", "-e",
-                         "trace=fsync", "-e", c.injection, addon.Program()});
+    const std::vector<std::string> strace = faulttool::StraceInjecting(c.injection);
+    command.args.insert(command.args.end(), strace.begin(), strace.end());
+    command.args.push_back(addon.Program());
+    command.env.push_back(faulttool::kTracedEnvironment);
   }
   const testsupport::RunResult run = testsupport::Run(command, 20000);
 

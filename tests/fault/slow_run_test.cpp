@@ -17,6 +17,7 @@
 
 #include "tests/fault/run_outcome.h"
 #include "tests/fault/sample_addon.h"
+#include "tests/fault/strace_injection.h"
 #include "tests/support/addon_dir.h"
 #include "tests/support/spawn_run.h"
 
@@ -41,13 +42,7 @@ const SlowRunCase kCases[] = {
     {"stopped_at_the_flush", Slowness::StoppedAtFlush, true},
 };
 
-bool StraceCanDelay(std::string& why) {
-  testsupport::Command probe{testsupport::ProgramOnPath("strace"), {"-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
-                                        "inject=fsync:delay_enter=1", "true"}, {}, {}, {}};
-  const testsupport::RunResult result = testsupport::Run(probe, 10000);
-  why = "strace cannot trace here: " + result.err;
-  return result.exitCode == 0;
-}
+constexpr const char* kSlowFlush = "fsync:delay_enter=6s:when=1";
 
 // 'T' (stopped) in /proc/<pid>/stat.
 bool IsStopped(pid_t pid) {
@@ -79,7 +74,9 @@ class SlowRun : public testing::TestWithParam<SlowRunCase> {};
 TEST_P(SlowRun, APeerThatTakesItsLockOverLeavesItsTemporaryFile) {
   const SlowRunCase& c = GetParam();
   std::string why;
-  if (c.slowness == Slowness::SlowFlush && !StraceCanDelay(why)) GTEST_SKIP() << why;
+  if (c.slowness == Slowness::SlowFlush && !faulttool::StraceCanInject(kSlowFlush, why)) {
+    GTEST_SKIP() << why;
+  }
   const std::string slowDat = faulttool::NewDatWithHandle("arwen");
   const std::string peerDat = faulttool::NewDatWithHandle("brand");
   const SampleAddon addon(c.slowness == Slowness::SlowFlush ? KORVCONV_BIN : KORVCONV_FAULT_BIN);
@@ -88,9 +85,11 @@ TEST_P(SlowRun, APeerThatTakesItsLockOverLeavesItsTemporaryFile) {
 
   testsupport::Command slow{addon.Program(), {}, elsewhere.path(), "arwen\n\n", {}};
   if (c.slowness == Slowness::SlowFlush) {
-    slow.args = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
-                 "-e", "inject=fsync:delay_enter=6s:when=1", addon.Program()};
-    slow.program = testsupport::ProgramOnPath("strace");
+    const std::vector<std::string> strace = faulttool::StraceInjecting(kSlowFlush);
+    slow.program = strace.front();
+    slow.args.assign(strace.begin() + 1, strace.end());
+    slow.args.push_back(addon.Program());
+    slow.env = {faulttool::kTracedEnvironment};
   } else {
     slow.env = {"KORV_SIGNAL=fsync:1:SIGSTOP"};
   }

@@ -110,13 +110,12 @@ bool NamesUtf8(std::string_view locale) {
   return SameName(codeset, "UTF-8") || SameName(codeset, "UTF8");
 }
 
-
-// Keeps the environment's locale for typed characters when its set is
-// multibyte and not UTF-8; forgets any earlier one.
+// Keeps a copy of the program's locale as it stands, the environment's,
+// for typed characters when its set is multibyte and not UTF-8; forgets
+// any earlier one.
 void KeepTypedLocale(bool multibyte) {
   if (typedLocale != static_cast<locale_t>(nullptr)) freelocale(typedLocale);
-  typedLocale = static_cast<locale_t>(nullptr);
-  if (multibyte) typedLocale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  typedLocale = multibyte ? duplocale(LC_GLOBAL_LOCALE) : static_cast<locale_t>(nullptr);
 }
 
 }  // namespace
@@ -137,10 +136,9 @@ void UseLocaleCharacterSet() {
     return;
   }
   const std::string codeset = nl_langinfo(CODESET);
-  const bool multibyte = MB_CUR_MAX > 1;
-  setlocale(LC_CTYPE, "C");
   UseCharacterSet(codeset);
-  KeepTypedLocale(multibyte && !utf8);
+  KeepTypedLocale(MB_CUR_MAX > 1 && !utf8);
+  setlocale(LC_CTYPE, "C");
 }
 
 bool CharacterSetIsUtf8() { return utf8; }
