@@ -31,6 +31,11 @@ void ShowWhereItLooks() {
   velmorra::Blank(1);
 }
 
+// A directory the add-on's names cannot be built on.
+constexpr const char* kDirectoryTooLong =
+    "the program's directory has a name too long (over 128 characters) or too odd for the "
+    "add-on's file names";
+
 [[noreturn]] void ReportMissingConfig() {
   using velmorra::Blank;
   using velmorra::Cwriteln;
@@ -40,7 +45,10 @@ void ShowWhereItLooks() {
   Cwriteln("  `!Terminating usage of `$KORVCONV.EXE `!now.  Do `@NOT `!use this ");
   Cwriteln("  `!program `@UNLESS `!you have `0KORVELLA.CFG `!in `@THIS `!directory`%!! ");
   Blank(1);
-  rtl::Halt(1);
+  rtl::ErrorCause cause = rtl::CauseInFile(OldCFG_FN);
+  cause.reason =
+      "not found; name the add-on's directory with korvconv -C DIR, or copy korvconv into it";
+  rtl::Halt(1, cause);
 }
 
 }  // namespace
@@ -53,7 +61,7 @@ void DeriveFileNames(const rtl::String& programPath) {
   const rtl::String directory = ProgramDirectory(programPath);
   // A cut-off directory could name another one: refuse it outright.
   if (directory.length() > decltype(Shop_Path)::kCapacity) {
-    rtl::RaiseRunError(rtl::dos::kPathNotFound);
+    rtl::RaiseRunError(rtl::dos::kPathNotFound, rtl::ErrorCause{{}, 0, {}, kDirectoryTooLong});
   }
   Shop_Path = directory;
   OldCFG_FN = Shop_Path + "KORVELLA.CFG";
@@ -66,7 +74,9 @@ void StartupAndDiscovery() {
   ShowBanner();
   // The program has a directory, only one too long to name: taking the
   // current directory's files instead would convert the wrong add-on.
-  if (rtl::ProgramPathTooLong()) rtl::RaiseRunError(rtl::dos::kPathNotFound);
+  if (rtl::ProgramPathTooLong()) {
+    rtl::RaiseRunError(rtl::dos::kPathNotFound, rtl::ErrorCause{{}, 0, {}, kDirectoryTooLong});
+  }
   DeriveFileNames(rtl::ProgramPath());
   ShowWhereItLooks();
   if (!velmorra::Exist(OldCFG_FN)) ReportMissingConfig();

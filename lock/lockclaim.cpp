@@ -11,9 +11,20 @@ namespace {
 
 namespace dos = rtl::dos;
 
-// The I/O check of one step, reported at the step's own place.
-void Checked(dos::DosCode code, std::source_location where = std::source_location::current()) {
-  rtl::SetInOutRes(code);
+// The I/O check of one step on the lock file, reported at the step's own
+// place.
+void Checked(const rtl::String& lockName, dos::DosCode code,
+             std::source_location where = std::source_location::current()) {
+  if (code.failed()) rtl::SetInOutRes(code, rtl::CauseInFile(lockName));
+  rtl::IOCheck(where);
+}
+
+// An entry at the lock file's name that is no lock file its holder removes.
+void CheckedRefusal(const rtl::String& lockName, dos::DosCode code,
+                    std::source_location where = std::source_location::current()) {
+  rtl::ErrorCause cause = rtl::CauseInFile(lockName);
+  if (code == dos::kAccessDenied) cause.reason = "stands where the lock file goes and is no lock file";
+  if (code.failed()) rtl::SetInOutRes(code, cause);
   rtl::IOCheck(where);
 }
 
@@ -25,7 +36,7 @@ dos::DosCode RefusalOf(const rtl::String& lockName) {
   dos::Handle handle = dos::kNoHandle;
   const dos::DosCode opened = dos::OpenRead(lockName, handle);
   if (opened.ok()) {
-    Checked(dos::Close(handle));
+    Checked(lockName, dos::Close(handle));
     return dos::kOk;
   }
   if (opened == dos::kFileNotFound || opened == dos::kPathNotFound) {
@@ -40,15 +51,15 @@ Claim ClaimLock(const rtl::String& lockName) {
   dos::Handle handle = dos::kNoHandle;
   const dos::DosCode created = dos::CreateNew(lockName, handle);
   if (created == dos::kFileExists) {
-    Checked(RefusalOf(lockName));
+    CheckedRefusal(lockName, RefusalOf(lockName));
     return Claim::Lost;
   }
-  Checked(created);
-  Checked(dos::Close(handle));
+  Checked(lockName, created);
+  Checked(lockName, dos::Close(handle));
   // Names are found whatever their case, so a peer's korvella.cfx guards the
   // same file; the exclusive creation only made sure of our own spelling.
   if (dos::OtherCaseVariantExists(lockName)) {
-    Checked(dos::Delete(lockName));
+    Checked(lockName, dos::Delete(lockName));
     return Claim::Lost;
   }
   return Claim::Held;

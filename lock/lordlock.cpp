@@ -1,5 +1,6 @@
 #include "lock/lordlock.h"
 
+#include <source_location>
 #include <utility>
 
 #include "lock/lockclaim.h"
@@ -44,16 +45,25 @@ bool Outlasted(std::int32_t timeoutStart) { return TicksSince(timeoutStart) >= k
 
 // The lock went from holder to holder for the whole bound: give up, with
 // every lock file left as it is.
-void GiveUpIfWaitedTooLong(std::int32_t callStart) {
-  if (TicksSince(callStart) >= kMostWaitTicks) rtl::RaiseRunError(dos::kAccessDenied);
+void GiveUpIfWaitedTooLong(const rtl::String& lockName, std::int32_t callStart) {
+  if (TicksSince(callStart) < kMostWaitTicks) return;
+  rtl::ErrorCause cause = rtl::CauseInFile(lockName);
+  cause.reason = "the lock stayed taken by other programs for the whole 30-second wait";
+  rtl::RaiseRunError(dos::kAccessDenied, cause);
+}
+
+// The I/O check of a step on name, which the failure's cause names.
+void CheckedOn(const rtl::String& name, dos::DosCode code,
+               std::source_location where = std::source_location::current()) {
+  if (code.failed()) rtl::SetInOutRes(code, rtl::CauseInFile(name));
+  rtl::IOCheck(where);
 }
 
 // Out of descriptors: whether a regular file stands at the name, with the
 // failure of that look as the run-time error.
 bool StandsWithoutOpening(const rtl::String& name) {
   bool stands = false;
-  rtl::SetInOutRes(dos::RegularFileStands(name, stands));
-  rtl::IOCheck();
+  CheckedOn(name, dos::RegularFileStands(name, stands));
   return stands;
 }
 
@@ -63,8 +73,7 @@ void TakeOver(const rtl::String& lockName) {
   if (!Exist(lockName)) return;
   const dos::DosCode deleted = dos::Delete(lockName);
   if (deleted == dos::kFileNotFound) return;
-  rtl::SetInOutRes(deleted);
-  rtl::IOCheck();
+  CheckedOn(lockName, deleted);
 }
 
 // The lock file the wait has in sight. A lock that changes hands is a
@@ -94,15 +103,13 @@ bool Exist(rtl::String file_name) {
   // The open runs with the I/O check suspended: its failure is the answer.
   rtl::SetInOutRes(opened);
   if (rtl::IOResult() != 0) return false;
-  rtl::SetInOutRes(dos::Close(handle));
-  rtl::IOCheck();
+  CheckedOn(file_name, dos::Close(handle));
   return true;
 }
 
 void EraseFile(rtl::String FileName) {
   if (!Exist(FileName)) return;
-  rtl::SetInOutRes(dos::Delete(FileName));
-  rtl::IOCheck();
+  CheckedOn(FileName, dos::Delete(FileName));
 }
 
 void LockFile(rtl::String FileName) {
@@ -132,7 +139,7 @@ void LockFile(rtl::String FileName) {
       TakeOver(lockName);
       continue;
     }
-    GiveUpIfWaitedTooLong(callStart);
+    GiveUpIfWaitedTooLong(lockName, callStart);
     if (!waiting) {
       // The first pass that finds the lock taken: look again, watching.
       waiting = true;
