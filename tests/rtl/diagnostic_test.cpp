@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"file_and_the_meaning_of_the_code",
                  {"/bbs/korvella/KORVELLA.DAT", 0, {}, {}, 5},
                  "korvconv: /bbs/korvella/KORVELLA.DAT: access denied (run-time error 5)\n"},
-        LineCase{"no_file", {{}, 0, {}, {}, 101}, "korvconv: disk write error (run-time error 101)\n"},
+        LineCase{"no_file", {{}, 0, {}, {}, 101}, "korvconv: disk write error: the disk or the quota is full (run-time error 101)\n"},
         LineCase{"an_end_that_is_no_run_time_error",
                  {"/usr/bin/KORVELLA.CFG", 0, {}, "not found", 0},
                  "korvconv: /usr/bin/KORVELLA.CFG: not found\n"},
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                   rtl::IOCheck();
                 },
                 "korvconv", "Runtime error 101 at ",
-                "korvconv: /x/KORVELLA.DAT: disk write error (run-time error 101)\n"},
+                "korvconv: /x/KORVELLA.DAT: disk write error: the disk or the quota is full (run-time error 101)\n"},
         EndCase{"unexpected_failure", [] { throw 42; }, "korvconv", "Runtime error 217 at 0000:0000.",
                 "korvconv: unexpected failure (run-time error 217)\n"},
         EndCase{"exit_that_says_why",
