@@ -8,23 +8,12 @@
 
 namespace lordlock {
 namespace {
-
 namespace dos = rtl::dos;
+using Where = std::source_location;
 
-// The I/O check of one step on the lock file, reported at the step's own
-// place.
-void Checked(const rtl::String& lockName, dos::DosCode code,
-             std::source_location where = std::source_location::current()) {
-  if (code.failed()) rtl::SetInOutRes(code, rtl::CauseInFile(lockName));
-  rtl::IOCheck(where);
-}
-
-// An entry at the lock file's name that is no lock file its holder removes.
-void CheckedRefusal(const rtl::String& lockName, dos::DosCode code,
-                    std::source_location where = std::source_location::current()) {
-  rtl::ErrorCause cause = rtl::CauseInFile(lockName);
-  if (code == dos::kAccessDenied) cause.reason = "stands where the lock file goes and is no lock file";
-  if (code.failed()) rtl::SetInOutRes(code, cause);
+// The I/O check of one step on the lock file, reported at the step's own place.
+void Checked(dos::DosCode code, const rtl::String& lockName, Where where = Where::current()) {
+  rtl::SetInOutRes(code, rtl::CauseInFile(lockName));
   rtl::IOCheck(where);
 }
 
@@ -36,7 +25,7 @@ dos::DosCode RefusalOf(const rtl::String& lockName) {
   dos::Handle handle = dos::kNoHandle;
   const dos::DosCode opened = dos::OpenRead(lockName, handle);
   if (opened.ok()) {
-    Checked(lockName, dos::Close(handle));
+    Checked(dos::Close(handle), lockName);
     return dos::kOk;
   }
   if (opened == dos::kFileNotFound || opened == dos::kPathNotFound) {
@@ -51,15 +40,15 @@ Claim ClaimLock(const rtl::String& lockName) {
   dos::Handle handle = dos::kNoHandle;
   const dos::DosCode created = dos::CreateNew(lockName, handle);
   if (created == dos::kFileExists) {
-    CheckedRefusal(lockName, RefusalOf(lockName));
+    Checked(RefusalOf(lockName), lockName);
     return Claim::Lost;
   }
-  Checked(lockName, created);
-  Checked(lockName, dos::Close(handle));
+  Checked(created, lockName);
+  Checked(dos::Close(handle), lockName);
   // Names are found whatever their case, so a peer's korvella.cfx guards the
   // same file; the exclusive creation only made sure of our own spelling.
   if (dos::OtherCaseVariantExists(lockName)) {
-    Checked(lockName, dos::Delete(lockName));
+    Checked(dos::Delete(lockName), lockName);
     return Claim::Lost;
   }
   return Claim::Held;

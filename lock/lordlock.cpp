@@ -1,6 +1,5 @@
 #include "lock/lordlock.h"
 
-#include <source_location>
 #include <utility>
 
 #include "lock/lockclaim.h"
@@ -46,24 +45,15 @@ bool Outlasted(std::int32_t timeoutStart) { return TicksSince(timeoutStart) >= k
 // The lock went from holder to holder for the whole bound: give up, with
 // every lock file left as it is.
 void GiveUpIfWaitedTooLong(const rtl::String& lockName, std::int32_t callStart) {
-  if (TicksSince(callStart) < kMostWaitTicks) return;
-  rtl::ErrorCause cause = rtl::CauseInFile(lockName);
-  cause.reason = "the lock stayed taken by other programs for the whole 30-second wait";
-  rtl::RaiseRunError(dos::kAccessDenied, cause);
-}
-
-// The I/O check of a step on name, which the failure's cause names.
-void CheckedOn(const rtl::String& name, dos::DosCode code,
-               std::source_location where = std::source_location::current()) {
-  if (code.failed()) rtl::SetInOutRes(code, rtl::CauseInFile(name));
-  rtl::IOCheck(where);
+  if (TicksSince(callStart) >= kMostWaitTicks) rtl::RaiseRunError(dos::kAccessDenied, StayedTaken(lockName));
 }
 
 // Out of descriptors: whether a regular file stands at the name, with the
 // failure of that look as the run-time error.
 bool StandsWithoutOpening(const rtl::String& name) {
   bool stands = false;
-  CheckedOn(name, dos::RegularFileStands(name, stands));
+  rtl::SetInOutRes(dos::RegularFileStands(name, stands), rtl::CauseInFile(name));
+  rtl::IOCheck();
   return stands;
 }
 
@@ -73,7 +63,8 @@ void TakeOver(const rtl::String& lockName) {
   if (!Exist(lockName)) return;
   const dos::DosCode deleted = dos::Delete(lockName);
   if (deleted == dos::kFileNotFound) return;
-  CheckedOn(lockName, deleted);
+  rtl::SetInOutRes(deleted, rtl::CauseInFile(lockName));
+  rtl::IOCheck();
 }
 
 // The lock file the wait has in sight. A lock that changes hands is a
@@ -103,13 +94,15 @@ bool Exist(rtl::String file_name) {
   // The open runs with the I/O check suspended: its failure is the answer.
   rtl::SetInOutRes(opened);
   if (rtl::IOResult() != 0) return false;
-  CheckedOn(file_name, dos::Close(handle));
+  rtl::SetInOutRes(dos::Close(handle), rtl::CauseInFile(file_name));
+  rtl::IOCheck();
   return true;
 }
 
 void EraseFile(rtl::String FileName) {
   if (!Exist(FileName)) return;
-  CheckedOn(FileName, dos::Delete(FileName));
+  rtl::SetInOutRes(dos::Delete(FileName), rtl::CauseInFile(FileName));
+  rtl::IOCheck();
 }
 
 void LockFile(rtl::String FileName) {
@@ -151,5 +144,11 @@ void LockFile(rtl::String FileName) {
 }
 
 void UnLockFile(rtl::String FileName) { EraseFile(LockName(FileName)); }
+
+rtl::ErrorCause StayedTaken(const rtl::String& lockName) {
+  rtl::ErrorCause cause = rtl::CauseInFile(lockName);
+  cause.reason = kLockStayedTaken;
+  return cause;
+}
 
 }  // namespace lordlock

@@ -103,13 +103,11 @@ std::vector<Failure> Failures() {
   cases.push_back({"directory_at_the_read_lock", kSampleCfg,
                    [](const AddonDir& d) { ASSERT_EQ(::mkdir(d.File("KORVELLA.CFX").c_str(), 0755), 0); },
                    5,
-                   "korvconv: @/KORVELLA.CFX: stands where the lock file goes and is no lock file "
-                   "(run-time error 5)\n"});
+                   "korvconv: @/KORVELLA.CFX: access denied (run-time error 5)\n"});
   cases.push_back({"directory_at_the_write_lock", kSampleCfg,
                    [](const AddonDir& d) { ASSERT_EQ(::mkdir(d.File("KORVELLA.DAX").c_str(), 0755), 0); },
                    5,
-                   "korvconv: @/KORVELLA.DAX: stands where the lock file goes and is no lock file "
-                   "(run-time error 5)\n"});
+                   "korvconv: @/KORVELLA.DAX: access denied (run-time error 5)\n"});
   // A stale lock file that cannot be removed: after the three seconds its
   // deletion fails.
   cases.push_back({"read_only_stale_lock", kSampleCfg,
