@@ -2,16 +2,11 @@
 
 #include <cstdio>
 
+#include "rtl/diagnostic_system.h"
 #include "rtl/stdout_text.h"
 
 namespace rtl {
 namespace {
-
-#ifdef _WIN32
-constexpr std::string_view kLineEnd = "\r\n";
-#else
-constexpr std::string_view kLineEnd = "\n";
-#endif
 
 struct Meaning {
   int code;
@@ -76,9 +71,9 @@ class LineBuilder {
     Add(digits);
   }
   void End() {
-    const std::size_t room = sizeof line_.text - kLineEnd.size();
+    const std::size_t room = sizeof line_.text - kErrorLineEnd.size();
     if (line_.length > room) line_.length = room;
-    for (const char c : kLineEnd) line_.text[line_.length++] = c;
+    for (const char c : kErrorLineEnd) line_.text[line_.length++] = c;
   }
 
  private:

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "rtl/posix/doserror.h"
 #include "rtl/posix/sys.h"
 
 namespace rtl {

@@ -20,7 +20,6 @@
 #include "rtl/ctrlbreak.h"
 #include "rtl/dirwatch.h"
 #include "rtl/runerror.h"
-#include "rtl/posix/sys.h"
 #include "rtl/ticks.h"
 #include "tests/support/run_time_state.h"
 #include "tests/support/scratch_dir.h"

@@ -17,6 +17,7 @@
 
 #include "rtl/dosfile.h"
 #include "rtl/exitseq.h"
+#include "rtl/posix/sys.h"
 #include "rtl/replacefile.h"
 #include "rtl/textfile.h"
 #include "tests/rtl/rtl_fixture.h"

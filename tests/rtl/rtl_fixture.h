@@ -11,7 +11,6 @@
 #include "rtl/bstring.h"
 #include "rtl/ctrlbreak.h"
 #include "rtl/runerror.h"
-#include "rtl/posix/sys.h"
 #include "tests/support/run_time_state.h"
 #include "tests/support/scratch_dir.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "rtl/posix/sys.h"
 #include "tests/rtl/rtl_fixture.h"
 
 namespace {
