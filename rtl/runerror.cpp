@@ -73,12 +73,8 @@ int IOResult() {
 }
 
 void SetInOutRes(dos::DosCode code) {
-  if (InOutRes != 0) return;
-  InOutRes = code.value;
-  if (code.failed()) {
-    pendingCause = {};
-    pendingCauseCode = code.value;
-  }
+  static const ErrorCause noCause;
+  SetInOutRes(code, noCause);
 }
 
 void SetInOutRes(dos::DosCode code, const ErrorCause& cause) {
