@@ -20,4 +20,14 @@ struct ErrorCause {
 // The cause that names only a file.
 inline ErrorCause CauseInFile(const String& file) { return ErrorCause{file, 0, {}, nullptr}; }
 
+// The console's keys and screen, named in the place of a file.
+inline const ErrorCause& CauseInStandardInput() {
+  static const ErrorCause cause = CauseInFile("standard input");
+  return cause;
+}
+inline const ErrorCause& CauseInStandardOutput() {
+  static const ErrorCause cause = CauseInFile("standard output");
+  return cause;
+}
+
 }  // namespace rtl
