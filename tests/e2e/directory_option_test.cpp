@@ -144,6 +144,21 @@ TEST_P(DirectoryOption, EndsAsItsCommandLineSaysAndLeavesOnlyItsFiles) {
   EXPECT_EQ(Read(root_ + "/KORVELLA.CFG"), "decoy\r\n");
 }
 
+// A program whose own directory is too long to name (error 3 without the
+// option) still works on the directory -C names.
+TEST_F(DirectoryOption, AProgramTooDeepToNameItsDirectoryWorksOnTheNamedOne) {
+  const std::string deep = DeepDirectory("f", 300);
+  const std::string program = deep + "/korvconv";
+  fs::copy_file(program_, program);
+  const RunResult r = RunPiped(program, root_, "sysop\n\n", {}, 30, {"-C", "addon"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Read(root_ + "/addon/KORVELLA.DAT"), kSampleDat);
+  EXPECT_EQ(Read(deep + "/KORVELLA.DAT"), kEarlierDat);
+  const RunResult without = RunPiped(program, root_, "sysop\n\n", {}, 30, {});
+  EXPECT_EQ(without.exitCode, 3) << without.out;
+}
+
 const std::string kNotFoundInBin =
     "korvconv: @/bin/KORVELLA.CFG: not found; name the add-on's directory with korvconv -C DIR, "
     "or copy korvconv into it\n";
