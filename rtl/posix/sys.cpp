@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 
@@ -184,6 +185,7 @@ int Lstat(const char* path, struct stat* st) {
 }
 
 int Stat(const char* path, struct stat* st) { return ::stat(path, st); }
+char* RealPath(const char* path, char* resolved) { return ::realpath(path, resolved); }
 
 int Fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 

@@ -79,6 +79,7 @@ DIR* OpenDir(const char* path);                // counted as Search
 struct dirent* ReadDir(DIR* dir);              // counted as Search
 int CloseDir(DIR* dir);                        // not counted
 ssize_t ReadLink(const char* path, char* buf, std::size_t size);
+char* RealPath(const char* path, char* resolved);  // resolved holds PATH_MAX; not counted
 ssize_t FListXattr(int fd, char* list, std::size_t size);
 ssize_t FGetXattr(int fd, const char* name, void* value, std::size_t size);
 ssize_t LListXattr(const char* path, char* list, std::size_t size);                 // as Xattr

@@ -207,6 +207,19 @@ void CheckRunError(const Struck& s, std::vector<std::string>& problems) {
   }
 }
 
+// Standard error says why, in one line before the call report, naming the
+// add-on's file the failed step worked on. Without its own path the program
+// names the censor list of the current directory.
+void CheckDiagnostic(const Struck& s, const SampleAddon& addon, std::vector<std::string>& problems) {
+  const std::string place = s.c.fault.op == Op::ReadLink ? "censor.dat" : addon.path() + "/";
+  const std::string because = " (run-time error " + std::to_string(*s.view.runError) + ")\n";
+  const std::size_t end = s.run.err.find('\n');
+  const std::string line = end == std::string::npos ? s.run.err : s.run.err.substr(0, end + 1);
+  if (!line.starts_with("korvconv: " + place) || !line.ends_with(because)) {
+    problems.push_back("standard error does not say which file: " + line);
+  }
+}
+
 // Only the search for KORVELLA.CFG, or a program path that cannot be had,
 // leads to the missing-file branch.
 void CheckMissingCfg(const Struck& s, std::vector<std::string>& problems) {
@@ -270,6 +283,7 @@ Ending CheckFailed(const WalkCase& c, const testsupport::RunResult& run,
   CheckModeKept(s, addon, problems);
   if (s.view.runError) {
     CheckRunError(s, problems);
+    CheckDiagnostic(s, addon, problems);
     return Ending::RunError;
   }
   if (run.exitCode == 1 && s.view.missingCfg) {

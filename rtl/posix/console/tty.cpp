@@ -24,7 +24,7 @@ namespace {
 // A key that cannot be read is no Enter: the error waits in InOutRes for the
 // I/O check after the line input, and the input ends here.
 long ReadFailed(int err) {
-  SetInOutRes(dos::DosErrorFromErrno(err, dos::Doing::Read));
+  SetInOutRes(dos::DosErrorFromErrno(err, dos::Doing::Read), CauseInStandardInput());
   return 0;
 }
 
