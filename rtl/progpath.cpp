@@ -30,6 +30,8 @@ String ProgramPath() {
 
 bool ProgramPathTooLong() { return !overridden && SystemPathOnce().tooLong; }
 
+void PlaceProgramIn(const String& directory) { OverrideProgramPath(directory + "KORVCONV.EXE"); }
+
 void OverrideProgramPath(const String& path) {
   overridden = true;
   overridePath = path;

@@ -1,5 +1,6 @@
 #include "rtl/text_scan.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -26,6 +27,21 @@ std::uint64_t MarksNumberStart(std::uint64_t word) {
 
 bool IsNumberStart(unsigned char c) { return c > 0x20 || c == kCtrlZ; }
 
+// The high bit of exactly each byte of `word` that is zero.
+std::uint64_t ZeroBytes(std::uint64_t word) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
+
+std::size_t SlowLineEnds(const unsigned char* p, std::size_t n, unsigned char before) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] == kCR || (p[i] == kLF && before != kCR)) ++count;
+    before = p[i];
+  }
+  return count;
+}
+
 }  // namespace
 
 std::size_t FindLineStop(const unsigned char* p, std::size_t n) {
@@ -40,6 +56,25 @@ std::size_t FindLineStop(const unsigned char* p, std::size_t n) {
     if (first < span) return at + first;
   }
   return n;
+}
+
+std::size_t CountLineEnds(const unsigned char* p, std::size_t n, unsigned char before) {
+  if constexpr (std::endian::native != std::endian::little) return SlowLineEnds(p, n, before);
+  std::size_t count = 0;
+  std::size_t at = 0;
+  // Byte i of a word is bits 8i to 8i+7: a CR's mark moved up one byte
+  // stands over the byte after it.
+  std::uint64_t crBefore = before == kCR ? 0x80 : 0;
+  for (; at + sizeof(std::uint64_t) <= n; at += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p + at, sizeof word);
+    const std::uint64_t cr = ZeroBytes(word ^ (kOnes * kCR));
+    const std::uint64_t lf = ZeroBytes(word ^ (kOnes * kLF));
+    const std::uint64_t afterCr = (cr << 8) | crBefore;
+    count += static_cast<std::size_t>(std::popcount(cr) + std::popcount(lf & ~afterCr));
+    crBefore = cr >> 56;
+  }
+  return count + SlowLineEnds(p + at, n - at, at > 0 ? p[at - 1] : before);
 }
 
 std::size_t FindNumberStart(const unsigned char* p, std::size_t n) {

@@ -20,4 +20,9 @@ std::size_t FindLineStop(const unsigned char* p, std::size_t n);
 // where the blanks, control characters and line ends before a number stop.
 std::size_t FindNumberStart(const unsigned char* p, std::size_t n);
 
+// The line ends among the n bytes at p: CR LF, a lone CR or a lone LF, so
+// an LF right after a CR ends no line of its own; `before` is the byte just
+// before p (0 for none).
+std::size_t CountLineEnds(const unsigned char* p, std::size_t n, unsigned char before);
+
 }  // namespace rtl

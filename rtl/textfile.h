@@ -16,6 +16,8 @@
 // Reading gives what reading through the 128-byte buffer gives, from system
 // reads of 64 KB: time linear in the file's size, and no memory beyond that
 // read-ahead, whatever the length of a line.
+// A failure's cause names the file; a word that is no number also names
+// its line and the word itself.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +50,8 @@ struct TextFile {
   std::size_t end = 0;  // bytes read and waiting (input)
   // Output that replaces the named file at the close, while it is not Idle.
   dos::Replacement replacement{};
+  // The line the next read starts on, counted from 1 as line ends are passed.
+  std::uint32_t line = 1;
 };
 
 // Names the file (the whole name goes to the system); the file is closed.

@@ -20,8 +20,17 @@ std::size_t SlowNumberStart(const std::vector<unsigned char>& b) {
   return i;
 }
 
+std::size_t SlowLineEnds(const std::vector<unsigned char>& b, unsigned char before) {
+  std::size_t count = 0;
+  for (const unsigned char c : b) {
+    if (c == '\r' || (c == '\n' && before != '\r')) ++count;
+    before = c;
+  }
+  return count;
+}
+
 // Buffers of every length up to past two stretches of the line scan, the
-// stop (or none) anywhere in them, and the bytes around it drawn from the
+// stop (or none) anywhere in them, their line ends counted as well, and the bytes around it drawn from the
 // ones that come close: each stop kind, the blanks, bytes just above 0x20
 // and high bytes whose sums carry into the next byte of a word.
 TEST(TextScan, FindsTheSameStopAsAByteByByteScan) {
@@ -44,6 +53,11 @@ TEST(TextScan, FindsTheSameStopAsAByteByByteScan) {
     }
     ASSERT_EQ(rtl::FindLineStop(b.data(), b.size()), SlowLineStop(b)) << "round " << round;
     ASSERT_EQ(rtl::FindNumberStart(b.data(), b.size()), SlowNumberStart(b)) << "round " << round;
+    for (const int before : {0, 0x0D, 0x0A}) {
+      const auto lead = static_cast<unsigned char>(before);
+      ASSERT_EQ(rtl::CountLineEnds(b.data(), b.size(), lead), SlowLineEnds(b, lead))
+          << "round " << round << " after " << before;
+    }
   }
 }
 

@@ -4,6 +4,8 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cwchar>
+
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +23,9 @@ struct Shown {
 };
 
 bool utf8 = true;
+// The environment's locale, kept for reading typed characters of a
+// multibyte set; the program itself stays in the C locale.
+locale_t typedLocale = static_cast<locale_t>(nullptr);
 std::array<Shown, 256> shown{};  // an 8-bit set's bytes; UTF-8 uses the code page's own
 std::array<short, 256> fromTyped{};  // typed byte -> code page byte, or -1
 
@@ -145,26 +150,18 @@ std::string_view NamedCodeset(std::string_view locale) {
   return codeset.substr(0, codeset.find('@'));
 }
 
-// The set of the locale in force. Where the name itself says UTF-8, code
-// page 437, C or POSIX, that is the answer at once; only the other names
-// ask the system (setlocale reads the locale's files), and a locale that is
-// not installed is ASCII.
-std::string LocaleCodeset() {
-  const std::string_view locale = LocaleName();
-  const std::string_view named = NamedCodeset(locale);
-  if (IsUtf8(named) || IsCodePage437(named)) return std::string(named);
-  if (locale == "C" || locale == "POSIX") return "ANSI_X3.4-1968";
-  // Only long enough to read the set's name: the program's own character
-  // classes stay those of the C locale whatever the environment says.
-  if (setlocale(LC_CTYPE, "") == nullptr) return "ANSI_X3.4-1968";
-  std::string codeset = nl_langinfo(CODESET);
-  setlocale(LC_CTYPE, "C");
-  return codeset;
+// Keeps a copy of the program's locale as it stands, the environment's,
+// for typed characters when its set is multibyte and not UTF-8; forgets
+// any earlier one.
+void KeepTypedLocale(bool multibyte) {
+  if (typedLocale != static_cast<locale_t>(nullptr)) freelocale(typedLocale);
+  typedLocale = multibyte ? duplocale(LC_GLOBAL_LOCALE) : static_cast<locale_t>(nullptr);
 }
 
 }  // namespace
 
 void UseCharacterSet(std::string_view codeset) {
+  KeepTypedLocale(false);
   utf8 = IsUtf8(codeset);
   if (utf8) return;
   if (IsCodePage437(codeset)) return UseCodePage437();
@@ -173,11 +170,27 @@ void UseCharacterSet(std::string_view codeset) {
 }
 
 void UseLocaleCharacterSet() {
-  std::string codeset = LocaleCodeset();
+  // Where the locale's name itself says UTF-8, code page 437, C or POSIX,
+  // that is the answer at once; only the other names ask the system
+  // (setlocale reads the locale's files), and one that is not installed is
+  // the C locale's ASCII.
+  const std::string_view locale = LocaleName();
+  const std::string_view named = NamedCodeset(locale);
+  const bool byName = IsUtf8(named) || IsCodePage437(named);
+  const bool plain = locale == "C" || locale == "POSIX";
+  // Only long enough to read the set's name and keep a multibyte set's
+  // rules for typing: the program's own character classes stay those of
+  // the C locale whatever the environment says.
+  const bool asked = !byName && !plain && setlocale(LC_CTYPE, "") != nullptr;
+  std::string codeset = byName ? std::string(named) : asked ? nl_langinfo(CODESET) : "ANSI_X3.4-1968";
   // The PC and BBS terminals show code page 437 whatever the locale says,
   // unless it says UTF-8 (a sysop's UTF-8 shell is believed first).
-  if (!IsUtf8(codeset) && ShowsCodePage437(std::getenv("TERM"))) codeset = "IBM437";
+  const bool pcTerminal = !IsUtf8(codeset) && ShowsCodePage437(std::getenv("TERM"));
+  if (pcTerminal) codeset = "IBM437";
   UseCharacterSet(codeset);
+  if (!asked) return;
+  KeepTypedLocale(MB_CUR_MAX > 1 && !utf8 && !pcTerminal);
+  setlocale(LC_CTYPE, "C");
 }
 
 bool CharacterSetIsUtf8() { return utf8; }
@@ -191,6 +204,21 @@ std::string_view ShownGlyph(unsigned char byte) {
 int CodePageByteFromTyped(unsigned char typed) {
   if (typed < 0x80) return typed;
   return utf8 ? -1 : fromTyped[typed];
+}
+
+bool CharacterSetIsMultibyte() { return !utf8 && typedLocale != static_cast<locale_t>(nullptr); }
+
+int CodePageByteFromTypedBytes(const unsigned char* bytes, std::size_t count) {
+  if (!CharacterSetIsMultibyte()) return -1;
+  const locale_t previous = uselocale(typedLocale);
+  std::mbstate_t state{};
+  wchar_t wide = 0;
+  const std::size_t n = std::mbrtowc(&wide, reinterpret_cast<const char*>(bytes), count, &state);
+  uselocale(previous);
+  if (n == static_cast<std::size_t>(-2)) return kTypedIncomplete;
+  if (n == static_cast<std::size_t>(-1) || n != count) return -1;
+  // The C library's wide characters are Unicode code points.
+  return ByteFromCodePoint(static_cast<char32_t>(wide));
 }
 
 }  // namespace rtl::console
