@@ -71,7 +71,10 @@ std::size_t CountLineEnds(const unsigned char* p, std::size_t n, unsigned char b
     const std::uint64_t cr = ZeroBytes(word ^ (kOnes * kCR));
     const std::uint64_t lf = ZeroBytes(word ^ (kOnes * kLF));
     const std::uint64_t afterCr = (cr << 8) | crBefore;
-    count += static_cast<std::size_t>(std::popcount(cr) + std::popcount(lf & ~afterCr));
+    // One mark per line end, in bit 7 of its byte: their number is the sum
+    // of the bytes once each mark is moved down to bit 0.
+    const std::uint64_t ends = cr | (lf & ~afterCr);
+    count += static_cast<std::size_t>(((ends >> 7) * kOnes) >> 56);
     crBefore = cr >> 56;
   }
   return count + SlowLineEnds(p + at, n - at, at > 0 ? p[at - 1] : before);
