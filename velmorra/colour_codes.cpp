@@ -132,11 +132,13 @@ rtl::String KDC(rtl::String S) {
   if (Find(S, kTilde) == S.length()) return S;
   const std::string_view text = S.view();
   for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c != kTilde) {
-      rtl::crt::WriteChar(c);
+    if (text[i] != static_cast<char>(kTilde)) {
+      // The characters up to the next code in one write (a Ctrl-C is
+      // honoured before it, as before each character).
+      const std::size_t run = std::min(text.find(static_cast<char>(kTilde), i), text.size()) - i;
+      rtl::crt::WriteText(text.substr(i, run));
       rtl::IOCheck();
-      ++i;
+      i += run;
       continue;
     }
     const std::string_view rest = text.substr(i);

@@ -36,7 +36,13 @@ void OutAppendByte(char byte) {
 }
 
 void OutAppend(std::string_view bytes) {
-  for (char c : bytes) OutAppendByte(c);
+  if (bytes.size() > kCapacity - used) {
+    for (char c : bytes) OutAppendByte(c);
+    return;
+  }
+  // Mostly a glyph or a short sequence: a call of memcpy would cost more.
+  for (std::size_t i = 0; i < bytes.size(); ++i) buffer[used + i] = bytes[i];
+  used += bytes.size();
 }
 
 void OutAppendNumber(int value) {

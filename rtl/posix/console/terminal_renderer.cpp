@@ -277,7 +277,8 @@ void PaintRow(int y, const DirtyColumns& dirty) {
       EraseTail(x, y);
       return;
     }
-    GoTo(x, y);
+    // Right after the cell before it, the cursor is already there.
+    if (termX != x || termY != TerminalRow(y)) GoTo(x, y);
     PaintCell(x, y);
   }
 }
