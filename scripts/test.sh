@@ -40,6 +40,7 @@ packages=(
   locales
   libncurses-dev
   ncurses-base
+  ncurses-term
   acl
   attr
   dosfstools
