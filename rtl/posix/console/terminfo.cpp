@@ -142,14 +142,22 @@ bool HasString(const char* value) {
 }
 
 // False when the library has no entry it takes.
+// The entry the library has made current, given back: also after a
+// setupterm that refused a generic or hard-copy type, which keeps it.
+void ReleaseEntry() {
+  if (TERMINAL* entry = set_curterm(nullptr); entry != nullptr) del_curterm(entry);
+}
+
 bool LibraryLookUp(const char* term, int fd, TerminalTraits& traits) {
   int status = 0;
-  if (setupterm(term, fd, &status) != OK) return false;
+  if (setupterm(term, fd, &status) != OK) {
+    ReleaseEntry();
+    return false;
+  }
   const char* cup = tigetstr("cup");
   traits.speaksEcma48 = HasString(cup) && SpeaksEcma48(cup);
   traits.backColourErase = tigetflag("bce") > 0;
-  TERMINAL* entry = set_curterm(nullptr);
-  del_curterm(entry);
+  ReleaseEntry();
   return true;
 }
 
