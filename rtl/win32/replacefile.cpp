@@ -20,11 +20,12 @@
 #include "rtl/win32/handles.h"
 #include "rtl/win32/widename.h"
 #include "rtl/win32/doserror.h"
+#include "rtl/win32/sys.h"
 
 namespace rtl::dos {
 
 // Safe on the console handler's thread: one call, no allocation.
-void RemoveFileNow(const char* path) { ::DeleteFileW(win32::WideName(std::string_view(path)).text); }
+void RemoveFileNow(const char* path) { sys::DeleteFileW(win32::WideName(std::string_view(path)).text); }
 
 namespace {
 
@@ -52,9 +53,8 @@ DosCode CreateTemp(Replacement& r) {
     const TerminationHeld held;
     // Shared for deletion, so that the exit sequence can remove it while
     // it is still open.
-    const HANDLE h = ::CreateFileW(WideName(std::string_view(r.temp)).text, GENERIC_WRITE,
-                                   FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                   nullptr);
+    const HANDLE h = sys::CreateFileW(WideName(std::string_view(r.temp)).text, GENERIC_WRITE,
+                                      FILE_SHARE_DELETE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
     if (h != INVALID_HANDLE_VALUE) {
       TrackTemp(r.temp);
       r.handle = win32::AdoptHandle(h);
@@ -87,23 +87,21 @@ constexpr DWORD kKeptAttributes =
 // Puts the temporary file in the target's place. A target that went away
 // since the start is simply taken over.
 bool PutInPlace(const WideName& temp, const WideName& target) {
-  const DWORD earlier = ::GetFileAttributesW(target.text);
-  if (earlier != INVALID_FILE_ATTRIBUTES &&
-      ::ReplaceFileW(target.text, temp.text, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                     nullptr)) {
-    const DWORD now = ::GetFileAttributesW(target.text);
+  const DWORD earlier = sys::GetFileAttributesW(target.text);
+  if (earlier != INVALID_FILE_ATTRIBUTES && sys::ReplaceFileW(target.text, temp.text)) {
+    const DWORD now = sys::GetFileAttributesW(target.text);
     if (now != INVALID_FILE_ATTRIBUTES && (now & kKeptAttributes) != (earlier & kKeptAttributes)) {
-      ::SetFileAttributesW(target.text, (now & ~kKeptAttributes) | (earlier & kKeptAttributes));
+      sys::SetFileAttributesW(target.text, (now & ~kKeptAttributes) | (earlier & kKeptAttributes));
     }
     return true;
   }
   const DWORD err = ::GetLastError();
-  if (::GetFileAttributesW(target.text) != INVALID_FILE_ATTRIBUTES && err != ERROR_FILE_NOT_FOUND) {
+  if (sys::GetFileAttributesW(target.text) != INVALID_FILE_ATTRIBUTES && err != ERROR_FILE_NOT_FOUND) {
     ::SetLastError(err);
     return false;
   }
-  return ::MoveFileExW(temp.text, target.text,
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  return sys::MoveFileExW(temp.text, target.text,
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 }  // namespace
@@ -111,7 +109,7 @@ bool PutInPlace(const WideName& temp, const WideName& target) {
 DosCode BeginReplace(const String& name, Replacement& r) {
   r = Replacement{};
   r.target = ResolveName(name);
-  const DWORD attributes = ::GetFileAttributesW(WideName(r.target).text);
+  const DWORD attributes = sys::GetFileAttributesW(WideName(r.target).text);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
       return kAccessDenied;
@@ -133,8 +131,8 @@ DosCode WriteReplacement(Replacement& r, const void* buf, std::size_t count) {
 DosCode CommitReplace(Replacement& r) {
   if (StateOf(r) == ReplaceState::Idle) return kFileNotOpen;
   const HANDLE h = win32::SystemHandle(r.handle);
-  if (!::FlushFileBuffers(h)) return Fail(r, win32::LastDosError(Doing::Write));
-  ::CloseHandle(win32::ReleaseHandle(r.handle));
+  if (!sys::FlushFileBuffers(h)) return Fail(r, win32::LastDosError(Doing::Write));
+  sys::CloseHandle(win32::ReleaseHandle(r.handle));
   r.handle = kNoHandle;
   if (!PutInPlace(WideName(std::string_view(r.temp)), WideName(r.target))) {
     // A refused rename is an access problem, not a device fault.
@@ -147,12 +145,12 @@ DosCode CommitReplace(Replacement& r) {
 
 void AbandonReplace(Replacement& r) {
   if (r.handle != kNoHandle) {
-    ::CloseHandle(win32::ReleaseHandle(r.handle));
+    sys::CloseHandle(win32::ReleaseHandle(r.handle));
     r.handle = kNoHandle;
   }
   if (r.temp[0] != '\0') {
     // If the removal fails the exit sequence tries once more.
-    if (::DeleteFileW(WideName(std::string_view(r.temp)).text)) ForgetTemp();
+    if (sys::DeleteFileW(WideName(std::string_view(r.temp)).text)) ForgetTemp();
     r.temp[0] = '\0';
   }
 }

@@ -7,6 +7,7 @@
 #include "rtl/bstring.h"
 #include "rtl/replacefile_system.h"
 #include "rtl/win32/widename.h"
+#include "rtl/win32/sys.h"
 
 namespace rtl::dos {
 
@@ -16,7 +17,7 @@ void RemoveStaleTemporaryFiles(std::string_view dir) {
                                    static_cast<int>(dir.size()), dir.data());
   if (length < 0 || length >= static_cast<int>(sizeof pattern)) return;
   WIN32_FIND_DATAW found{};
-  const HANDLE search = ::FindFirstFileW(win32::WideName(std::string_view(pattern)).text, &found);
+  const HANDLE search = sys::FindFirstFileW(win32::WideName(std::string_view(pattern)).text, &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     // Only files: a link or a directory of that name is none of ours.
@@ -28,10 +29,10 @@ void RemoveStaleTemporaryFiles(std::string_view dir) {
     const int full = std::snprintf(path, sizeof path, "%.*s%.*s", static_cast<int>(dir.size()),
                                    dir.data(), static_cast<int>(own.length()), own.bytes());
     if (full > 0 && full < static_cast<int>(sizeof path)) {
-      ::DeleteFileW(win32::WideName(std::string_view(path)).text);
+      sys::DeleteFileW(win32::WideName(std::string_view(path)).text);
     }
-  } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
+  } while (sys::FindNextFileW(search, &found));
+  sys::FindClose(search);
 }
 
 }  // namespace rtl::dos
