@@ -25,7 +25,9 @@
 namespace rtl::dos {
 
 // Safe on the console handler's thread: one call, no allocation.
-void RemoveFileNow(const char* path) { sys::DeleteFileW(win32::WideName(std::string_view(path)).text); }
+void RemoveFileNow(const char* path) {
+  sys::DeleteFileW(win32::WideName(std::string_view(path)).text);
+}
 
 namespace {
 
@@ -96,7 +98,8 @@ bool PutInPlace(const WideName& temp, const WideName& target) {
     return true;
   }
   const DWORD err = ::GetLastError();
-  if (sys::GetFileAttributesW(target.text) != INVALID_FILE_ATTRIBUTES && err != ERROR_FILE_NOT_FOUND) {
+  if (sys::GetFileAttributesW(target.text) != INVALID_FILE_ATTRIBUTES &&
+      err != ERROR_FILE_NOT_FOUND) {
     ::SetLastError(err);
     return false;
   }
@@ -109,6 +112,13 @@ bool PutInPlace(const WideName& temp, const WideName& target) {
 DosCode BeginReplace(const String& name, Replacement& r) {
   r = Replacement{};
   r.target = ResolveName(name);
+  // ReplaceFileW finds the directory in the name of the file it replaces;
+  // a bare name is given the current one (wine refuses it otherwise).
+  if (DirectoryPart(r.target.view()).empty()) {
+    String inCurrent(".\\");
+    inCurrent.append(r.target.view());
+    r.target = inCurrent;
+  }
   const DWORD attributes = sys::GetFileAttributesW(WideName(r.target).text);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
@@ -132,8 +142,10 @@ DosCode CommitReplace(Replacement& r) {
   if (StateOf(r) == ReplaceState::Idle) return kFileNotOpen;
   const HANDLE h = win32::SystemHandle(r.handle);
   if (!sys::FlushFileBuffers(h)) return Fail(r, win32::LastDosError(Doing::Write));
-  sys::CloseHandle(win32::ReleaseHandle(r.handle));
+  // The new file takes the name only once it is closed whole.
+  const bool closed = sys::CloseHandle(win32::ReleaseHandle(r.handle)) != 0;
   r.handle = kNoHandle;
+  if (!closed) return Fail(r, win32::LastDosError(Doing::Close));
   if (!PutInPlace(WideName(std::string_view(r.temp)), WideName(r.target))) {
     // A refused rename is an access problem, not a device fault.
     return Fail(r, win32::LastDosError(Doing::Other));

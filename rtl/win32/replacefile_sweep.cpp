@@ -17,7 +17,8 @@ void RemoveStaleTemporaryFiles(std::string_view dir) {
                                    static_cast<int>(dir.size()), dir.data());
   if (length < 0 || length >= static_cast<int>(sizeof pattern)) return;
   WIN32_FIND_DATAW found{};
-  const HANDLE search = sys::FindFirstFileW(win32::WideName(std::string_view(pattern)).text, &found);
+  const HANDLE search =
+      sys::FindFirstFileW(win32::WideName(std::string_view(pattern)).text, &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     // Only files: a link or a directory of that name is none of ours.

@@ -11,12 +11,12 @@
 #include "rtl/dosname.h"
 #include "rtl/progpath.h"
 #include "rtl/win32/doserror.h"
-#include "tests/win32/scratch.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 namespace dos = rtl::dos;
-using win32test::ScratchDir;
+using testsupport::ScratchDir;
 
 // What stands in the scratch directory before each case.
 void Furnish(const ScratchDir& dir) {
@@ -24,7 +24,7 @@ void Furnish(const ScratchDir& dir) {
   dir.Write("README", "r");
   dir.Write("notes.txt", "n");
   dir.Write("LOCKED.DAT", "kept");
-  win32test::SetReadOnly(dir / "LOCKED.DAT", true);
+  testsupport::SetReadOnly(dir / "LOCKED.DAT", true);
   dir.Write("HID.DAT", "h");
   ::SetFileAttributesW((dir / "HID.DAT").c_str(), FILE_ATTRIBUTE_HIDDEN);
   std::filesystem::create_directory(dir / "SUB");
@@ -168,7 +168,7 @@ TEST_F(FileServicesTest, CodePageNamesCrossTheSystemBoundaryBothWays) {
   dos::Handle h = dos::kNoHandle;
   ASSERT_EQ(dos::Create(name, h).value, 0);
   dos::Close(h);
-  EXPECT_TRUE(std::filesystem::exists(dir_.path() / L"\u00C4RGER.TXT"));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir_.path()) / L"\u00C4RGER.TXT"));
   dos::SearchRec found;
   ASSERT_EQ(dos::FindFirst(Name("?RGER.*"), 0, found).value, 0);
   EXPECT_EQ(found.name.view(), "\x8E" "RGER.TXT");
@@ -176,7 +176,7 @@ TEST_F(FileServicesTest, CodePageNamesCrossTheSystemBoundaryBothWays) {
 
 TEST_F(FileServicesTest, ANameOutsideTheCodePageIsPassedOver) {
   dir_.Write("a", "");
-  std::filesystem::rename(dir_ / "a", dir_.path() / L"\u20AC.TXT");
+  std::filesystem::rename(dir_ / "a", std::filesystem::path(dir_.path()) / L"\u20AC.TXT");
   dos::SearchRec found;
   EXPECT_EQ(dos::FindFirst(Name("?.TXT"), 0, found).value, 18);
 }
