@@ -210,7 +210,8 @@ DosCode Delete(const String& name) {
   CheckBreakInFileOp();
   const WideName path(name);
   const DWORD attributes = sys::GetFileAttributesW(path.text);
-  if (!Exists(attributes)) return LastDosError(Doing::Delete);
+  // The look-up reads the directory: its device fault is a read fault.
+  if (!Exists(attributes)) return LastDosError(Doing::Search);
   if (IsDirectory(attributes) || IsReadOnly(attributes)) return kAccessDenied;
   return sys::DeleteFileW(path.text) ? kOk : LastDosError(Doing::Delete);
 }

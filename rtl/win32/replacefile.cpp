@@ -88,23 +88,29 @@ constexpr DWORD kKeptAttributes =
 
 // Puts the temporary file in the target's place. A target that went away
 // since the start is simply taken over.
-bool PutInPlace(const WideName& temp, const WideName& target) {
+DosCode PutInPlace(const WideName& temp, const WideName& target) {
   const DWORD earlier = sys::GetFileAttributesW(target.text);
+  if (earlier == INVALID_FILE_ATTRIBUTES && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+    // The look reads the directory; the earlier file stands.
+    return win32::LastDosError(Doing::Search);
+  }
   if (earlier != INVALID_FILE_ATTRIBUTES && sys::ReplaceFileW(target.text, temp.text)) {
     const DWORD now = sys::GetFileAttributesW(target.text);
     if (now != INVALID_FILE_ATTRIBUTES && (now & kKeptAttributes) != (earlier & kKeptAttributes)) {
       sys::SetFileAttributesW(target.text, (now & ~kKeptAttributes) | (earlier & kKeptAttributes));
     }
-    return true;
+    return kOk;
   }
+  // A refused rename is an access problem, not a device fault.
   const DWORD err = ::GetLastError();
   if (sys::GetFileAttributesW(target.text) != INVALID_FILE_ATTRIBUTES &&
       err != ERROR_FILE_NOT_FOUND) {
-    ::SetLastError(err);
-    return false;
+    return win32::DosErrorFromWin32(err, Doing::Other);
   }
-  return sys::MoveFileExW(temp.text, target.text,
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (sys::MoveFileExW(temp.text, target.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return kOk;
+  }
+  return win32::LastDosError(Doing::Other);
 }
 
 }  // namespace
@@ -146,9 +152,9 @@ DosCode CommitReplace(Replacement& r) {
   const bool closed = sys::CloseHandle(win32::ReleaseHandle(r.handle)) != 0;
   r.handle = kNoHandle;
   if (!closed) return Fail(r, win32::LastDosError(Doing::Close));
-  if (!PutInPlace(WideName(std::string_view(r.temp)), WideName(r.target))) {
-    // A refused rename is an access problem, not a device fault.
-    return Fail(r, win32::LastDosError(Doing::Other));
+  if (const DosCode code = PutInPlace(WideName(std::string_view(r.temp)), WideName(r.target));
+      code.failed()) {
+    return Fail(r, code);
   }
   ForgetTemp();
   r.temp[0] = '\0';

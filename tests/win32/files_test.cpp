@@ -243,6 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"not_ready", ERROR_NOT_READY, dos::Doing::Open, 152},
         ErrorCase{"io_error_on_write", ERROR_IO_DEVICE, dos::Doing::Write, 160},
         ErrorCase{"io_error_on_read", ERROR_IO_DEVICE, dos::Doing::Read, 161},
+        ErrorCase{"io_error_on_rename", ERROR_IO_DEVICE, dos::Doing::Other, 160},
         ErrorCase{"unknown_on_read", ERROR_NET_WRITE_FAULT, dos::Doing::Read, 161},
         ErrorCase{"unknown_on_close", ERROR_NET_WRITE_FAULT, dos::Doing::Close, 160},
         ErrorCase{"unknown_on_open", ERROR_NET_WRITE_FAULT, dos::Doing::Open, 5}),
