@@ -2,12 +2,15 @@
 // console, each counted under one operation of the fault seam (rtl/sys.h),
 // where a test can make it fail with a Windows error code.
 //
-// Every call of the win32 side that reaches a file, a directory or the
-// console goes through here; a failing call does not reach the system, it
-// sets the error (SetLastError) and returns the call's failure value. Left
-// outside are the process's own events, waits, timers and control handler,
-// which no file system or device makes fail, and the console's queries of
-// its mode and size, which only tell whether there is a console.
+// Every call of the win32 side that reaches a file or a directory goes
+// through here, and every console call whose failure the program acts on;
+// a failing call does not reach the system, it sets the error
+// (SetLastError) and returns the call's failure value. Left outside are the
+// process's own events, waits, timers and control handler, which no file
+// system or device makes fail, and the console calls whose failure changes
+// nothing the program does: the queries of its mode and size (they only
+// tell whether there is a console), the cursor, the colour of later
+// output, the clearing of keys typed ahead.
 #pragma once
 
 #include <windows.h>
