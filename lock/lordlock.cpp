@@ -4,7 +4,7 @@
 
 #include "lock/lockclaim.h"
 #include "lock/lockname.h"
-#include "rtl/console/crt.h"
+#include "rtl/before_wait.h"
 #include "rtl/ctrlbreak.h"
 #include "rtl/dirwatch.h"
 #include "rtl/dosentry.h"
@@ -136,7 +136,7 @@ void LockFile(rtl::String FileName) {
     if (!waiting) {
       // The first pass that finds the lock taken: look again, watching.
       waiting = true;
-      rtl::crt::Flush();  // the screen is complete before the run sleeps
+      rtl::BeforeWait();  // the screen is complete before the run sleeps
       continue;
     }
     lockWentAway = PauseSawLockGo(watched);

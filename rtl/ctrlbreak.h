@@ -1,5 +1,6 @@
-// Ctrl-Break of DOS is Ctrl-C (SIGINT) here: the handler only raises a flag,
-// and the file and console layers act on it at their next operation.
+// Ctrl-Break of DOS is Ctrl-C here (SIGINT; on Windows the console's Ctrl-C
+// and Ctrl-Break): the handler only raises a flag, and the file and console
+// layers act on it at their next operation.
 #pragma once
 
 #include <csignal>

@@ -1,17 +1,18 @@
-// DOS error codes, and errno turned into them. Every file operation of the
-// run-time answers with one of these codes (kOk for success); the mapping
-// from errno happens in one place on each system, its side's doserror.cpp.
+// DOS error codes. Every file and console operation of the run-time answers
+// with one of these codes (kOk for success); each system turns its own error
+// codes into them in one function on its side (its doserror.h), keyed by what
+// the failed call was doing.
 #pragma once
 
 #include <ostream>
 
 namespace rtl::dos {
 
-// A DOS error code. A type of its own so that an errno value, or any other
-// int, cannot pass for one: the only ways in are the mappings from errno
-// (and from Windows errors), the named codes and an explicit DosCode{n}; the
-// way out is .value, taken where the code becomes the program's I/O result
-// or a run-time error.
+// A DOS error code. A type of its own so that a system's error number, or
+// any other int, cannot pass for one: the only ways in are each system's
+// mapping, the named codes and an explicit DosCode{n}; the way out is
+// .value, taken where the code becomes the program's I/O result or a
+// run-time error.
 struct DosCode {
   int value = 0;
 
@@ -49,17 +50,10 @@ inline constexpr DosCode kDriveNotReady{152};
 inline constexpr DosCode kDeviceWriteFault{160};
 inline constexpr DosCode kDeviceReadFault{161};
 
-// What the operation was doing when errno came back; EIO and the errno
-// values DOS has no name for map by it. A creation counts as a Write.
-enum class Doing { Open, Read, Write, Close, Delete, Search, Other };
-
-// errno to DOS code, by the table in posix/doserror.cpp. ENOENT is 2, or 3 when
-// path is given and its directory is missing.
-DosCode DosErrorFromErrno(int err, Doing doing, const char* path = nullptr);
-
-// The errno values by which a file system that keeps no owners or modes
-// (FAT and NTFS through FUSE, many network shares), or a run without the
-// right, refuses to set them: ENOSYS, ENOTSUP, EPERM, EINVAL.
-bool RefusedAsKeptByNone(int err);
+// What the failed call was doing; a device fault, and an error DOS has no
+// name for, map by it. A creation counts as a Write. Output is the bytes of
+// the console and of the standard output, where a stream that is not open
+// for writing is the closed handle (6).
+enum class Doing { Open, Read, Write, Close, Delete, Search, Output, Other };
 
 }  // namespace rtl::dos

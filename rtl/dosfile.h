@@ -1,14 +1,13 @@
-// DOS file services on Linux. Every operation answers with a DOS error code
-// (0 for success) and never throws: the text-file layer and the I/O check
-// decide what a failure means.
+// DOS file services. Every operation answers with a DOS error code (0 for
+// success): the text-file layer and the I/O check decide what a failure
+// means. The one exception is a pending Ctrl-C, which each operation checks
+// first (CheckBreakInFileOp): it ends the run there.
 //
 // Names: the last component of an existing entry is found whatever its case
 // (an exact match first), as DOS names are; a new file is created as named.
-// The read-only attribute is a file with no write permission bits, and it is
-// honoured for every user, root included.
+// The read-only attribute is honoured for every user, root included: on a
+// file system with permission bits it is a file with no write bit at all.
 #pragma once
-
-#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -27,10 +26,6 @@ inline constexpr std::uint8_t kAttrDirectory = 0x10;
 inline constexpr std::uint8_t kAttrArchive = 0x20;
 inline constexpr std::uint8_t kAttrAny = 0x3F;
 
-// The read-only attribute of DOS: no write permission bit at all. Checked by
-// the layer itself, so it also holds for root.
-inline bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
-
 using Handle = int;
 inline constexpr Handle kNoHandle = -1;
 
@@ -43,13 +38,12 @@ String ResolveName(const String& name);
 DosCode OpenRead(const String& name, Handle& out);
 // Creates a file, or truncates the existing entry of that name (found
 // whatever its case); a read-only entry, a directory, a FIFO or a socket
-// gives 5. A character device (/dev/null, /dev/full) is written as DOS
-// writes NUL. A file it creates has at least the owner's write bit, as the
-// umask may take every write bit away and DOS would see it as read-only.
+// gives 5. A character device (the null device) is written as DOS writes
+// NUL. A file it creates is never read-only (whatever the umask).
 DosCode Create(const String& name, Handle& out);
-// Creates a new empty file only if no entry of that name exists (O_EXCL,
+// Creates a new empty file only if no entry of that name exists (in one step,
 // never through a symbolic link); 80 "file exists" when one does. The file
-// has at least the owner's write bit, as for Create.
+// is not read-only, as for Create.
 DosCode CreateNew(const String& name, Handle& out);
 
 // Reads up to count bytes; got is 0 at the end of the file.
@@ -70,10 +64,10 @@ struct SearchRec {
   std::uint8_t attr = 0;
 };
 // First entry that matches name (DOS wildcards ? and * in the last
-// component, any case; see MatchesDosPattern in rtl/dosname.h) and the
-// attribute mask: hidden (a name starting with a dot) and directory entries
-// are found only when the mask has their bit; read-only (no write permission
-// bits) never excludes. With several matches the first in byte order. 0 when
+// component, any case; see MatchesDosPattern in rtl/dospattern.h) and the
+// attribute mask: hidden (the system's hidden attribute, or a name starting
+// with a dot where there is none) and directory entries are found only when
+// the mask has their bit; read-only never excludes. With several matches the first in byte order. 0 when
 // found; 3 when the directory is missing; 18 when a pattern with wildcards
 // matches nothing, 2 when a plain name does not exist. "." and ".." are not
 // entries.

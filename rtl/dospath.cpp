@@ -3,19 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rtl/dospath_system.h"
+
 namespace rtl::dos {
-namespace {
-
-// A DOS path on Windows separates its parts with '\' (Windows also takes
-// '/'), and a drive letter ends at its ':'; elsewhere only '/' separates,
-// and a '\' is a letter of the name.
-#ifdef _WIN32
-constexpr std::string_view kSeparators = "\\/:";
-#else
-constexpr std::string_view kSeparators = "/";
-#endif
-
-}  // namespace
 
 CName::CName(const String& name) : CName(name.view()) {}
 
@@ -26,7 +16,7 @@ CName::CName(std::string_view name) {
 }
 
 std::size_t LastComponentStart(std::string_view path) {
-  const std::size_t separator = path.find_last_of(kSeparators);
+  const std::size_t separator = path.find_last_of(kPathSeparators);
   return separator == std::string_view::npos ? 0 : separator + 1;
 }
 

@@ -1,8 +1,8 @@
-// The DOS rules for names that need no file system: case and wildcards.
+#include "rtl/dospattern.h"
+
 #include <algorithm>
 
 #include "rtl/ascii.h"
-#include "rtl/dosname.h"
 
 namespace rtl::dos {
 namespace {

@@ -1,13 +1,12 @@
 // The one exit sequence of the program.
 //
 // Every way out of the run (the normal end, Halt, a run-time error, Ctrl-Break,
-// a signal that ends the process, an exception nobody expected) runs the registered
+// an end from outside, an exception nobody expected) runs the registered
 // clean-ups, newest first, then writes the run-time error line if there is
-// one, and yields the exit code. Clean-ups also run from signal handlers, so
-// each must be async-signal-safe and idempotent.
+// one, and yields the exit code. Clean-ups also run where the run is ended
+// from outside (a signal handler; the console handler's thread on Windows),
+// so each must be async-signal-safe and idempotent.
 #pragma once
-
-#include <csignal>
 
 namespace rtl {
 
@@ -22,30 +21,18 @@ void RemoveExitCleanup(CleanupFn fn);
 // Runs every registered clean-up once (newest first) and forgets them.
 void RunExitCleanups();
 
-// The signals that take the termination path: every catchable signal whose
-// default is to end the process (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM,
-// SIGSEGV, the real-time signals, ...), except SIGINT, which is Ctrl-Break,
-// and the two the run ignores, SIGPIPE and SIGXFSZ.
-#ifndef _WIN32
-void AddTerminatingSignals(sigset_t& set);
-#endif
-
-// Installs the handlers: each terminating signal runs the clean-ups (the
-// terminal's mode first, the temporary file removed, lock files kept), then
-// the process dies of that same signal; SIGINT raises Ctrl-Break. Ignores
-// SIGPIPE.
+// Installs the handlers of the ways the run is ended from outside (a
+// terminating signal; the console window closing, a log-off or a shut-down
+// on Windows): each runs the clean-ups (the terminal's mode first, the
+// temporary file removed, lock files kept), then the process ends as it
+// would have without them. Ctrl-C raises Ctrl-Break; a reader that closed
+// the output makes a failed write, never an end.
 void InstallSignalHandlers();
 
-// While one lives, the terminating signals wait: their handler runs the exit
-// sequence at once and dies, which must not cut a step short that the
-// clean-ups rely on.
-#ifdef _WIN32
-using HeldSignalMask = int;  // a lock is held instead of a signal mask
-#else
-using HeldSignalMask = sigset_t;
-#endif
+// While one lives, an end from outside waits: its handler runs the exit
+// sequence at once and ends the run, which must not cut a step short that
+// the clean-ups rely on. Holds may nest.
 struct TerminationHeld {
-  HeldSignalMask previous;
   TerminationHeld();
   ~TerminationHeld();
   TerminationHeld(const TerminationHeld&) = delete;

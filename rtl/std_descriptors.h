@@ -6,12 +6,12 @@
 
 namespace rtl {
 
-// Before anything else is opened: a closed standard input or standard error
-// is opened on /dev/null (standard input then ends at once, as an empty
-// pipe does). A closed standard output gets a read-only /dev/null, so its
-// number is taken and every write to it still fails as on a closed
-// descriptor: the console's first write ends the run with its run-time
-// error before any file is touched.
+// Before anything else is opened: a closed (or missing) standard input or
+// standard error is opened on the null device (standard input then ends at
+// once, as an empty pipe does). A closed standard output gets the null
+// device opened for reading only, so its number is taken and every write to
+// it still fails as on a closed handle: the console's first write ends the
+// run with its run-time error before any file is touched.
 void OpenClosedStandardDescriptors();
 
 }  // namespace rtl

@@ -7,24 +7,25 @@
 #include <cstddef>
 #include <string_view>
 
+#include "rtl/doserror.h"
+
 namespace rtl {
 
 // After a Ctrl-C the ending run's output has this long in all to find room.
 inline constexpr int kBreakGraceMs = 1000;
 
-// Writes the bytes to fd. A pipe or a terminal is written through a
-// non-blocking description of its own (the shell's stays as it is), and
-// every wait for room is a poll that Ctrl-C and the terminating signals end:
+// Writes the bytes to standard stream fd (1 or 2). A wait for a reader to
+// make room is one that a Ctrl-C and the end of the run cut short:
 //   - normally it waits for room as long as the reader takes;
 //   - once a Ctrl-C is pending or was pressed, it waits no longer than
 //     kBreakGraceMs after the first such wait, then drops the rest;
 //   - once OutputNeverWaits was called, it drops what does not fit at once.
-// 0 when every byte went out or the rest was dropped for the ending run;
-// else the errno of the failed write.
-int WriteOutput(int fd, const char* data, std::size_t count);
+// kOk when every byte went out or the rest was dropped for the ending run;
+// else the DOS code of the failed write (Doing::Output).
+dos::DosCode WriteOutput(int fd, const char* data, std::size_t count);
 
-// From here on no output waits: a signal handler is ending the run.
-// Async-signal-safe.
+// From here on no output waits: the run is being ended from outside (a
+// signal handler, the console's closing). Safe in a signal handler.
 void OutputNeverWaits();
 
 // WriteOutput to standard output; output the stream refuses (a closed pipe,

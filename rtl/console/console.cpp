@@ -1,14 +1,13 @@
 #include "rtl/console/console.h"
 
+#include "rtl/before_wait.h"
 #include "rtl/console/keyboard.h"
 #include "rtl/console/outbuf.h"
 #include "rtl/console/plain_renderer.h"
 #include "rtl/console/screen.h"
 #include "rtl/console/terminal_renderer.h"
-#include "rtl/console/terminal_signals.h"
 #include "rtl/console/tty.h"
 #include "rtl/ctrlbreak.h"
-#include "rtl/dosfile.h"
 #include "rtl/runerror.h"
 
 namespace rtl::console {
@@ -18,24 +17,28 @@ Renderer renderer;
 TerminalOutput terminalOutput;  // as last found, for a resize that gives no size
 int outputFd = tty::kOutputFd;
 
+// Before the run sleeps on another program, what it wrote is on the screen.
+void ShowBeforeWait() { Show(false); }
+
 }  // namespace
 
-void StartConsole(const crt::ConsoleSetup& setup) {
+void StartConsole(const ConsoleSetup& setup) {
   terminalOutput.columns = setup.terminalColumns > 0 ? setup.terminalColumns : setup.width;
   terminalOutput.rows = setup.terminalRows > 0 ? setup.terminalRows : setup.height;
   terminalOutput.backColourErase = setup.backColourErase;
   terminalOutput.newlineReturns = setup.newlineReturns;
   outputFd = setup.outFd;
   switch (setup.rendering) {
-    case crt::Rendering::None: renderer = Renderer{}; break;
-    case crt::Rendering::Plain:
+    case Rendering::None: renderer = Renderer{}; break;
+    case Rendering::Plain:
       renderer = StartPlainRenderer(setup.outIsTerminal && !setup.newlineReturns);
       break;
-    case crt::Rendering::Terminal: renderer = StartTerminalRenderer(terminalOutput); break;
+    case Rendering::Terminal: renderer = StartTerminalRenderer(terminalOutput); break;
   }
   ResetScreen(setup.width, setup.height, renderer.hooks);
   OutStart(setup.outFd);
   KeyboardStart(setup.inFd, setup.inIsTerminal);
+  SetBeforeWait(ShowBeforeWait);
 }
 
 void FinishRendering() {
@@ -45,7 +48,7 @@ void FinishRendering() {
 
 void Show(bool beforeWait) {
   if (renderer.flush == nullptr) return;
-  if (TakeTerminalChange()) {
+  if (tty::TakeTerminalChange()) {
     // After a stop the driver's output mode may be another.
     terminalOutput.newlineReturns = tty::NewlineReturns(outputFd);
     int columns = terminalOutput.columns;
@@ -53,8 +56,7 @@ void Show(bool beforeWait) {
     tty::WindowSize(outputFd, columns, rows);
     TerminalChanged(columns, rows);
   }
-  const int err = renderer.flush(beforeWait);
-  if (err != 0) SetInOutRes(dos::DosErrorFromErrno(err, dos::Doing::Write));
+  SetInOutRes(renderer.flush(beforeWait));
 }
 
 void TerminalChanged(int columns, int rows) {
@@ -62,6 +64,17 @@ void TerminalChanged(int columns, int rows) {
   terminalOutput.columns = columns;
   terminalOutput.rows = rows;
   renderer.terminalChanged(terminalOutput);
+}
+
+bool WaitForKey(Key& key) {
+  for (;;) {
+    switch (NextKey(key)) {
+      case KeyRead::Got: return true;
+      case KeyRead::End: return false;
+      case KeyRead::Break: HonourBreak(); break;
+      case KeyRead::TerminalChanged: Show(true); break;  // the picture again, for the new size
+    }
+  }
 }
 
 void HonourBreak() {

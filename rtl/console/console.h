@@ -1,15 +1,18 @@
 // What the console's parts share: the start of the model, the renderer and
-// the keys; showing the model through the active renderer; acting on a
-// pending Ctrl-C.
+// the keys; showing the model through the active renderer; waiting for a
+// key; acting on a pending Ctrl-C.
 #pragma once
 
-#include "rtl/console/crt.h"
+#include "rtl/console/console_setup.h"
+#include "rtl/console/key.h"
 
 namespace rtl::console {
 
 // Starts the model, the renderer the setup asks for, the output and the
-// keys. Touches neither the terminal mode nor the exit sequence.
-void StartConsole(const crt::ConsoleSetup& setup);
+// keys, and has the model shown before the run waits for another program
+// (rtl/before_wait.h). Touches neither the terminal mode nor the exit
+// sequence.
+void StartConsole(const ConsoleSetup& setup);
 // The renderer's last output (safe in a signal handler); nothing is shown
 // after it.
 void FinishRendering();
@@ -20,6 +23,11 @@ void Show(bool beforeWait);
 
 // The terminal has another size, or is ours again after a stop.
 void TerminalChanged(int columns, int rows);
+
+// Waits for the next key; false at the end of the input. While it waits,
+// the model is shown again whenever the terminal changes, and a Ctrl-C ends
+// the run (HonourBreak).
+bool WaitForKey(Key& key);
 
 // When a Ctrl-C is pending: discards the keys waiting, shows "^C" and a
 // line end, and ends the run with exit code 255. Returns otherwise.

@@ -7,8 +7,6 @@
 #include "rtl/console/line_input.h"
 #include "rtl/console/outbuf.h"
 #include "rtl/console/screen.h"
-#include "rtl/console/terminal_signals.h"
-#include "rtl/console/terminfo.h"
 #include "rtl/console/tty.h"
 #include "rtl/exitseq.h"
 
@@ -35,10 +33,10 @@ void ConsoleStartup() {
   setup.terminalColumns = setup.width;
   setup.terminalRows = setup.height;
   UseLocaleCharacterSet();
-  const TerminalTraits traits =
-      setup.outIsTerminal ? LookUpTerminal(tty::TermName(), setup.outFd) : TerminalTraits{};
-  setup.rendering = traits.speaksEcma48 ? Rendering::Terminal : Rendering::Plain;
-  setup.backColourErase = traits.backColourErase;
+  const tty::ScreenTraits screen =
+      setup.outIsTerminal ? tty::LiveScreen(setup.outFd) : tty::ScreenTraits{};
+  setup.rendering = screen.live ? Rendering::Terminal : Rendering::Plain;
+  setup.backColourErase = screen.backColourErase;
   setup.inIsTerminal = tty::IsTerminal(setup.inFd) && tty::EnterRawMode(setup.inFd);
   // Keys come from a pipe, but the sysop still types at the terminal we draw
   // on: its echo would write over the screen, and Ctrl-Z must not suspend.
@@ -46,8 +44,8 @@ void ConsoleStartup() {
   setup.newlineReturns = setup.outIsTerminal ? tty::NewlineReturns(setup.outFd) : true;
   StartConsole(setup);
   if (setup.inIsTerminal || setup.outIsTerminal) {
-    InstallTerminalSignals(setup.inIsTerminal ? setup.inFd : setup.outFd, setup.outFd,
-                           setup.rendering == Rendering::Terminal);
+    tty::WatchTerminalChanges(setup.inIsTerminal ? setup.inFd : setup.outFd, setup.outFd,
+                              setup.rendering == Rendering::Terminal);
   }
   AtExitSequence(RestoreTerminal);
 }
@@ -88,12 +86,7 @@ char ReadKey() {
   if (unsigned char scan = 0; TakeHeldScan(scan)) return static_cast<char>(scan);
   Show(true);
   Key key;
-  KeyRead got = NextKey(key);
-  while (got == KeyRead::Break) {
-    HonourBreak();
-    got = NextKey(key);
-  }
-  if (got == KeyRead::End) return static_cast<char>(kEnter);
+  if (!WaitForKey(key)) return static_cast<char>(kEnter);
   if (key.extended) {
     HoldScan(key.scan);
     return 0;

@@ -2,9 +2,11 @@
 // with a cursor and a text attribute, keys and line input.
 //
 // The screen model is the truth; the terminal renderer (standard output is a
-// terminal whose terminfo entry has ECMA-48 cursor addressing) or the plain
-// renderer (anything else) shows it, in the locale's character set. Output is buffered and shown when a library call ends
-// (Flush), before every wait for a key and at exit, never per character.
+// live screen: a terminal whose terminfo entry has ECMA-48 cursor
+// addressing, or the Windows console) or the plain renderer (anything else)
+// shows it, in the terminal's character set. Output is buffered and shown
+// when a library call ends (Flush), before every wait for a key or for
+// another program, and at exit, never per character.
 //
 // A Ctrl-C ends the run at the next console write or key read: the keys
 // waiting are discarded, "^C" and a line end are shown, exit code 255. The
@@ -16,6 +18,7 @@
 #include <string_view>
 
 #include "rtl/bstring.h"
+#include "rtl/console/console_setup.h"
 
 namespace rtl::crt {
 
@@ -70,20 +73,8 @@ void Flush();
 // renderer (the model only), or a plain or terminal renderer writing to
 // outFd; keys from inFd as from a pipe unless inIsTerminal. Touches neither
 // the terminal mode nor the exit sequence.
-enum class Rendering : std::uint8_t { None, Plain, Terminal };
-struct ConsoleSetup {
-  int inFd = 0;
-  bool inIsTerminal = false;
-  int outFd = 1;
-  bool outIsTerminal = false;
-  Rendering rendering = Rendering::None;
-  int width = 80;  // the model's size
-  int height = 25;
-  int terminalColumns = 0;  // the terminal's; 0: the model's
-  int terminalRows = 0;
-  bool backColourErase = true;  // the terminal's erases fill with the background
-  bool newlineReturns = false;  // the driver sends LF as CR LF
-};
+using Rendering = console::Rendering;
+using ConsoleSetup = console::ConsoleSetup;
 void StartConsoleForTest(const ConsoleSetup& setup);
 // The terminal has another size now: the renderer clears it and paints the
 // model again at the next flush.

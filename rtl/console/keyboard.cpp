@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 
-#include "rtl/console/console.h"
 #include "rtl/console/key_decoder.h"
 #include "rtl/console/tty.h"
 
@@ -88,8 +87,7 @@ KeyRead NextKey(Key& key) {
         ReadMore();
         break;
       case tty::Wait::TerminalChanged:
-        Show(true);  // the picture again, for the new size or after a stop
-        break;
+        return KeyRead::TerminalChanged;
     }
   }
 }

@@ -11,9 +11,11 @@ namespace rtl::console {
 void KeyboardStart(int fd, bool terminal);
 bool KeyboardIsTerminal();
 
-enum class KeyRead { Got, End, Break };
+enum class KeyRead { Got, End, Break, TerminalChanged };
 // Waits for the next key; End once the input is exhausted (and at every
-// later call), Break when a Ctrl-C is pending.
+// later call), Break when a Ctrl-C is pending, TerminalChanged when the
+// terminal changed while it waited (the caller shows the model again and
+// waits on).
 KeyRead NextKey(Key& key);
 
 // True when a key has already come in and the next NextKey takes it

@@ -78,12 +78,7 @@ void ReadLineInput(String& out) {
     // echoed in one write.
     if (!KeyWaiting()) Show(true);
     Key key;
-    const KeyRead got = NextKey(key);
-    if (got == KeyRead::Break) {
-      HonourBreak();
-      continue;
-    }
-    if (got == KeyRead::End) break;
+    if (!WaitForKey(key)) break;  // the end of the input counts as Enter
     if (!key.extended && Edit(line, key.ch)) break;
   }
   PutChar('\r');

@@ -13,12 +13,12 @@ constexpr std::size_t kCapacity = 16384;
 std::array<char, kCapacity> buffer{};
 std::size_t used = 0;
 int outFd = tty::kOutputFd;
-int failure = 0;
+dos::DosCode failure;
 
 void SendNow() {
   if (used == 0) return;
-  const int err = tty::WriteAll(outFd, buffer.data(), used);
-  if (failure == 0) failure = err;
+  const dos::DosCode code = tty::WriteAll(outFd, buffer.data(), used);
+  if (failure.ok()) failure = code;
   used = 0;
 }
 
@@ -27,7 +27,7 @@ void SendNow() {
 void OutStart(int fd) {
   outFd = fd;
   used = 0;
-  failure = 0;
+  failure = dos::kOk;
 }
 
 void OutAppendByte(char byte) {
@@ -49,11 +49,11 @@ void OutAppendNumber(int value) {
   while (n > 0) OutAppendByte(digits[--n]);
 }
 
-int OutSend() {
+dos::DosCode OutSend() {
   SendNow();
-  const int err = failure;
-  failure = 0;
-  return err;
+  const dos::DosCode code = failure;
+  failure = dos::kOk;
+  return code;
 }
 
 std::string_view OutPending() { return {buffer.data(), used}; }

@@ -6,15 +6,18 @@
 #include <cstddef>
 #include <string_view>
 
+#include "rtl/doserror.h"
+
 namespace rtl::console {
 
 void OutStart(int fd);
 void OutAppend(std::string_view bytes);
 void OutAppendByte(char byte);
 void OutAppendNumber(int value);  // decimal, for control sequences
-// Sends what is buffered; 0, or the errno of a failed write. A write that
-// fails when the buffer fills up is kept and reported by the next OutSend.
-int OutSend();
+// Sends what is buffered; kOk, or the DOS code of a failed write. A write
+// that fails when the buffer fills up is kept and reported by the next
+// OutSend.
+dos::DosCode OutSend();
 // What is buffered and not sent yet; and forgetting it.
 std::string_view OutPending();
 void OutDiscard();

@@ -52,7 +52,7 @@ void OnScrolling() {
 
 void OnCleared() { rows.fill(RowLog{}); }
 
-int Flush(bool beforeWait) {
+dos::DosCode Flush(bool beforeWait) {
   if (beforeWait) {
     const int y = CursorY();
     const int upTo = CursorX() - 1;

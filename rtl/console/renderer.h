@@ -1,8 +1,9 @@
 // A renderer shows the screen model on the standard output: the terminal
-// renderer with control sequences, the plain one as lines of text.
+// renderer on a live screen, the plain one as lines of text.
 #pragma once
 
 #include "rtl/console/screen.h"
+#include "rtl/doserror.h"
 
 namespace rtl::console {
 
@@ -12,8 +13,8 @@ struct Renderer {
   ScreenHooks hooks;
   // Makes the output show the model and sends it. Before a wait for a key
   // the plain renderer also shows the row so far (the prompt).
-  // Answers 0, or the errno of a failed write.
-  int (*flush)(bool beforeWait) = nullptr;
+  // Answers kOk, or the DOS code of a failed write.
+  dos::DosCode (*flush)(bool beforeWait) = nullptr;
   // The last output at exit; must be safe in a signal handler.
   void (*finish)() = nullptr;
   // The terminal was resized, or is ours again after a stop: what it shows

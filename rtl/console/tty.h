@@ -1,9 +1,11 @@
 // The console's calls of the operating system, all in one place: what the
-// standard streams are, the terminal's size and mode, waiting for and reading
-// keys, and writing the rendered bytes.
+// standard streams are, the terminal's size, kind and mode, its changes,
+// waiting for and reading keys, and writing the rendered bytes.
 #pragma once
 
 #include <cstddef>
+
+#include "rtl/doserror.h"
 
 namespace rtl::console::tty {
 
@@ -13,10 +15,18 @@ inline constexpr int kOutputFd = 1;
 bool IsTerminal(int fd);
 // What the program is drawn on, in the words of the listing's credit notice.
 const char* ConsoleKindName();
-// The TERM value; nullptr when unset.
-const char* TermName();
 // The terminal's columns and rows; false when fd has no size.
 bool WindowSize(int fd, int& columns, int& rows);
+
+// Whether the terminal at fd is a live screen the terminal renderer can
+// draw on cell by cell (one whose terminfo entry has ECMA-48 cursor
+// addressing; the Windows console), and whether its erases fill with the
+// current background colour. Anything else gets the plain rows.
+struct ScreenTraits {
+  bool live = false;
+  bool backColourErase = false;
+};
+ScreenTraits LiveScreen(int fd);
 
 // Raw keys: no line editing and no echo; Ctrl-C still signals, while the
 // quit and suspend characters and XON/XOFF flow control are switched off so
@@ -25,37 +35,36 @@ bool WindowSize(int fd, int& columns, int& rows);
 bool EnterRawMode(int fd);
 void RestoreMode();
 
+// How the terminal driver sends a line feed written to fd: true when it
+// turns it into CR LF itself.
+bool NewlineReturns(int fd);
+
+// From here on the changes of the terminal that leave its picture unknown
+// are noted: a resize, and where the system has job control the continue
+// after a stop (which first gives the terminal back as it was found; with
+// sequences, the picture at outFd gets the restore sequence too). modeFd is
+// the terminal whose mode was set.
+void WatchTerminalChanges(int modeFd, int outFd, bool sequences);
+// True once per change: the caller paints again.
+bool TakeTerminalChange();
+
 enum class Wait { Ready, TimedOut, Break, TerminalChanged };
 // Waits until fd can be read, or timeoutMs passes (-1: no limit). A pending
 // Ctrl-C ends the wait at once, however close it comes to the wait's start;
-// so does a resize or a continue after a stop (TerminalChanged), so the
-// screen is shown again while keys are awaited.
+// so does a change of the terminal (TerminalChanged), so the screen is
+// shown again while keys are awaited.
 Wait WaitForInput(int fd, int timeoutMs);
 // Reads what is there (at most count bytes): the number of bytes, 0 at the
 // end of the input, -1 when nothing came (a Ctrl-C, or an input left
-// non-blocking had nothing yet). A read error (a directory, EIO) ends the
-// input as well and leaves its DOS code in InOutRes, so the I/O check after
-// the line input reports it instead of taking it for Enter.
+// non-blocking had nothing yet). A read error (a directory, a device fault)
+// ends the input as well and leaves its DOS code in InOutRes, so the I/O
+// check after the line input reports it instead of taking it for Enter.
 long ReadSome(int fd, unsigned char* buf, std::size_t count);
 // Throws away keys typed but not read yet.
 void DiscardTypedKeys(int fd);
 
-// Writes all bytes (rtl::WriteOutput: never a blocked write); 0 or the
-// errno of the failure.
-int WriteAll(int fd, const char* data, std::size_t count);
-
-// How the terminal driver sends a line feed written to fd: true when it
-// turns it into CR LF itself (OPOST and ONLCR).
-bool NewlineReturns(int fd);
-
-// Job control, safe in a signal handler. For a stop: the mode found at the
-// start, kept for later. After it: raw keys again, as EnterRawMode set them.
-void ModeForStop();
-void ModeAfterStop();
-// True when our process group owns the terminal (not started or put in the
-// background), so its mode may be set without being stopped for it.
-bool InForeground(int fd);
-// One attempt to write; what the terminal takes of it is enough.
-void WriteBestEffort(int fd, const char* data, std::size_t count);
+// Writes all bytes (rtl::WriteOutput: never a blocked write); kOk or the DOS
+// code of the failure.
+dos::DosCode WriteAll(int fd, const char* data, std::size_t count);
 
 }  // namespace rtl::console::tty

@@ -10,7 +10,7 @@
 #include "rtl/ctrlbreak.h"
 #include "rtl/dirwatch_system.h"
 #include "rtl/dosfile.h"
-#include "rtl/dosname.h"
+#include "rtl/dospath.h"
 
 namespace rtl {
 namespace {

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <string_view>
 
+#include "rtl/dospath.h"
+#include "rtl/dospattern.h"
 #include "rtl/posix/dir_listing.h"
-#include "rtl/dosname.h"
+#include "rtl/posix/dosname.h"
 #include "rtl/posix/sys.h"
 
 namespace rtl::dos {

@@ -1,10 +1,11 @@
-#include "rtl/doserror.h"
+#include "rtl/posix/doserror.h"
+
+#include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
+#include <string_view>
 
-#include "rtl/dosfile.h"
-#include "rtl/dosname.h"
+#include "rtl/dospath.h"
 #include "rtl/posix/sys.h"
 
 namespace rtl::dos {
@@ -25,7 +26,7 @@ bool DirectoryOnTheWayMissing(const char* path) {
 }  // namespace
 
 DosCode DosErrorFromErrno(int err, Doing doing, const char* path) {
-  const bool writing = doing == Doing::Write || doing == Doing::Close;
+  const bool writing = doing == Doing::Write || doing == Doing::Close || doing == Doing::Output;
   switch (err) {
     case 0: return kOk;
     case ENOENT: return DirectoryOnTheWayMissing(path) ? kPathNotFound : kFileNotFound;
@@ -56,6 +57,11 @@ DosCode DosErrorFromErrno(int err, Doing doing, const char* path) {
       if (writing) return kDeviceWriteFault;
       return kAccessDenied;
   }
+}
+
+bool RefusedAsKeptByNone(int err) {
+  // ENOTSUP and EOPNOTSUPP are one value on Linux.
+  return err == ENOSYS || err == ENOTSUP || err == EPERM || err == EINVAL;
 }
 
 }  // namespace rtl::dos

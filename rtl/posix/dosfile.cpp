@@ -7,8 +7,11 @@
 #include <cstring>
 
 #include "rtl/ctrlbreak.h"
+#include "rtl/dospath.h"
+#include "rtl/dospattern.h"
 #include "rtl/posix/dir_listing.h"
-#include "rtl/dosname.h"
+#include "rtl/posix/doserror.h"
+#include "rtl/posix/dosname.h"
 #include "rtl/posix/eintr_retry.h"
 #include "rtl/posix/owned_fd.h"
 #include "rtl/posix/sys.h"
@@ -75,11 +78,6 @@ DosCode GiveOwnerWrite(int fd, const char* path) {
 }
 
 }  // namespace
-
-bool RefusedAsKeptByNone(int err) {
-  // ENOTSUP and EOPNOTSUPP are one value on Linux.
-  return err == ENOSYS || err == ENOTSUP || err == EPERM || err == EINVAL;
-}
 
 String ResolveName(const String& name) {
   CheckBreakInFileOp();

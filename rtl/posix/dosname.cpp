@@ -1,13 +1,14 @@
-#include "rtl/dosname.h"
+#include "rtl/posix/dosname.h"
 
 #include <dirent.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "rtl/dospath.h"
+#include "rtl/dospattern.h"
 #include "rtl/posix/dir_listing.h"
-#include "rtl/dosfile.h"
+#include "rtl/posix/doserror.h"
 #include "rtl/posix/sys.h"
 
 namespace rtl::dos {

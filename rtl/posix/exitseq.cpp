@@ -6,27 +6,16 @@
 
 #include "rtl/ctrlbreak.h"
 #include "rtl/exitseq_system.h"
+#include "rtl/posix/terminating_signals.h"
 #include "rtl/stdout_text.h"
 
 namespace rtl {
 namespace {
 
-// Signals whose default ends the process and that the run lets end it, by
-// the termination path. SIGINT is Ctrl-Break; SIGPIPE and SIGXFSZ are
-// ignored, so a closed reader or a file size limit is a failed write.
-constexpr int kTerminating[] = {
-    SIGHUP,  SIGQUIT, SIGILL,    SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV,
-    SIGUSR2, SIGALRM, SIGTERM,   SIGXCPU,   SIGVTALRM, SIGPROF, SIGSYS,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGPOLL
-    SIGPOLL,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-};
+// What the outermost TerminationHeld of this thread found, given back when
+// it ends; the holds inside it find the signals held already.
+thread_local int holdDepth = 0;
+thread_local sigset_t maskBeforeHold;
 
 void OnBreak(int) {
   BreakPending = 1;
@@ -57,24 +46,27 @@ void Catch(int sig, void (*handler)(int)) {
 
 }  // namespace
 
-void AddTerminatingSignals(sigset_t& set) {
-  for (const int sig : kTerminating) sigaddset(&set, sig);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
-}
-
 TerminationHeld::TerminationHeld() {
+  if (holdDepth++ > 0) return;
   sigset_t held;
   sigemptyset(&held);
   AddTerminatingSignals(held);
-  pthread_sigmask(SIG_BLOCK, &held, &previous);
+  pthread_sigmask(SIG_BLOCK, &held, &maskBeforeHold);
 }
 
-TerminationHeld::~TerminationHeld() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+TerminationHeld::~TerminationHeld() {
+  if (--holdDepth > 0) return;
+  pthread_sigmask(SIG_SETMASK, &maskBeforeHold, nullptr);
+}
 
 void InstallSignalHandlers() {
   Catch(SIGINT, OnBreak);
-  for (const int sig : kTerminating) Catch(sig, OnTermination);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Catch(sig, OnTermination);
+  sigset_t terminating;
+  sigemptyset(&terminating);
+  AddTerminatingSignals(terminating);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sigismember(&terminating, sig) == 1) Catch(sig, OnTermination);
+  }
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a failed write (EFBIG), 101
 }

@@ -13,6 +13,8 @@
 #include "rtl/ctrlbreak.h"
 #include "rtl/dospath.h"
 #include "rtl/exitseq.h"
+#include "rtl/posix/doserror.h"
+#include "rtl/posix/dosname.h"
 #include "rtl/posix/owned_fd.h"
 #include "rtl/posix/replacefile_steps.h"
 #include "rtl/replacefile_system.h"

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rtl/posix/doserror.h"
 #include "rtl/posix/replacefile_steps.h"
 #include "rtl/posix/sys.h"
 

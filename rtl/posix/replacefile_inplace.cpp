@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "rtl/posix/doserror.h"
 #include "rtl/posix/eintr_retry.h"
 #include "rtl/exitseq.h"
 #include "rtl/posix/replacefile_steps.h"

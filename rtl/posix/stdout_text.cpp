@@ -15,7 +15,8 @@
 #include <ctime>
 
 #include "rtl/ctrlbreak.h"
-#include "rtl/exitseq.h"
+#include "rtl/posix/doserror.h"
+#include "rtl/posix/terminating_signals.h"
 
 namespace rtl {
 namespace {
@@ -136,9 +137,9 @@ bool WaitForRoom(int fd) {
   }
 }
 
-int WriteRoute(int fd, Route route, const char* data, std::size_t count) {
+dos::DosCode WriteRoute(int fd, Route route, const char* data, std::size_t count) {
   while (count > 0) {
-    if (route == Route::Polled && !WaitForRoom(fd)) return 0;
+    if (route == Route::Polled && !WaitForRoom(fd)) return dos::kOk;
     const std::size_t piece = route == Route::Polled ? std::min(count, kPolledPiece) : count;
     const ssize_t n = ::write(fd, data, piece);
     if (n > 0) {
@@ -148,21 +149,21 @@ int WriteRoute(int fd, Route route, const char* data, std::size_t count) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitForRoom(fd)) return 0;
+      if (!WaitForRoom(fd)) return dos::kOk;
       continue;
     }
-    return n < 0 ? errno : EIO;
+    return dos::DosErrorFromErrno(n < 0 ? errno : EIO, dos::Doing::Output);
   }
-  return 0;
+  return dos::kOk;
 }
 
 }  // namespace
 
-int WriteOutput(int fd, const char* data, std::size_t count) {
-  if (count == 0) return 0;
+dos::DosCode WriteOutput(int fd, const char* data, std::size_t count) {
+  if (count == 0) return dos::kOk;
   int own = -1;
   const Route route = Choose(fd, own);
-  const int result = WriteRoute(route == Route::Own ? own : fd, route, data, count);
+  const dos::DosCode result = WriteRoute(route == Route::Own ? own : fd, route, data, count);
   if (own >= 0) ::close(own);
   return result;
 }

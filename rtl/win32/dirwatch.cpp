@@ -16,7 +16,7 @@
 #include "rtl/ctrlbreak.h"
 #include "rtl/dirwatch_system.h"
 #include "rtl/dosfile.h"
-#include "rtl/dosname.h"
+#include "rtl/dospath.h"
 #include "rtl/win32/breakevent.h"
 #include "rtl/win32/widename.h"
 #include "rtl/win32/sys.h"

@@ -1,11 +1,14 @@
 #include "rtl/win32/doserror.h"
 
-#include <cerrno>
-
 namespace rtl::win32 {
 
 dos::DosCode DosErrorFromWin32(DWORD err, dos::Doing doing) {
-  const bool writing = doing == dos::Doing::Write || doing == dos::Doing::Close;
+  const bool writing = doing == dos::Doing::Write || doing == dos::Doing::Close ||
+                       doing == dos::Doing::Output;
+  // A standard handle not open for writing (NUL opened for reading, where
+  // the run was started without one) refuses the write as access: it is a
+  // closed handle, as a closed standard output is on the POSIX side.
+  if (doing == dos::Doing::Output && err == ERROR_ACCESS_DENIED) return dos::kInvalidHandle;
   switch (err) {
     case ERROR_SUCCESS: return dos::kOk;
     case ERROR_FILE_NOT_FOUND: return dos::kFileNotFound;
@@ -58,24 +61,3 @@ dos::DosCode DosErrorFromWin32(DWORD err, dos::Doing doing) {
 dos::DosCode LastDosError(dos::Doing doing) { return DosErrorFromWin32(::GetLastError(), doing); }
 
 }  // namespace rtl::win32
-
-namespace rtl::dos {
-
-// The console reports its failures as errno values, on Windows as on Linux.
-DosCode DosErrorFromErrno(int err, Doing doing, const char*) {
-  switch (err) {
-    case 0: return kOk;
-    case ENOENT: return kFileNotFound;
-    case EBADF: return kInvalidHandle;
-    case ENOSPC: return kDiskWriteError;
-    case EACCES:
-    case EPERM: return kAccessDenied;
-    case EIO:
-    default:
-      if (doing == Doing::Read) return kDeviceReadFault;
-      if (doing == Doing::Write || doing == Doing::Close) return kDeviceWriteFault;
-      return kAccessDenied;
-  }
-}
-
-}  // namespace rtl::dos

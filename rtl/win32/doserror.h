@@ -1,11 +1,11 @@
-// Windows error codes to the DOS codes of the run-time. Most are the DOS
-// codes themselves (Windows kept them); the rest map by what the operation
-// was doing, as the errno mapping does.
+// Windows error codes turned into DOS error codes: the one mapping of the
+// Windows side. Most are the DOS codes themselves (Windows kept them); the
+// rest map by what the failed call was doing.
 #pragma once
 
 #include <windows.h>
 
-#include "rtl/dosfile.h"
+#include "rtl/doserror.h"
 
 namespace rtl::win32 {
 

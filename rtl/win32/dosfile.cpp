@@ -5,7 +5,8 @@
 #include <string_view>
 
 #include "rtl/ctrlbreak.h"
-#include "rtl/dosname.h"
+#include "rtl/dospath.h"
+#include "rtl/dospattern.h"
 #include "rtl/win32/handles.h"
 #include "rtl/win32/widename.h"
 #include "rtl/win32/doserror.h"

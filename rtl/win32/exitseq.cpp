@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-
 #include "rtl/ctrlbreak.h"
 #include "rtl/exitseq_system.h"
 #include "rtl/stdout_text.h"
@@ -64,7 +63,7 @@ void RaiseBreak() {
 
 }  // namespace win32
 
-TerminationHeld::TerminationHeld() : previous{} {
+TerminationHeld::TerminationHeld() {
   (void)terminationReady;
   ::EnterCriticalSection(&termination);
 }

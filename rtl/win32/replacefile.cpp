@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "rtl/dosname.h"
+#include "rtl/dospath.h"
 #include "rtl/exitseq.h"
 #include "rtl/replacefile_system.h"
 #include "rtl/win32/replacefile_sweep.h"

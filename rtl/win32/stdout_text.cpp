@@ -7,9 +7,8 @@
 
 #include <windows.h>
 
-#include <cerrno>
-
 #include "rtl/ctrlbreak.h"
+#include "rtl/win32/doserror.h"
 #include "rtl/win32/handles.h"
 #include "rtl/win32/sys.h"
 
@@ -21,20 +20,6 @@ using win32::StdHandle;
 volatile LONG neverWait = 0;
 // When the first write after a Ctrl-C began (GetTickCount64); 0 before.
 ULONGLONG graceStart = 0;
-
-int ErrnoFromWin32(DWORD err) {
-  switch (err) {
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
-    // A standard handle not open for writing is refused as access: it is
-    // the closed descriptor of Linux (6).
-    case ERROR_INVALID_HANDLE:
-    case ERROR_ACCESS_DENIED: return EBADF;
-    case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA: return EPIPE;
-    default: return EIO;
-  }
-}
 
 // Milliseconds of the grace that are left; 0 when it is spent.
 DWORD GraceLeft() {
@@ -66,17 +51,17 @@ bool WriteOnce(HANDLE out, const char* data, DWORD size, DWORD limit, DWORD& wri
 
 }  // namespace
 
-int WriteOutput(int fd, const char* data, std::size_t count) {
+dos::DosCode WriteOutput(int fd, const char* data, std::size_t count) {
   const HANDLE out = StdHandle(fd);
   const bool pipe = sys::GetFileType(out) == FILE_TYPE_PIPE;
   while (count > 0) {
     // A console or a disk file takes the bytes at once; only a pipe can
     // keep a write waiting for its reader.
     DWORD limit = INFINITE;
-    if (pipe && neverWait != 0) return 0;
+    if (pipe && neverWait != 0) return dos::kOk;
     if (pipe && BreakPressed) {
       limit = GraceLeft();
-      if (limit == 0) return 0;  // the grace is spent: the rest is dropped
+      if (limit == 0) return dos::kOk;  // the grace is spent: the rest is dropped
     }
     DWORD n = 0;
     const DWORD size = static_cast<DWORD>(count > 0x10000 ? 0x10000 : count);
@@ -84,13 +69,13 @@ int WriteOutput(int fd, const char* data, std::size_t count) {
       const DWORD err = ::GetLastError();
       // A Ctrl-C or the spent grace cancelled it: the next round decides.
       if (err == ERROR_OPERATION_ABORTED) continue;
-      return ErrnoFromWin32(err);
+      return win32::DosErrorFromWin32(err, dos::Doing::Output);
     }
-    if (n == 0) return EIO;
+    if (n == 0) return dos::kDeviceWriteFault;
     data += n;
     count -= n;
   }
-  return 0;
+  return dos::kOk;
 }
 
 void OutputNeverWaits() { neverWait = 1; }

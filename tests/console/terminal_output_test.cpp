@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "rtl/before_wait.h"
 #include "tests/console/console_fixture.h"
 
 namespace {
@@ -51,6 +52,9 @@ TEST(TerminalOutput, SendsOnlyWhatChanged) {
        [] { GotoXY(1, 24); WriteText("y"); GotoXY(1, 25); WriteText("z\r\n");
             GotoXY(1, 24); WriteText("y"); Flush(); },
        "\x1b[24Hy\r\nz\r\n\x1b[24Hy"},
+      // The lock wait's sleep: the screen is complete while the run waits.
+      {"what was written, before the run waits on another program",
+       [] { WriteText("waiting"); rtl::BeforeWait(); }, "waiting"},
   };
   for (const Case& c : cases) EXPECT_EQ(BytesSent(c.steps), c.bytes) << c.name;
 }

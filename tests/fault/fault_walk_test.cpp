@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "rtl/dosfile.h"
+#include "rtl/posix/doserror.h"
 #include "rtl/posix/sys.h"
 #include "tests/fault/fault_setting.h"
 #include "tests/fault/fault_walk.h"

@@ -11,7 +11,8 @@
 #include <string>
 
 #include "rtl/dosfile.h"
-#include "rtl/dosname.h"
+#include "rtl/posix/doserror.h"
+#include "rtl/posix/dosname.h"
 #include "rtl/posix/sys.h"
 #include "tests/rtl/dosfile_fixture.h"
 
@@ -43,6 +44,9 @@ TEST(DosErrorFromErrno, EachErrnoMapsToItsDosCodeByWhatTheCallWasDoing) {
       {EIO, dos::Doing::Close, 160},       {EIO, dos::Doing::Read, 161},
       {EIO, dos::Doing::Open, 161},        {EINVAL, dos::Doing::Read, 161},
       {EINVAL, dos::Doing::Write, 160},    {EINVAL, dos::Doing::Open, 5},
+      // The console's and the standard output's bytes fail as writes do.
+      {EPIPE, dos::Doing::Output, 160},    {EIO, dos::Doing::Output, 160},
+      {EBADF, dos::Doing::Output, 6},      {ENOSPC, dos::Doing::Output, 101},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(dos::DosErrorFromErrno(row.err, row.doing).value, row.code) << "errno " << row.err;

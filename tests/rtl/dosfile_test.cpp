@@ -10,7 +10,7 @@
 #include <string>
 #include <type_traits>
 
-#include "rtl/dosname.h"
+#include "rtl/dospattern.h"
 #include "tests/rtl/dosfile_fixture.h"
 
 namespace {

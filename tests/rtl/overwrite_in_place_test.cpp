@@ -8,6 +8,7 @@
 #include <string>
 
 #include "rtl/posix/replacefile_steps.h"
+#include "rtl/posix/sys.h"
 #include "tests/rtl/rtl_fixture.h"
 
 namespace {

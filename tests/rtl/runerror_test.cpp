@@ -177,6 +177,26 @@ TEST(RunProgram, ATerminationDuringTheExitSequenceWaitsForItsCleanups) {
   }
 }
 
+// A hold inside another (a step of a replacement inside the exit sequence)
+// keeps the terminations waiting until the outer hold ends.
+TEST(TerminationHeld, AHoldInsideAnotherKeepsThemWaitingUntilTheOuterOneEnds) {
+  const auto held = [] {
+    sigset_t now;
+    pthread_sigmask(SIG_SETMASK, nullptr, &now);
+    return sigismember(&now, SIGTERM) == 1 && sigismember(&now, SIGHUP) == 1;
+  };
+  ASSERT_FALSE(held());
+  {
+    const rtl::TerminationHeld outer;
+    {
+      const rtl::TerminationHeld inner;
+      EXPECT_TRUE(held());
+    }
+    EXPECT_TRUE(held()) << "the inner hold's end let the terminations through";
+  }
+  EXPECT_FALSE(held());
+}
+
 // Fills standard output (a pipe nobody reads yet) and has Ctrl-C pressed
 // while the error line waits for room in it.
 void FillStdoutThenPressCtrlC() {

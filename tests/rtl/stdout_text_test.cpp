@@ -26,7 +26,7 @@ TEST(WriteOutput, ASlowReaderGetsEveryByteAndTheSharedPipeStaysBlocking) {
       received.append(buf, static_cast<std::size_t>(n));
     }
   });
-  EXPECT_EQ(rtl::WriteOutput(fds[1], sent.data(), sent.size()), 0);
+  EXPECT_EQ(rtl::WriteOutput(fds[1], sent.data(), sent.size()), rtl::dos::kOk);
   EXPECT_EQ(fcntl(fds[1], F_GETFL) & O_NONBLOCK, 0) << "the shared description was changed";
   close(fds[1]);
   reader.join();
@@ -44,7 +44,8 @@ TEST(WriteOutput, AClosedReaderIsAFailedWrite) {
   struct sigaction before {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &before);
-  EXPECT_EQ(rtl::WriteOutput(fds[1], "x", 1), EPIPE);
+  // EPIPE: the device write fault the console reports.
+  EXPECT_EQ(rtl::WriteOutput(fds[1], "x", 1), rtl::dos::kDeviceWriteFault);
   sigaction(SIGPIPE, &before, nullptr);
   close(fds[1]);
 }

@@ -80,14 +80,14 @@ TEST_F(BreakTest, ABlockedWriteToAFullPipeEndsWithinTheGrace) {
   const std::string lots(1 << 20, 'x');
   std::thread press = PressCtrlCSoon();
   const auto start = std::chrono::steady_clock::now();
-  const int err = rtl::WriteOutput(1, lots.data(), lots.size());
+  const rtl::dos::DosCode code = rtl::WriteOutput(1, lots.data(), lots.size());
   const auto waited = std::chrono::steady_clock::now() - start;
   press.join();
   ::SetStdHandle(STD_OUTPUT_HANDLE, savedOut);
   ::CloseHandle(writeEnd);
   ::CloseHandle(readEnd);
   rtl::BreakPressed = 0;
-  EXPECT_EQ(err, 0) << "the rest is dropped for the ending run, not failed";
+  EXPECT_EQ(code, rtl::dos::kOk) << "the rest is dropped for the ending run, not failed";
   EXPECT_GE(waited, std::chrono::milliseconds(rtl::kBreakGraceMs));
   EXPECT_LT(waited, std::chrono::milliseconds(rtl::kBreakGraceMs + 2000));
 }

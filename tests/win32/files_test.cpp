@@ -8,7 +8,7 @@
 #include <string>
 
 #include "rtl/dosfile.h"
-#include "rtl/dosname.h"
+#include "rtl/dospath.h"
 #include "rtl/progpath.h"
 #include "rtl/win32/doserror.h"
 #include "tests/support/scratch_dir.h"
@@ -246,7 +246,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"io_error_on_rename", ERROR_IO_DEVICE, dos::Doing::Other, 160},
         ErrorCase{"unknown_on_read", ERROR_NET_WRITE_FAULT, dos::Doing::Read, 161},
         ErrorCase{"unknown_on_close", ERROR_NET_WRITE_FAULT, dos::Doing::Close, 160},
-        ErrorCase{"unknown_on_open", ERROR_NET_WRITE_FAULT, dos::Doing::Open, 5}),
+        ErrorCase{"unknown_on_open", ERROR_NET_WRITE_FAULT, dos::Doing::Open, 5},
+        // A standard stream not open for writing is a closed handle, as on
+        // the POSIX side; a reader that went away is a write fault.
+        ErrorCase{"output_refused_as_access", ERROR_ACCESS_DENIED, dos::Doing::Output, 6},
+        ErrorCase{"output_to_a_closed_pipe", ERROR_BROKEN_PIPE, dos::Doing::Output, 160},
+        ErrorCase{"output_to_a_closing_pipe", ERROR_NO_DATA, dos::Doing::Output, 160},
+        ErrorCase{"output_to_a_full_disk", ERROR_DISK_FULL, dos::Doing::Output, 101}),
     [](const testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

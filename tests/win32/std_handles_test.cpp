@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cerrno>
-
 #include "rtl/console/tty.h"
 #include "rtl/std_descriptors.h"
 #include "rtl/stdout_text.h"
@@ -41,8 +39,8 @@ TEST_F(MissingStdHandlesTest, InputEndsAtOnceAndOutputFailsAsAClosedDescriptor) 
   }
   unsigned char key = 0;
   EXPECT_EQ(rtl::console::tty::ReadSome(rtl::console::tty::kInputFd, &key, 1), 0);
-  EXPECT_EQ(rtl::WriteOutput(1, "x", 1), EBADF);
-  EXPECT_EQ(rtl::WriteOutput(2, "x", 1), 0);
+  EXPECT_EQ(rtl::WriteOutput(1, "x", 1), rtl::dos::kInvalidHandle);
+  EXPECT_EQ(rtl::WriteOutput(2, "x", 1), rtl::dos::kOk);
 }
 
 TEST_F(MissingStdHandlesTest, HandlesThatArePresentAreKept) {
@@ -52,7 +50,7 @@ TEST_F(MissingStdHandlesTest, HandlesThatArePresentAreKept) {
   ::SetStdHandle(STD_OUTPUT_HANDLE, own);
   rtl::OpenClosedStandardDescriptors();
   EXPECT_EQ(::GetStdHandle(STD_OUTPUT_HANDLE), own);
-  EXPECT_EQ(rtl::WriteOutput(1, "x", 1), 0);
+  EXPECT_EQ(rtl::WriteOutput(1, "x", 1), rtl::dos::kOk);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "rtl/console/attribute.h"
 #include "rtl/console/charset.h"
 #include "rtl/console/outbuf.h"
+#include "rtl/posix/console/restore_sequence.h"
 
 namespace rtl::console {
 namespace {
@@ -123,6 +124,15 @@ void MoveToCell(int x, int y) {
 }
 
 void MoveTo(int x, int y) { MoveToCell(std::min(x, ColumnsInView()), TerminalRow(y)); }
+
+// The SGR parameters of a DOS colour: 30-37 and 90-97 for a foreground,
+// 40-47 for a background.
+int AnsiForeground(int dosColour) {
+  const int base = kDosToAnsi[static_cast<std::size_t>(dosColour & 7)];
+  return (dosColour & 8) != 0 ? 90 + base : 30 + base;
+}
+
+int AnsiBackground(int dosColour) { return 40 + kDosToAnsi[static_cast<std::size_t>(dosColour & 7)]; }
 
 // Sends the SGR sequence that gives the terminal attr, only what changed.
 void SendAttr(std::uint8_t attr) {
@@ -394,7 +404,7 @@ void OnCleared() {
 
 void OnBell() { bellPending = true; }
 
-int Flush(bool beforeWait) {
+dos::DosCode Flush(bool beforeWait) {
   if (repaintPending) Repaint(CursorY());
   KeepInView(CursorY());
   PaintDirtyRows(beforeWait);
@@ -427,13 +437,6 @@ void OnTerminalChanged(const TerminalOutput& now) {
 }  // namespace
 
 std::string_view TerminalRestoreSequence() { return scrollRegionSet != 0 ? kRestoreAndRegion : kRestore; }
-
-int AnsiForeground(int dosColour) {
-  const int base = kDosToAnsi[static_cast<std::size_t>(dosColour & 7)];
-  return (dosColour & 8) != 0 ? 90 + base : 30 + base;
-}
-
-int AnsiBackground(int dosColour) { return 40 + kDosToAnsi[static_cast<std::size_t>(dosColour & 7)]; }
 
 Renderer StartTerminalRenderer(const TerminalOutput& output) {
   shown.fill(Shown{});

@@ -1,10 +1,12 @@
-#include "rtl/console/terminal_signals.h"
+#include "rtl/posix/console/terminal_signals.h"
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <string_view>
 
-#include "rtl/console/terminal_renderer.h"
-#include "rtl/console/tty.h"
+#include "rtl/posix/console/restore_sequence.h"
+#include "rtl/posix/console/terminal_mode.h"
 
 namespace rtl::console {
 namespace {
@@ -30,7 +32,7 @@ void OnContinue(int) {
   const int saved = errno;
   // Put in the background the terminal is the shell's; raw keys come back
   // with the continue that brings us to the front.
-  if (modeFd >= 0 && tty::InForeground(modeFd)) tty::ModeAfterStop();
+  if (modeFd >= 0 && terminal_mode::InForeground(modeFd)) terminal_mode::AfterStop();
   continues = continues + 1;
   changed = 1;
   errno = saved;
@@ -39,10 +41,11 @@ void OnContinue(int) {
 void OnStop(int sig) {
   const int saved = errno;
   if (restoreSequences) {
+    // One attempt: what the terminal takes of it is enough.
     const std::string_view restore = TerminalRestoreSequence();
-    tty::WriteBestEffort(pictureFd, restore.data(), restore.size());
+    [[maybe_unused]] const ssize_t n = ::write(pictureFd, restore.data(), restore.size());
   }
-  tty::ModeForStop();
+  terminal_mode::ForStop();
   const std::sig_atomic_t continuesBefore = continues;
   // Stop for real: the default action, with the signal let through.
   std::signal(sig, SIG_DFL);
@@ -57,7 +60,7 @@ void OnStop(int sig) {
   // kernel dropped the stop (no shell to continue us: an orphaned process
   // group), and the run goes on as before. Either way the restore reset
   // the colours the renderer counts on.
-  if (continues == continuesBefore) tty::ModeAfterStop();
+  if (continues == continuesBefore) terminal_mode::AfterStop();
   changed = 1;
   errno = saved;
 }

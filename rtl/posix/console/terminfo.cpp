@@ -1,4 +1,4 @@
-#include "rtl/console/terminfo.h"
+#include "rtl/posix/console/terminfo.h"
 
 #include <cstring>
 

@@ -10,30 +10,16 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "rtl/console/terminal_signals.h"
 #include "rtl/ctrlbreak.h"
-#include "rtl/dosfile.h"
-#include "rtl/posix/eintr_retry.h"
+#include "rtl/posix/console/terminal_mode.h"
+#include "rtl/posix/console/terminal_signals.h"
+#include "rtl/posix/console/terminfo.h"
+#include "rtl/posix/doserror.h"
 #include "rtl/runerror.h"
 #include "rtl/stdout_text.h"
 
 namespace rtl::console::tty {
 namespace {
-
-// Written once before raw mode starts, read by the restore (also from a
-// signal handler): plain storage and a flag set after it is filled.
-struct termios savedMode {};
-int savedFd = -1;
-volatile std::sig_atomic_t modeSaved = 0;
-// The raw mode set, for the return from a stop.
-struct termios rawMode {};
-volatile std::sig_atomic_t rawSet = 0;
-
-void KeepRawMode(const struct termios& mode) {
-  rawSet = 0;
-  rawMode = mode;
-  rawSet = 1;
-}
 
 // A key that cannot be read is no Enter: the error waits in InOutRes for the
 // I/O check after the line input, and the input ends here.
@@ -48,8 +34,6 @@ bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
 const char* ConsoleKindName() { return "Linux terminals"; }
 
-const char* TermName() { return std::getenv("TERM"); }
-
 bool WindowSize(int fd, int& columns, int& rows) {
   struct winsize size {};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
@@ -58,32 +42,23 @@ bool WindowSize(int fd, int& columns, int& rows) {
   return true;
 }
 
-bool EnterRawMode(int fd) {
-  struct termios mode {};
-  if (::tcgetattr(fd, &mode) != 0) return false;
-  if (!modeSaved) {
-    savedMode = mode;
-    savedFd = fd;
-    modeSaved = 1;
-  }
-  mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-  mode.c_lflag |= ISIG;
-  mode.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
-  mode.c_cc[VQUIT] = _POSIX_VDISABLE;
-  mode.c_cc[VSUSP] = _POSIX_VDISABLE;
-  mode.c_cc[VMIN] = 1;
-  mode.c_cc[VTIME] = 0;
-  KeepRawMode(mode);
-  return ::tcsetattr(fd, TCSANOW, &mode) == 0;
+// The terminal is what TERM names, as its terminfo entry describes it.
+ScreenTraits LiveScreen(int fd) {
+  const TerminalTraits traits = LookUpTerminal(std::getenv("TERM"), fd);
+  return ScreenTraits{traits.speaksEcma48, traits.backColourErase};
 }
 
-void RestoreMode() {
-  if (!modeSaved) return;
-  // Also called from signal handlers: tcsetattr is async-signal-safe, and
-  // TCSANOW does not wait for the output to drain.
-  RetryOnEintr([] { return ::tcsetattr(savedFd, TCSANOW, &savedMode); });
-  modeSaved = 0;
+bool EnterRawMode(int fd) { return terminal_mode::EnterRaw(fd); }
+
+void RestoreMode() { terminal_mode::Restore(); }
+
+bool NewlineReturns(int fd) { return terminal_mode::NewlineReturns(fd); }
+
+void WatchTerminalChanges(int modeFd, int outFd, bool sequences) {
+  InstallTerminalSignals(modeFd, outFd, sequences);
 }
+
+bool TakeTerminalChange() { return console::TakeTerminalChange(); }
 
 Wait WaitForInput(int fd, int timeoutMs) {
   // SIGINT stays blocked except inside ppoll, so a Ctrl-C between the check
@@ -126,30 +101,10 @@ void DiscardTypedKeys(int fd) {
   if (IsTerminal(fd)) ::tcflush(fd, TCIFLUSH);
 }
 
-int WriteAll(int fd, const char* data, std::size_t count) {
+dos::DosCode WriteAll(int fd, const char* data, std::size_t count) {
   // Never a blocked write: Ctrl-C and the signals must end a run whose
   // reader stopped reading.
   return WriteOutput(fd, data, count);
-}
-
-bool NewlineReturns(int fd) {
-  struct termios mode {};
-  if (::tcgetattr(fd, &mode) != 0) return false;
-  return (mode.c_oflag & OPOST) != 0 && (mode.c_oflag & ONLCR) != 0;
-}
-
-void ModeForStop() {
-  if (modeSaved) ::tcsetattr(savedFd, TCSANOW, &savedMode);
-}
-
-void ModeAfterStop() {
-  if (modeSaved && rawSet) ::tcsetattr(savedFd, TCSANOW, &rawMode);
-}
-
-bool InForeground(int fd) { return ::tcgetpgrp(fd) == ::getpgrp(); }
-
-void WriteBestEffort(int fd, const char* data, std::size_t count) {
-  [[maybe_unused]] const ssize_t n = ::write(fd, data, count);
 }
 
 }  // namespace rtl::console::tty

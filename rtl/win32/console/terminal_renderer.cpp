@@ -13,9 +13,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 
 #include "rtl/console/cp437.h"
+#include "rtl/win32/doserror.h"
 #include "rtl/win32/sys.h"
 
 namespace rtl::console {
@@ -64,7 +64,7 @@ bool WriteRow(int y) {
                                   &area) != 0;
 }
 
-int Flush(bool) {
+dos::DosCode Flush(bool) {
   if (const int first = FirstRowShown(); first != console.firstRow) {
     console.firstRow = first;
     AllDirty();
@@ -72,14 +72,14 @@ int Flush(bool) {
   const int last = std::min(ScreenHeight(), console.firstRow + console.rows - 1);
   for (int y = console.firstRow; y <= last; ++y) {
     if (!dirtyRow[static_cast<std::size_t>(y)]) continue;
-    if (!WriteRow(y)) return EIO;
+    if (!WriteRow(y)) return win32::LastDosError(dos::Doing::Output);
     dirtyRow[static_cast<std::size_t>(y)] = false;
   }
   const int x = std::min(CursorX(), console.columns);
   const COORD cursor{static_cast<SHORT>(console.origin.X + x - 1),
                      static_cast<SHORT>(console.origin.Y + CursorY() - console.firstRow)};
   ::SetConsoleCursorPosition(console.out, cursor);
-  return 0;
+  return dos::kOk;
 }
 
 void OnCellsChanged(int y, int, int) { dirtyRow[static_cast<std::size_t>(y)] = true; }
@@ -145,8 +145,5 @@ Renderer StartTerminalRenderer(const TerminalOutput& terminal) {
   r.terminalChanged = TerminalChanged;
   return r;
 }
-
-// The console is given back by its own calls (Finish), never by bytes.
-std::string_view TerminalRestoreSequence() { return {}; }
 
 }  // namespace rtl::console

@@ -7,16 +7,14 @@
 #include <windows.h>
 
 #include <array>
-#include <cerrno>
 
 #include "rtl/ctrlbreak.h"
 #include "rtl/runerror.h"
 #include "rtl/stdout_text.h"
 #include "rtl/win32/breakevent.h"
-#include "rtl/win32/console/console_events.h"
 #include "rtl/win32/console/keyevents.h"
-#include "rtl/win32/handles.h"
 #include "rtl/win32/doserror.h"
+#include "rtl/win32/handles.h"
 #include "rtl/win32/sys.h"
 
 namespace rtl::console::tty {
@@ -35,6 +33,10 @@ SavedMode savedOutput;
 
 // A console input that can no longer be waited on: its end, never a hang.
 bool inputBroken = false;
+
+// The console window was resized since the console last painted: a
+// WINDOW_BUFFER_SIZE_EVENT came among the input events.
+bool windowResized = false;
 
 // Bytes of keys read from the console and not handed out yet.
 std::array<unsigned char, 64> pending{};
@@ -63,7 +65,7 @@ bool TakeConsoleEvents(HANDLE in) {
     }
     for (DWORD i = 0; i < got; ++i) {
       if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
-        win32::NoteConsoleResized();
+        windowResized = true;
         resized = true;
       }
       if (records[i].EventType != KEY_EVENT) continue;
@@ -110,8 +112,9 @@ bool IsTerminal(int fd) {
 
 const char* ConsoleKindName() { return "the Windows console"; }
 
-// The console is no terminfo terminal; its renderer needs no entry.
-const char* TermName() { return nullptr; }
+// The console renderer writes whole cells, background and all, by the
+// console's own calls: every console is a live screen.
+ScreenTraits LiveScreen(int) { return ScreenTraits{true, true}; }
 
 bool WindowSize(int fd, int& columns, int& rows) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -189,7 +192,7 @@ void DiscardTypedKeys(int fd) {
   if (IsConsoleInput(in)) ::FlushConsoleInputBuffer(in);
 }
 
-int WriteAll(int fd, const char* data, std::size_t count) {
+dos::DosCode WriteAll(int fd, const char* data, std::size_t count) {
   // Never a blocked write: Ctrl-C and the console's closing must end a run
   // whose reader stopped reading.
   return WriteOutput(fd, data, count);
@@ -199,14 +202,14 @@ int WriteAll(int fd, const char* data, std::size_t count) {
 // the plain LF of the Linux build.
 bool NewlineReturns(int) { return true; }
 
-// There is no job control on Windows.
-void ModeForStop() {}
-void ModeAfterStop() {}
-bool InForeground(int) { return true; }
+// A resize comes among the console's input events (EnterRawMode asks for
+// them); there is no job control.
+void WatchTerminalChanges(int, int, bool) { windowResized = false; }
 
-void WriteBestEffort(int fd, const char* data, std::size_t count) {
-  DWORD n = 0;
-  sys::WriteStandardStream(StdHandle(fd), data, static_cast<DWORD>(count), &n);
+bool TakeTerminalChange() {
+  if (!windowResized) return false;
+  windowResized = false;
+  return true;
 }
 
 }  // namespace rtl::console::tty

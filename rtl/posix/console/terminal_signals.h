@@ -18,10 +18,7 @@ bool TerminalChangePending();
 // True once per change: the caller paints again.
 bool TakeTerminalChange();
 
-#ifndef _WIN32
-// The signals that end a wait for keys (Windows has no signal sets: its
-// console reports a resize among the input events).
+// The signals that end a wait for keys.
 void AddTerminalChangeSignals(sigset_t& set);
-#endif
 
 }  // namespace rtl::console

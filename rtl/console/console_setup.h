@@ -1,0 +1,27 @@
+// What a console is started with: its descriptors, the renderer, the model's
+// and the terminal's sizes, and what the terminal does with erases and line
+// feeds. The start-up finds these out from the system; tests give their own.
+#pragma once
+
+#include <cstdint>
+
+namespace rtl::console {
+
+// None: the model only; Plain: rows of text; Terminal: the live screen.
+enum class Rendering : std::uint8_t { None, Plain, Terminal };
+
+struct ConsoleSetup {
+  int inFd = 0;
+  bool inIsTerminal = false;
+  int outFd = 1;
+  bool outIsTerminal = false;
+  Rendering rendering = Rendering::None;
+  int width = 80;  // the model's size
+  int height = 25;
+  int terminalColumns = 0;  // the terminal's; 0: the model's
+  int terminalRows = 0;
+  bool backColourErase = true;  // the terminal's erases fill with the background
+  bool newlineReturns = false;  // the driver sends LF as CR LF
+};
+
+}  // namespace rtl::console
