@@ -51,6 +51,7 @@ const char* OpName(Op op) {
     case Op::ReadLink: return "readlink";
     case Op::Xattr: return "xattr";
     case Op::Truncate: return "truncate";
+    case Op::Lock: return "lock";
     case Op::Watch: return "watch";
     case Op::Console: return "console";
     case Op::Count: break;

@@ -6,11 +6,15 @@
 // LC_CTYPE, else LANG). UTF-8 shows every glyph. An 8-bit set (ISO-8859-1,
 // -15, ...) shows what it holds (é, ü, £, ±, ½ ...) and an ASCII stand-in
 // for the rest: box drawing as + - |, shades and blocks as #, anything else
-// ?. The C and POSIX locales get ASCII only. Outside UTF-8 no byte 0x80-0x9F
-// is ever sent: terminals take those for C1 controls. The Windows console
-// draws and types wide characters, so its set is always UTF-8.
+// ?. The C and POSIX locales get ASCII only. A multibyte set (Shift_JIS,
+// Big5, GB18030, EUC) shows the stand-ins beyond ASCII, and its typed
+// characters are read whole, by the locale's own rules. Outside UTF-8 no
+// byte 0x80-0x9F is ever sent: terminals take those for C1 controls. The
+// Windows console draws and types wide characters, so its set is always
+// UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace rtl::console {
@@ -31,5 +35,16 @@ std::string_view ShownGlyph(unsigned char byte);
 // The code page 437 byte of a byte typed in an 8-bit set, or -1 when the
 // code page lacks the character (or the set is ASCII and the byte is above 0x7F).
 int CodePageByteFromTyped(unsigned char typed);
+
+// A set other than UTF-8 that takes several bytes for some characters
+// (Shift_JIS, Big5, GB18030, EUC-JP, EUC-KR, ...): a typed character is
+// read whole, by the locale's own rules, through CodePageByteFromTypedBytes.
+bool CharacterSetIsMultibyte();
+
+// The code page 437 byte of the character that a multibyte set's bytes
+// typed so far make: kTypedIncomplete while the character needs more bytes,
+// -1 when they make no character or the code page lacks it.
+inline constexpr int kTypedIncomplete = -2;
+int CodePageByteFromTypedBytes(const unsigned char* bytes, std::size_t count);
 
 }  // namespace rtl::console

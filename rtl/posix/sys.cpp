@@ -1,10 +1,12 @@
 #include "rtl/posix/sys.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 
@@ -103,6 +105,7 @@ int Lstat(const char* path, struct stat* st) {
 }
 
 int Stat(const char* path, struct stat* st) { return ::stat(path, st); }
+char* RealPath(const char* path, char* resolved) { return ::realpath(path, resolved); }
 
 int Fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 
@@ -162,5 +165,14 @@ int FRemoveXattr(int fd, const char* name) {
   if (Fails(Op::Xattr)) return -1;
   return ::fremovexattr(fd, name);
 }
+
+int Flock(int fd, int operation) {
+  if (Fails(Op::Lock)) return -1;
+  return ::flock(fd, operation);
+}
+
+int Dup(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+int CloseDup(int fd) { return ::close(fd); }
 
 }  // namespace rtl::sys

@@ -40,11 +40,15 @@ DIR* OpenDir(const char* path);                // counted as Search
 struct dirent* ReadDir(DIR* dir);              // counted as Search
 int CloseDir(DIR* dir);                        // not counted
 ssize_t ReadLink(const char* path, char* buf, std::size_t size);
+char* RealPath(const char* path, char* resolved);  // resolved holds PATH_MAX; not counted
 ssize_t FListXattr(int fd, char* list, std::size_t size);
 ssize_t FGetXattr(int fd, const char* name, void* value, std::size_t size);
 ssize_t LListXattr(const char* path, char* list, std::size_t size);                 // as Xattr
 ssize_t LGetXattr(const char* path, const char* name, void* value, std::size_t size);  // as Xattr
 int FSetXattr(int fd, const char* name, const void* value, std::size_t size);
 int FRemoveXattr(int fd, const char* name);
+int Flock(int fd, int operation);  // counted as Lock
+int Dup(int fd);                   // not counted: a second descriptor that keeps a lock
+int CloseDup(int fd);              // not counted: its close, which has nothing to report
 
 }  // namespace rtl::sys

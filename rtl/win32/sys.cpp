@@ -71,6 +71,14 @@ BOOL DeleteFileW(const wchar_t* path) {
   return ::DeleteFileW(path);
 }
 
+BOOL DeleteIfUnsharedW(const wchar_t* path) {
+  if (Fails(Op::Unlink)) return FALSE;
+  const HANDLE h = ::CreateFileW(path, DELETE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return FALSE;
+  return ::CloseHandle(h);
+}
+
 BOOL ReplaceFileW(const wchar_t* replaced, const wchar_t* replacement) {
   if (Fails(Op::Rename)) return FALSE;
   return ::ReplaceFileW(replaced, replacement, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,

@@ -31,6 +31,9 @@ BOOL SetEndOfFile(HANDLE h);                                      // counted as 
 BOOL CloseHandle(HANDLE h);
 DWORD GetFileType(HANDLE h);                                      // not counted
 BOOL DeleteFileW(const wchar_t* path);                            // counted as Unlink
+// Removes the file (not a link's target) only if no one else has it open:
+// an open sharing nothing, the file going at its close. Counted as Unlink.
+BOOL DeleteIfUnsharedW(const wchar_t* path);
 BOOL ReplaceFileW(const wchar_t* replaced, const wchar_t* replacement);  // counted as Rename
 BOOL MoveFileExW(const wchar_t* from, const wchar_t* to, DWORD flags);   // counted as Rename
 BOOL SetFileAttributesW(const wchar_t* path, DWORD attributes);   // counted as Attr

@@ -33,7 +33,9 @@ struct FaultSetting {
 // on POSIX, Windows error codes on Windows.
 int ErrorByName(std::string_view name);  // 0 when unknown
 const char* ErrorName(int err);          // "?" when unknown
-// The signals a setting may raise (none on Windows); 0 when unknown.
+// The signals a setting may raise (none on Windows; on POSIX SIGTERM,
+// SIGHUP, SIGINT, SIGKILL for a run killed outright at that step, SIGSTOP
+// for one stopped there); 0 when unknown.
 int SignalByName(std::string_view name);
 
 // The operation of the file services that rtl::sys::OpName calls `name`.

@@ -47,6 +47,19 @@ void CheckRunError(const Struck& s, const SystemRules& rules, std::vector<std::s
   }
 }
 
+// Standard error says why, in one line before the call report, naming the
+// add-on's file the failed step worked on. Without its own path the program
+// names the censor list of the current directory.
+void CheckDiagnostic(const Struck& s, const SampleAddon& addon, std::vector<std::string>& problems) {
+  const std::string place = s.c.fault.op == Op::ReadLink ? "censor.dat" : addon.File("");
+  const std::string because = " (run-time error " + std::to_string(*s.view.runError) + ")";
+  std::string line = s.run.err.substr(0, s.run.err.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.pop_back();  // Windows' text stream
+  if (!line.starts_with("korvconv: " + place) || !line.ends_with(because)) {
+    problems.push_back("standard error does not say which file: " + line);
+  }
+}
+
 // Only the search for KORVELLA.CFG, or a program path that cannot be had,
 // leads to the missing-file branch.
 void CheckMissingCfg(const Struck& s, std::vector<std::string>& problems) {
@@ -59,10 +72,13 @@ void CheckMissingCfg(const Struck& s, std::vector<std::string>& problems) {
 
 // Steps that report through their result: the searches behind the
 // existence tests, the open inside the lock unit's Exist (in UnLockFile a
-// lock file then stays, as it seemed absent), the program's own path.
+// lock file then stays, as it seemed absent), the program's own path, and
+// the mark of a live run's temporary file (a file system without locks
+// leaves it unmarked; a sweep that holds it sends the run to another name).
 void CheckWentOn(const Struck& s, const SystemRules& rules, std::vector<std::string>& problems) {
   const Op op = s.c.fault.op;
-  if (op != Op::Search && op != Op::Open && op != Op::ReadLink && !rules.goesOnPast(s.c)) {
+  if (op != Op::Search && op != Op::Open && op != Op::ReadLink && op != Op::Lock &&
+      !rules.goesOnPast(s.c)) {
     problems.push_back("the run went on past a failed I/O-checked step");
   }
   if (s.dir.dat != DatState::New) problems.push_back("finished without the new file");
@@ -85,6 +101,7 @@ Ending CheckFailed(const WalkCase& c, const testsupport::RunResult& run, const D
   if (rules.checkKept != nullptr) rules.checkKept(s, addon, problems);
   if (s.view.runError) {
     CheckRunError(s, rules, problems);
+    CheckDiagnostic(s, addon, problems);
     return Ending::RunError;
   }
   if (run.exitCode == 1 && s.view.missingCfg) {

@@ -84,7 +84,7 @@ struct SystemRules {
   int (*dosCode)(rtl::sys::Op op, int err, Stage stage);
   // A failure the run rightly goes on past, besides the steps that report
   // through their result (the searches, the open inside the lock unit's
-  // Exist, the program's own path).
+  // Exist, the program's own path, the mark of a live run's temporary file).
   bool (*goesOnPast)(const WalkCase& c);
   // What the new file must have kept of the earlier one; null for nothing.
   void (*checkKept)(const Struck& s, const SampleAddon& addon, std::vector<std::string>& problems);

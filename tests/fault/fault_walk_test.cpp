@@ -51,6 +51,7 @@ const std::vector<OpFaults> kWalk = {
     {Op::ReadLink, {ENOENT, EACCES}},
     {Op::Xattr, {ENOTSUP, EPERM, EIO}},
     {Op::Truncate, {EIO, EROFS}},
+    {Op::Lock, {ENOLCK, EWOULDBLOCK}},
 };
 
 const std::vector<LeftOut> kLeftOut = {

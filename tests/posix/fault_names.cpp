@@ -16,10 +16,11 @@ constexpr Named kErrnos[] = {
     {"ENOENT", ENOENT}, {"EACCES", EACCES}, {"EMFILE", EMFILE}, {"ENOSPC", ENOSPC},
     {"EROFS", EROFS},   {"EIO", EIO},       {"EPERM", EPERM},   {"EDQUOT", EDQUOT},
     {"ENOTSUP", ENOTSUP}, {"ENOSYS", ENOSYS}, {"EINVAL", EINVAL}, {"EFBIG", EFBIG},
-    {"EBUSY", EBUSY},   {"EXDEV", EXDEV},
+    {"EBUSY", EBUSY},   {"EXDEV", EXDEV},   {"ENOLCK", ENOLCK}, {"EWOULDBLOCK", EWOULDBLOCK},
 };
 
-constexpr Named kSignals[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}};
+constexpr Named kSignals[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT},
+                              {"SIGKILL", SIGKILL}, {"SIGSTOP", SIGSTOP}};
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -23,6 +24,25 @@ Pipe MakePipe(bool childReads) {
   return p;
 }
 
+// Everything the pipe brings until its writers are gone.
+std::string ReadAll(HANDLE from) {
+  std::string text;
+  char buf[4096];
+  DWORD got = 0;
+  while (::ReadFile(from, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
+  return text;
+}
+
+// An argument as the C run-time's parser takes it back: in quotes, with the
+// backslashes before the closing quote doubled (a quote inside is not
+// needed here).
+std::wstring Quoted(const std::string& arg) {
+  std::wstring text = std::filesystem::path(arg).wstring();
+  std::size_t trailing = 0;
+  while (trailing < text.size() && text[text.size() - 1 - trailing] == L'\\') ++trailing;
+  return L"\"" + text + std::wstring(trailing, L'\\') + L"\"";
+}
+
 // This process's environment with `added` after it, as CreateProcessW takes
 // it: NUL-ended strings, one more NUL at the end.
 std::wstring EnvironmentWith(const std::vector<std::string>& added) {
@@ -40,19 +60,11 @@ std::wstring EnvironmentWith(const std::vector<std::string>& added) {
   return block;
 }
 
-std::string ReadToEnd(HANDLE from) {
-  std::string text;
-  char buf[4096];
-  DWORD got = 0;
-  while (::ReadFile(from, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
-  return text;
-}
-
 struct Started {
   PROCESS_INFORMATION process{};
-  HANDLE in = nullptr;   // our ends
+  HANDLE in = nullptr;  // our ends
   HANDLE out = nullptr;
-  HANDLE err = nullptr;  // nullptr: standard error goes with the output
+  HANDLE err = nullptr;
 };
 
 // The pipes a child inherits exist only while no other thread starts a
@@ -60,48 +72,52 @@ struct Started {
 std::mutex starting;
 
 Started Start(const std::filesystem::path& program, const std::filesystem::path& workingDir,
-              bool errorApart, const std::vector<std::string>& env) {
+              const ChildRun& how) {
   const std::lock_guard<std::mutex> one(starting);
   const Pipe in = MakePipe(true);
   const Pipe out = MakePipe(false);
-  const Pipe err = errorApart ? MakePipe(false) : Pipe{};
+  const Pipe err = MakePipe(false);
   STARTUPINFOW start{};
   start.cb = sizeof start;
   start.dwFlags = STARTF_USESTDHANDLES;
   start.hStdInput = in.read;
   start.hStdOutput = out.write;
-  start.hStdError = errorApart ? err.write : out.write;
+  start.hStdError = err.write;
   std::wstring commandLine = L"\"" + program.wstring() + L"\"";
-  std::wstring environment = EnvironmentWith(env);
-  Started started;
+  for (const std::string& arg : how.args) commandLine += L" " + Quoted(arg);
+  std::wstring environment = EnvironmentWith(how.env);
+  Started started{{}, in.write, out.read, err.read};
   const BOOL made = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
                                      environment.data(), workingDir.c_str(), &start,
                                      &started.process);
-  for (const HANDLE childEnd : {in.read, out.write, err.write}) {
-    if (childEnd != nullptr) ::CloseHandle(childEnd);
-  }
+  for (const HANDLE childEnd : {in.read, out.write, err.write}) ::CloseHandle(childEnd);
   if (!made) throw std::runtime_error("CreateProcessW");
-  started = Started{started.process, in.write, out.read, err.read};
   return started;
 }
 
-// Feeds the input, collects both outputs, waits up to timeoutMs (INFINITE:
-// for ever) for the end; exit code -1 when it had to be ended.
-testsupport::RunResult Finish(Started& started, const std::string& input, DWORD timeoutMs) {
-  testsupport::RunResult result;
+}  // namespace
+
+ChildResult RunChild(const std::filesystem::path& program, const std::string& input,
+                     const std::filesystem::path& workingDir, const std::vector<std::string>& args) {
+  return RunChild(program, input, workingDir, ChildRun{args, {}, -1});
+}
+
+ChildResult RunChild(const std::filesystem::path& program, const std::string& input,
+                     const std::filesystem::path& workingDir, const ChildRun& how) {
+  Started started = Start(program, workingDir, how);
   // Each stream on a thread of its own, so a child that writes much before
   // it reads, or fills one pipe, cannot hold the others up.
+  ChildResult result;
   std::thread feeder([&] {
     DWORD written = 0;
     ::WriteFile(started.in, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
     ::CloseHandle(started.in);
   });
-  std::thread errors([&] {
-    if (started.err != nullptr) result.err = ReadToEnd(started.err);
-  });
-  std::thread output([&] { result.out = ReadToEnd(started.out); });
-  if (::WaitForSingleObject(started.process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+  std::thread errors([&] { result.error = ReadAll(started.err); });
+  std::thread output([&] { result.output = ReadAll(started.out); });
+  const DWORD limit = how.timeoutMs < 0 ? INFINITE : static_cast<DWORD>(how.timeoutMs);
+  if (::WaitForSingleObject(started.process.hProcess, limit) != WAIT_OBJECT_0) {
     ::TerminateProcess(started.process.hProcess, static_cast<UINT>(-1));
     ::WaitForSingleObject(started.process.hProcess, INFINITE);
   }
@@ -113,25 +129,9 @@ testsupport::RunResult Finish(Started& started, const std::string& input, DWORD 
   result.exitCode = static_cast<int>(code);
   for (const HANDLE h : {started.out, started.err, started.process.hThread,
                          started.process.hProcess}) {
-    if (h != nullptr) ::CloseHandle(h);
+    ::CloseHandle(h);
   }
   return result;
-}
-
-}  // namespace
-
-ChildResult RunChild(const std::filesystem::path& program, const std::string& input,
-                     const std::filesystem::path& workingDir) {
-  Started started = Start(program, workingDir, false, {});
-  const testsupport::RunResult run = Finish(started, input, INFINITE);
-  return ChildResult{run.exitCode, run.out};
-}
-
-testsupport::RunResult RunChildApart(const std::filesystem::path& program, const std::string& input,
-                                     const std::filesystem::path& workingDir,
-                                     const std::vector<std::string>& env, int timeoutMs) {
-  Started started = Start(program, workingDir, true, env);
-  return Finish(started, input, static_cast<DWORD>(timeoutMs));
 }
 
 }  // namespace win32test

@@ -56,6 +56,7 @@ const std::vector<LeftOut> kLeftOut = {
     {Op::Attr, false, "attributes are given again only where ReplaceFileW did not keep them"},
     {Op::Xattr, false, "Windows has no extended attributes to keep"},
     {Op::Truncate, false, "only a plain Rewrite cuts a file, and a conversion replaces"},
+    {Op::Lock, false, "a live run's temporary file is marked by its own open, which shares only deletion"},
     {Op::Watch, false, "the watch is made only while a peer holds the lock"},
     {Op::Console, true,
      "a failed output or input ends the run at any step, through the console's own I/O check"},
@@ -91,7 +92,9 @@ faulttool::WalkRunner Runner(const testsupport::ScratchDir& elsewhere) {
     std::vector<std::string> env;
     if (!setting.empty()) env.push_back("KORV_FAULT=" + setting);
     // Not from the add-on directory: the program must find its files itself.
-    return win32test::RunChildApart(addon.Program(), faulttool::kTypedAnswers, cwd, env, 20000);
+    const win32test::ChildResult run =
+        win32test::RunChild(addon.Program(), faulttool::kTypedAnswers, cwd, {{}, env, 20000});
+    return testsupport::RunResult{run.exitCode, 0, run.output, run.error};
   };
   // A run of korvconv-fault costs wine a process of its own: every call
   // fails with the first error, the device fault where there is one, whose

@@ -3,7 +3,7 @@
 // found before the process stops; the continue takes raw keys again. Both a
 // resize and a continue leave the picture on the terminal unknown: they
 // only raise a flag, and the console paints the whole model again at its
-// next flush or while it waits for a key.
+// next flush or while it waits for a key, once for a whole burst of them.
 #pragma once
 
 #include <csignal>
@@ -15,7 +15,10 @@ namespace rtl::console {
 void InstallTerminalSignals(int ttyFd, int outFd, bool sequences);
 
 bool TerminalChangePending();
-// True once per change: the caller paints again.
+// How long a pending change still waits for the rest of its burst (0: it
+// counts now, or none is pending).
+int TerminalChangeSettlesInMs();
+// True once per change that counts: the caller paints again.
 bool TakeTerminalChange();
 
 // The signals that end a wait for keys.

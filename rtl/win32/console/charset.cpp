@@ -18,4 +18,7 @@ std::string_view ShownGlyph(unsigned char byte) { return Glyph(byte); }
 // Only ASCII comes as single bytes; the rest is decoded from its UTF-8.
 int CodePageByteFromTyped(unsigned char typed) { return typed < 0x80 ? typed : -1; }
 
+bool CharacterSetIsMultibyte() { return false; }
+int CodePageByteFromTypedBytes(const unsigned char*, std::size_t) { return -1; }
+
 }  // namespace rtl::console
