@@ -15,6 +15,7 @@
 #include "rtl/win32/console/keyevents.h"
 #include "rtl/win32/doserror.h"
 #include "rtl/win32/handles.h"
+#include "rtl/win32/sys.h"
 
 namespace rtl::console::tty {
 namespace {
@@ -56,10 +57,10 @@ bool TakeConsoleEvents(HANDLE in) {
   bool resized = false;
   for (;;) {
     DWORD waiting = 0;
-    if (!::GetNumberOfConsoleInputEvents(in, &waiting) || waiting == 0) return resized;
+    if (!sys::GetNumberOfConsoleInputEvents(in, &waiting) || waiting == 0) return resized;
     std::array<INPUT_RECORD, 16> records{};
     DWORD got = 0;
-    if (!::ReadConsoleInputW(in, records.data(), static_cast<DWORD>(records.size()), &got)) {
+    if (!sys::ReadConsoleInputW(in, records.data(), static_cast<DWORD>(records.size()), &got)) {
       return resized;
     }
     for (DWORD i = 0; i < got; ++i) {
@@ -88,7 +89,7 @@ long TakePending(unsigned char* buf, std::size_t count) {
 
 bool IsConsoleInput(HANDLE h) {
   DWORD mode = 0;
-  return ::GetConsoleMode(h, &mode) != 0 && ::GetFileType(h) == FILE_TYPE_CHAR;
+  return ::GetConsoleMode(h, &mode) != 0 && sys::GetFileType(h) == FILE_TYPE_CHAR;
 }
 
 void Save(SavedMode& saved, HANDLE h, DWORD mode) {
@@ -98,7 +99,7 @@ void Save(SavedMode& saved, HANDLE h, DWORD mode) {
 
 void Restore(SavedMode& saved) {
   if (!saved.saved) return;
-  ::SetConsoleMode(saved.handle, saved.mode);
+  sys::SetConsoleMode(saved.handle, saved.mode);
   saved.saved = false;
 }
 
@@ -136,8 +137,8 @@ bool EnterRawMode(int fd) {
   Save(savedInput, h, mode);
   const DWORD keep = mode & ENABLE_QUICK_EDIT_MODE;
   // Window input: a resize comes as an event, and the screen is drawn again.
-  return ::SetConsoleMode(h, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS |
-                                 keep) != 0;
+  return sys::SetConsoleMode(h, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT |
+                                    ENABLE_EXTENDED_FLAGS | keep) != 0;
 }
 
 void RestoreMode() {
@@ -174,7 +175,7 @@ long ReadSome(int fd, unsigned char* buf, std::size_t count) {
     return TakePending(buf, count);
   }
   DWORD n = 0;
-  if (::ReadFile(in, buf, static_cast<DWORD>(count), &n, nullptr)) return static_cast<long>(n);
+  if (sys::ReadStandardStream(in, buf, static_cast<DWORD>(count), &n)) return static_cast<long>(n);
   const DWORD err = ::GetLastError();
   // A Ctrl-C cancels the read; a pipe whose writer is gone is at its end.
   if (err == ERROR_OPERATION_ABORTED) return -1;
