@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "rtl/console/key_decoder.h"
+#include "rtl/posix/console/key_decoder.h"
 
 namespace {
 
