@@ -70,8 +70,6 @@ void KeyboardStart(int fd, bool terminal) {
   if (terminal) StartTerminalKeys(fd);
 }
 
-bool KeyboardIsTerminal() { return fromTerminal; }
-
 KeyRead NextKey(Key& key) { return fromTerminal ? NextTerminalKey(key) : NextPipedKey(key); }
 
 bool KeyWaiting() {

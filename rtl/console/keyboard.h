@@ -10,7 +10,6 @@
 namespace rtl::console {
 
 void KeyboardStart(int fd, bool terminal);
-bool KeyboardIsTerminal();
 
 // Waits for the next key.
 KeyRead NextKey(Key& key);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "rtl/posix/console/key_decoder.h"
+#include "rtl/posix/console/typed_charset.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "rtl/console/cp437.h"
+#include "rtl/posix/console/typed_charset.h"
 
 namespace rtl::console {
 namespace {

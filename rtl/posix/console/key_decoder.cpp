@@ -1,8 +1,8 @@
 #include "rtl/posix/console/key_decoder.h"
 
-#include "rtl/console/charset.h"
 #include "rtl/console/cp437.h"
 #include "rtl/console/dos_keys.h"
+#include "rtl/posix/console/typed_charset.h"
 
 namespace rtl::console {
 namespace {
