@@ -44,15 +44,15 @@ bool Outlasted(std::int32_t timeoutStart) { return TicksSince(timeoutStart) >= k
 
 // The lock went from holder to holder for the whole bound: give up, with
 // every lock file left as it is.
-void GiveUpIfWaitedTooLong(std::int32_t callStart) {
-  if (TicksSince(callStart) >= kMostWaitTicks) rtl::RaiseRunError(dos::kAccessDenied);
+void GiveUpIfWaitedTooLong(const rtl::String& lockName, std::int32_t callStart) {
+  if (TicksSince(callStart) >= kMostWaitTicks) rtl::RaiseRunError(dos::kAccessDenied, StayedTaken(lockName));
 }
 
 // Out of descriptors: whether a regular file stands at the name, with the
 // failure of that look as the run-time error.
 bool StandsWithoutOpening(const rtl::String& name) {
   bool stands = false;
-  rtl::SetInOutRes(dos::RegularFileStands(name, stands));
+  rtl::SetInOutRes(dos::RegularFileStands(name, stands), rtl::CauseInFile(name));
   rtl::IOCheck();
   return stands;
 }
@@ -63,7 +63,7 @@ void TakeOver(const rtl::String& lockName) {
   if (!Exist(lockName)) return;
   const dos::DosCode deleted = dos::Delete(lockName);
   if (deleted == dos::kFileNotFound) return;
-  rtl::SetInOutRes(deleted);
+  rtl::SetInOutRes(deleted, rtl::CauseInFile(lockName));
   rtl::IOCheck();
 }
 
@@ -107,14 +107,14 @@ bool Exist(rtl::String file_name) {
   // The open runs with the I/O check suspended: its failure is the answer.
   rtl::SetInOutRes(opened);
   if (rtl::IOResult() != 0) return false;
-  rtl::SetInOutRes(dos::Close(handle));
+  rtl::SetInOutRes(dos::Close(handle), rtl::CauseInFile(file_name));
   rtl::IOCheck();
   return true;
 }
 
 void EraseFile(rtl::String FileName) {
   if (!Exist(FileName)) return;
-  rtl::SetInOutRes(dos::Delete(FileName));
+  rtl::SetInOutRes(dos::Delete(FileName), rtl::CauseInFile(FileName));
   rtl::IOCheck();
 }
 
@@ -147,7 +147,7 @@ void LockFile(rtl::String FileName) {
       TakeOver(look.name);
       continue;
     }
-    GiveUpIfWaitedTooLong(callStart);
+    GiveUpIfWaitedTooLong(lockName, callStart);
     if (!waiting) {
       // The first pass that finds the lock taken: look again, watching.
       waiting = true;
@@ -159,5 +159,11 @@ void LockFile(rtl::String FileName) {
 }
 
 void UnLockFile(rtl::String FileName) { EraseFile(LockName(FileName)); }
+
+rtl::ErrorCause StayedTaken(const rtl::String& lockName) {
+  rtl::ErrorCause cause = rtl::CauseInFile(lockName);
+  cause.reason = kLockStayedTaken;
+  return cause;
+}
 
 }  // namespace lordlock

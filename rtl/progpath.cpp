@@ -17,6 +17,8 @@ String ProgramPath() {
 
 bool ProgramPathTooLong() { return !overridden && ReadSystemPath().tooLong; }
 
+void PlaceProgramIn(const String& directory) { OverrideProgramPath(directory + "KORVCONV.EXE"); }
+
 void OverrideProgramPath(const String& path) {
   overridden = true;
   overridePath = path;

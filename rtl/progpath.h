@@ -14,6 +14,11 @@ String ProgramPath();
 // directory, only no name for it here (unlike a system that gives no path).
 bool ProgramPathTooLong();
 
+// The run works on directory (a full name ending in its separator, as
+// ResolveDirectory gives it) as if the program's file were there: the path
+// becomes that directory and the program's DOS name.
+void PlaceProgramIn(const String& directory);
+
 // Tests set the path the program sees; an empty override is a real value.
 void OverrideProgramPath(const String& path);
 void ClearProgramPathOverride();

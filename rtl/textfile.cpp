@@ -15,6 +15,21 @@ constexpr unsigned char kLF = 0x0A;
 constexpr unsigned char kCtrlZ = 0x1A;
 constexpr std::size_t kWordMax = 32;
 
+// Records a failure of an operation on f, naming f's file as its cause.
+void FailIn(const TextFile& f, dos::DosCode code) {
+  if (code.failed()) {
+    SetInOutRes(code, CauseInFile(f.name));
+  } else {
+    SetInOutRes(code);
+  }
+}
+
+// Line counting: a line end is CR LF, a lone CR or a lone LF, so an LF
+// right after a CR ends no line of its own.
+void PassLineEnd(TextFile& f, unsigned char c, unsigned char before) {
+  if (c == kCR || (c == kLF && before != kCR)) ++f.line;
+}
+
 // The checks every operation starts with: nothing happens while an error is
 // pending, and the file must be named and open the right way.
 bool Usable(const TextFile& f, TextMode wanted) {
@@ -27,7 +42,7 @@ bool Usable(const TextFile& f, TextMode wanted) {
   } else if (f.mode != wanted) {
     code = wanted == TextMode::Input ? dos::kFileNotOpenForInput : dos::kFileNotOpenForOutput;
   }
-  SetInOutRes(code);
+  FailIn(f, code);
   return code.ok();
 }
 
@@ -39,7 +54,7 @@ bool Peek(TextFile& f, unsigned char& c) {
     std::size_t got = 0;
     const dos::DosCode code = dos::Read(f.handle, f.buffer, kTextBufferSize, got);
     if (code.failed()) {
-      SetInOutRes(code);
+      FailIn(f, code);
       return false;
     }
     if (got == 0) return false;
@@ -97,24 +112,25 @@ dos::DosCode Release(TextFile& f) {
 // `handle`, or the open's error is pending.
 void TakeOpened(TextFile& f, dos::DosCode code, dos::Handle handle, TextMode mode) {
   if (code.failed()) {
-    SetInOutRes(code);
+    FailIn(f, code);
     return;
   }
   f.handle = handle;
   f.mode = mode;
   f.pos = f.end = 0;
+  f.line = 1;
 }
 
 // The start shared by Reset and Rewrite: an open file is closed first.
 bool ReadyToOpen(TextFile& f) {
   if (InOutRes != 0) return false;
   if (!f.assigned) {
-    SetInOutRes(dos::kFileNotAssigned);
+    FailIn(f, dos::kFileNotAssigned);
     return false;
   }
   if (f.mode != TextMode::Closed) {
     if (const dos::DosCode code = Release(f); code.failed()) {
-      SetInOutRes(code);
+      FailIn(f, code);
       return false;
     }
   }
@@ -153,6 +169,29 @@ bool ParseNumber(const unsigned char* word, std::size_t n, std::int32_t& value) 
   return true;
 }
 
+// Whether a word has the form of a number (a sign, then decimal digits or
+// '$' and hex digits), so that only its size can have failed it.
+bool FormedAsNumber(const unsigned char* word, std::size_t n) {
+  std::size_t i = (n > 0 && (word[0] == '+' || word[0] == '-')) ? 1 : 0;
+  const bool hex = i < n && word[i] == '$';
+  if (hex) ++i;
+  if (i == n) return false;
+  for (; i < n; ++i) {
+    if (hex ? HexDigitValue(word[i]) < 0 : (word[i] < '0' || word[i] > '9')) return false;
+  }
+  return true;
+}
+
+// The cause of a word that is no number: the file, the line the word
+// stands on, and the word.
+ErrorCause NoNumberCause(const TextFile& f, const unsigned char* word, std::size_t n) {
+  ErrorCause cause = CauseInFile(f.name);
+  cause.line = f.line;
+  cause.value = std::string_view(reinterpret_cast<const char*>(word), n);
+  cause.reason = FormedAsNumber(word, n) ? "is out of the 32-bit range" : "is not a number";
+  return cause;
+}
+
 }  // namespace
 
 void Assign(TextFile& f, const String& name) {
@@ -162,6 +201,7 @@ void Assign(TextFile& f, const String& name) {
   f.handle = dos::kNoHandle;
   f.pos = f.end = 0;
   f.replacement = dos::Replacement{};
+  f.line = 1;
 }
 
 void Reset(TextFile& f) {
@@ -187,14 +227,14 @@ void RewriteReplacing(TextFile& f) {
 void Close(TextFile& f) {
   if (InOutRes != 0) return;
   if (!f.assigned) {
-    SetInOutRes(dos::kFileNotAssigned);
+    FailIn(f, dos::kFileNotAssigned);
     return;
   }
   if (f.mode == TextMode::Closed) {
-    SetInOutRes(dos::kFileNotOpen);
+    FailIn(f, dos::kFileNotOpen);
     return;
   }
-  SetInOutRes(Release(f));
+  FailIn(f, Release(f));
 }
 
 void ReadField(TextFile& f, char* out, std::size_t bound, std::size_t& length) {
@@ -224,8 +264,12 @@ void ReadLn(TextFile& f) {
   while (Peek(f, c)) {
     if (c == kCtrlZ) return;  // never consumed: the file ends there
     ++f.pos;
-    if (c == kLF) return;
+    if (c == kLF) {
+      ++f.line;
+      return;
+    }
     if (c == kCR) {
+      ++f.line;
       if (Peek(f, c) && c == kLF) ++f.pos;
       return;
     }
@@ -236,7 +280,12 @@ std::int32_t ReadLongint(TextFile& f) {
   if (!Usable(f, TextMode::Input)) return 0;
   unsigned char c = 0;
   // Blanks, control characters and line ends, up to a Ctrl-Z or the end.
-  while (Peek(f, c) && c <= 0x20 && c != kCtrlZ) ++f.pos;
+  unsigned char before = 0;
+  while (Peek(f, c) && c <= 0x20 && c != kCtrlZ) {
+    ++f.pos;
+    PassLineEnd(f, c, before);
+    before = c;
+  }
   unsigned char word[kWordMax];
   std::size_t n = 0;
   while (n < kWordMax && Peek(f, c) && c > 0x20) {
@@ -246,7 +295,7 @@ std::int32_t ReadLongint(TextFile& f) {
   if (InOutRes != 0 || n == 0) return 0;  // a read error, or nothing left: 0
   std::int32_t value = 0;
   if (!ParseNumber(word, n, value)) {
-    SetInOutRes(dos::kInvalidNumericFormat);
+    SetInOutRes(dos::kInvalidNumericFormat, NoNumberCause(f, word, n));
     return 0;
   }
   return value;
@@ -268,7 +317,7 @@ void Write(TextFile& f, std::string_view text) {
     // A full block goes to the disk at once, so a full disk shows here.
     if (f.pos == kTextBufferSize) {
       if (const dos::DosCode code = Flush(f); code.failed()) {
-        SetInOutRes(code);
+        FailIn(f, code);
         // A replacement that cannot be completed leaves the earlier file.
         if (Replacing(f)) AbandonReplacement(f);
         return;

@@ -15,6 +15,8 @@
 // disk shows as 101 at the write that fills the block or at the close.
 // Reading takes time linear in the file's size and no memory beyond the
 // buffer, whatever the length of a line.
+// A failure's cause names the file; a word that is no number also names
+// its line and the word itself.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +42,8 @@ struct TextFile {
   std::size_t end = 0;  // bytes in the buffer (input)
   // Output that replaces the named file at the close, while it is not Idle.
   dos::Replacement replacement{};
+  // The line the next read starts on, counted from 1 as line ends are passed.
+  std::uint32_t line = 1;
 };
 
 // Names the file (the whole name goes to the system); the file is closed.

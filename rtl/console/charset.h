@@ -7,9 +7,12 @@
 // LC_CTYPE, else LANG). UTF-8 shows every glyph. An 8-bit set (ISO-8859-1,
 // -15, ...) shows what it holds (é, ü, £, ±, ½ ...) and an ASCII stand-in
 // for the rest: box drawing as + - |, shades and blocks as #, anything else
-// ?. The C and POSIX locales get ASCII only. Outside UTF-8 no byte 0x80-0x9F
-// is ever sent: terminals take those for C1 controls. The Windows console
-// draws and types wide characters, so its set is always UTF-8.
+// ?. The C and POSIX locales get ASCII only. A multibyte set (Shift_JIS,
+// Big5, GB18030, EUC) shows the stand-ins beyond ASCII, and its typed
+// characters are read whole, by the locale's own rules. Outside UTF-8 no
+// byte 0x80-0x9F is ever sent: terminals take those for C1 controls. The
+// Windows console draws and types wide characters, so its set is always
+// UTF-8.
 #pragma once
 
 #include <string_view>

@@ -57,7 +57,7 @@ void Show(bool beforeWait) {
     tty::WindowSize(outputFd, columns, rows);
     TerminalChanged(columns, rows);
   }
-  SetInOutRes(renderer.flush(beforeWait));
+  SetInOutRes(renderer.flush(beforeWait), CauseInStandardOutput());
 }
 
 void TerminalChanged(int columns, int rows) {

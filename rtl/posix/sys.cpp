@@ -1,12 +1,14 @@
 #include "rtl/posix/sys.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 
@@ -78,6 +80,7 @@ const char* OpName(Op op) {
     case Op::ReadLink: return "readlink";
     case Op::Xattr: return "xattr";
     case Op::Truncate: return "truncate";
+    case Op::Lock: return "lock";
     case Op::Count: break;
   }
   return "?";
@@ -182,6 +185,7 @@ int Lstat(const char* path, struct stat* st) {
 }
 
 int Stat(const char* path, struct stat* st) { return ::stat(path, st); }
+char* RealPath(const char* path, char* resolved) { return ::realpath(path, resolved); }
 
 int Fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 
@@ -241,5 +245,14 @@ int FRemoveXattr(int fd, const char* name) {
   if (Fails(Op::Xattr)) return -1;
   return ::fremovexattr(fd, name);
 }
+
+int Flock(int fd, int operation) {
+  if (Fails(Op::Lock)) return -1;
+  return ::flock(fd, operation);
+}
+
+int Dup(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+int CloseDup(int fd) { return ::close(fd); }
 
 }  // namespace rtl::sys

@@ -28,6 +28,7 @@ enum class Op : int {
   ReadLink,    // readlink (the program's own path)
   Xattr,       // the extended attributes of a file: list, get, set, remove
   Truncate,    // ftruncate (a file rewritten in place cut to its new length)
+  Lock,        // flock of a temporary file: a live run's mark, and the sweep's test of it
   Count
 };
 
@@ -78,11 +79,15 @@ DIR* OpenDir(const char* path);                // counted as Search
 struct dirent* ReadDir(DIR* dir);              // counted as Search
 int CloseDir(DIR* dir);                        // not counted
 ssize_t ReadLink(const char* path, char* buf, std::size_t size);
+char* RealPath(const char* path, char* resolved);  // resolved holds PATH_MAX; not counted
 ssize_t FListXattr(int fd, char* list, std::size_t size);
 ssize_t FGetXattr(int fd, const char* name, void* value, std::size_t size);
 ssize_t LListXattr(const char* path, char* list, std::size_t size);                 // as Xattr
 ssize_t LGetXattr(const char* path, const char* name, void* value, std::size_t size);  // as Xattr
 int FSetXattr(int fd, const char* name, const void* value, std::size_t size);
 int FRemoveXattr(int fd, const char* name);
+int Flock(int fd, int operation);  // counted as Lock
+int Dup(int fd);                   // not counted: a second descriptor that keeps a lock
+int CloseDup(int fd);              // not counted: its close, which has nothing to report
 
 }  // namespace rtl::sys

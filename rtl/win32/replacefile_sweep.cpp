@@ -1,5 +1,10 @@
-#include "rtl/win32/replacefile_sweep.h"
-
+// Removing the temporary files that runs killed outright left beside the
+// file they were replacing, on Windows. A live run holds its own file open
+// until it has taken the name (shared for deletion only, so that its exit
+// sequence can remove it), and a run slowed down past the lock's stale
+// timeout may still be writing one; so a file goes only if it can be opened
+// sharing nothing, which no other open of it allows, and goes at that
+// handle's close.
 #include <windows.h>
 
 #include <cstdio>
@@ -28,7 +33,11 @@ void RemoveStaleTemporaryFiles(std::string_view dir) {
     const int full = std::snprintf(path, sizeof path, "%.*s%.*s", static_cast<int>(dir.size()),
                                    dir.data(), static_cast<int>(own.length()), own.bytes());
     if (full > 0 && full < static_cast<int>(sizeof path)) {
-      ::DeleteFileW(win32::WideName(std::string_view(path)).text);
+      const HANDLE h = ::CreateFileW(win32::WideName(std::string_view(path)).text, DELETE, 0,
+                                     nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                                     nullptr);
+      if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
     }
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);

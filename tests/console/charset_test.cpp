@@ -1,13 +1,17 @@
 // The locale's character set: what each code page 437 byte is sent as, and
-// what a typed byte of an 8-bit set comes back as.
+// what a typed byte of an 8-bit set, or a typed character of a multibyte
+// set, comes back as.
 #include "rtl/console/charset.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "rtl/posix/console/key_decoder.h"
 #include "rtl/posix/console/typed_charset.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -132,5 +136,74 @@ TEST_F(CharacterSet, TheKeyDecoderFollowsTheSet) {
     EXPECT_EQ(keys, c.keys) << c.codeset;
   }
 }
+
+// A multibyte set's character is read whole by the locale's own rules, its
+// later bytes never taken for characters of their own; a key that no such
+// character holds (Enter, Esc and a sequence, a space) ends a broken one
+// and still counts. The locales are made with localedef.
+struct MultibyteKeysCase {
+  const char* name;
+  const char* locale;
+  std::string bytes;
+  std::string keys;  // a key without a character as '<' scan code '>'
+};
+
+const MultibyteKeysCase kMultibyteKeys[] = {
+    {"katakana_is_no_letter", "ja_JP.SJIS", "a\x83\x41" "b", "ab"},
+    {"alpha_in_two_bytes", "ja_JP.SJIS", "\x83\xBF", "\xE0"},
+    {"half_width_katakana_in_one_byte", "ja_JP.SJIS", "\xB1" "a", "a"},
+    {"enter_after_a_lead_byte", "ja_JP.SJIS", "\x83\r", "\r"},
+    {"cursor_key_after_a_lead_byte", "ja_JP.SJIS", "\x83\x1b[A", "<72>"},
+    {"space_after_a_lead_byte", "ja_JP.SJIS", "\x83 b", " b"},
+    {"yen_in_four_bytes", "zh_CN.GB18030", "\x81\x30\x84\x36", "\x9D"},
+    {"digits_inside_four_bytes", "zh_CN.GB18030", "\x81\x30\x81\x30", ""},
+    {"enter_inside_four_bytes", "zh_CN.GB18030", "\x81\x30\r", "\r"},
+};
+
+class MultibyteKeys : public testing::TestWithParam<MultibyteKeysCase> {
+ protected:
+  static void SetUpTestSuite() { locales_ = std::make_unique<testsupport::ScratchDir>("keylocales"); }
+  static void TearDownTestSuite() { locales_.reset(); }
+  void TearDown() override {
+    unsetenv("LC_ALL");
+    unsetenv("LOCPATH");
+    UseCharacterSet("UTF-8");
+  }
+
+  // Makes the locale ("ja_JP.SJIS": ja_JP in SHIFT_JIS); false when
+  // localedef refuses it.
+  static bool MakeLocale(const std::string& locale) {
+    const std::string source = locale.substr(0, locale.find('.'));
+    const std::string charmap = locale.ends_with(".SJIS") ? "SHIFT_JIS" : locale.substr(source.size() + 1);
+    const std::string make = "localedef --no-warnings=ascii -i " + source + " -f " + charmap +
+                             " '" + locales_->path() + "/" + locale + "' >/dev/null 2>&1";
+    return std::system(make.c_str()) == 0;
+  }
+
+  static inline std::unique_ptr<testsupport::ScratchDir> locales_;
+};
+
+TEST_P(MultibyteKeys, ACharacterIsReadWhole) {
+  const MultibyteKeysCase& c = GetParam();
+  if (!MakeLocale(c.locale)) GTEST_SKIP() << "localedef could not make " << c.locale;
+  setenv("LOCPATH", locales_->path().c_str(), 1);
+  setenv("LC_ALL", c.locale, 1);
+  rtl::console::UseLocaleCharacterSet();
+  ASSERT_TRUE(rtl::console::CharacterSetIsMultibyte());
+  rtl::console::KeyDecoder d;
+  for (char ch : c.bytes) d.Feed(static_cast<unsigned char>(ch));
+  std::string keys;
+  rtl::console::Key key;
+  while (d.Pop(key)) {
+    keys += key.ch != 0 ? std::string(1, static_cast<char>(key.ch))
+                        : "<" + std::to_string(key.scan) + ">";
+  }
+  EXPECT_EQ(keys, c.keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, MultibyteKeys, testing::ValuesIn(kMultibyteKeys),
+                         [](const testing::TestParamInfo<MultibyteKeysCase>& row) {
+                           return std::string(row.param.name);
+                         });
 
 }  // namespace

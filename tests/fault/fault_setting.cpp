@@ -17,7 +17,7 @@ constexpr NamedErrno kErrnos[] = {
     {"ENOENT", ENOENT}, {"EACCES", EACCES}, {"EMFILE", EMFILE}, {"ENOSPC", ENOSPC},
     {"EROFS", EROFS},   {"EIO", EIO},       {"EPERM", EPERM},   {"EDQUOT", EDQUOT},
     {"ENOTSUP", ENOTSUP}, {"ENOSYS", ENOSYS}, {"EINVAL", EINVAL}, {"EFBIG", EFBIG},
-    {"EBUSY", EBUSY},   {"EXDEV", EXDEV},
+    {"EBUSY", EBUSY},   {"EXDEV", EXDEV},   {"ENOLCK", ENOLCK}, {"EWOULDBLOCK", EWOULDBLOCK},
 };
 
 bool ParseLong(std::string_view text, long& out) {
@@ -59,6 +59,8 @@ int SignalByName(std::string_view name) {
   if (name == "SIGTERM") return SIGTERM;
   if (name == "SIGHUP") return SIGHUP;
   if (name == "SIGINT") return SIGINT;
+  if (name == "SIGKILL") return SIGKILL;
+  if (name == "SIGSTOP") return SIGSTOP;
   return 0;
 }
 

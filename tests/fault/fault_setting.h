@@ -36,7 +36,8 @@ bool OpByName(std::string_view name, rtl::sys::Op& op);
 
 // "op:k:ERRNO"; false when any part is missing or unknown, or k < 1.
 bool ParseFaultSetting(std::string_view text, FaultSetting& out);
-// "op:k:SIGNAME" (SIGTERM, SIGHUP, SIGINT), with the signal in `err`.
+// "op:k:SIGNAME" (SIGTERM, SIGHUP, SIGINT; SIGKILL for a run killed outright
+// at that step, SIGSTOP for one stopped there), with the signal in `err`.
 bool ParseSignalSetting(std::string_view text, FaultSetting& out);
 std::string FormatFaultSetting(const FaultSetting& setting);
 

@@ -58,6 +58,7 @@ const OpFaults kWalk[] = {
     {Op::ReadLink, {ENOENT, EACCES}},
     {Op::Xattr, {ENOTSUP, EPERM, EIO}},
     {Op::Truncate, {EIO, EROFS}},
+    {Op::Lock, {ENOLCK, EWOULDBLOCK}},
 };
 
 // An I/O fault reads as a read fault where data or a directory is being read
@@ -206,6 +207,19 @@ void CheckRunError(const Struck& s, std::vector<std::string>& problems) {
   }
 }
 
+// Standard error says why, in one line before the call report, naming the
+// add-on's file the failed step worked on. Without its own path the program
+// names the censor list of the current directory.
+void CheckDiagnostic(const Struck& s, const SampleAddon& addon, std::vector<std::string>& problems) {
+  const std::string place = s.c.fault.op == Op::ReadLink ? "censor.dat" : addon.path() + "/";
+  const std::string because = " (run-time error " + std::to_string(*s.view.runError) + ")\n";
+  const std::size_t end = s.run.err.find('\n');
+  const std::string line = end == std::string::npos ? s.run.err : s.run.err.substr(0, end + 1);
+  if (!line.starts_with("korvconv: " + place) || !line.ends_with(because)) {
+    problems.push_back("standard error does not say which file: " + line);
+  }
+}
+
 // Only the search for KORVELLA.CFG, or a program path that cannot be had,
 // leads to the missing-file branch.
 void CheckMissingCfg(const Struck& s, std::vector<std::string>& problems) {
@@ -226,11 +240,13 @@ bool WrittenInPlaceInstead(const WalkCase& c) {
 
 // Steps that report through their result: the searches behind the
 // existence tests, the open inside the lock unit's Exist (in UnLockFile a
-// lock file then stays, as it seemed absent), the program's own path.
+// lock file then stays, as it seemed absent), the program's own path, and
+// the mark of a live run's temporary file (a file system without locks
+// leaves it unmarked; a sweep that holds it sends the run to another name).
 void CheckWentOn(const Struck& s, std::vector<std::string>& problems) {
   const Op op = s.c.fault.op;
-  if (op != Op::Search && op != Op::Open && op != Op::ReadLink && !DirectoryFlushMayFail(s.c) &&
-      !WrittenInPlaceInstead(s.c)) {
+  if (op != Op::Search && op != Op::Open && op != Op::ReadLink && op != Op::Lock &&
+      !DirectoryFlushMayFail(s.c) && !WrittenInPlaceInstead(s.c)) {
     problems.push_back("the run went on past a failed I/O-checked step");
   }
   if (s.dir.dat != faulttool::DatState::New) problems.push_back("finished without the new file");
@@ -267,6 +283,7 @@ Ending CheckFailed(const WalkCase& c, const testsupport::RunResult& run,
   CheckModeKept(s, addon, problems);
   if (s.view.runError) {
     CheckRunError(s, problems);
+    CheckDiagnostic(s, addon, problems);
     return Ending::RunError;
   }
   if (run.exitCode == 1 && s.view.missingCfg) {

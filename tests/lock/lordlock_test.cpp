@@ -287,15 +287,19 @@ class PeersTest : public LockFileTest {
 TEST_F(PeersTest, ThatNeverLetGoEndTheWaitWith5AtTheBoundBreakingNoLock) {
   PeersTakeTurns(0, 0);
   ino_t holderBefore = 0;
+  rtl::ErrorCause cause;
   const int code = RunErrorOf([&] {
     try {
       LockFile(S(data));
-    } catch (...) {
+    } catch (const rtl::RunError& error) {
       holderBefore = InodeOf(lock);
+      cause = error.cause();
       throw;
     }
   });
   EXPECT_EQ(code, 5);
+  EXPECT_EQ(cause.file.view(), lock) << "the error names the lock file it waited for";
+  EXPECT_STREQ(cause.reason, "the lock stayed taken by other programs for the whole 30-second wait");
   EXPECT_EQ(TicksWaited(), lordlock::kMostWaitTicks) << "the bound counts from the call's start";
   EXPECT_EQ(lordlock::kMostWaitTicks, 550);
   EXPECT_TRUE(Present(lock)) << "the holder's lock file is never broken";

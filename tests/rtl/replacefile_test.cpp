@@ -1,6 +1,8 @@
 // A replacing text file: the earlier file stands until the new one is
 // complete on disk, whatever fails on the way.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -414,6 +416,89 @@ TEST_F(ReplacingTextFile, TemporaryFilesOfKilledRunsAreRemoved) {
                                                "KORVELLA.DAT", "korvconv-Ab3dEf6hIj9L.tmp"}));
   }
 }
+
+// A temporary file only goes when its run is gone: one a live run holds
+// (its lock taken here, through an open of its own) stays, and so does one
+// whose lock cannot be tried; the replacement itself is not hindered.
+struct SweepCase {
+  const char* name;
+  bool heldByALiveRun;
+  int lockFault;  // errno of the sweep's lock attempt; 0 for none
+  bool removed;
+};
+
+const SweepCase kSweeps[] = {
+    {"killed_runs_file_goes", false, 0, true},
+    {"live_runs_file_stays", true, 0, false},
+    {"no_locks_on_this_file_system", false, ENOLCK, false},
+    {"locks_not_offered", false, EINVAL, false},
+};
+
+class Sweep : public ReplacingTextFile, public testing::WithParamInterface<SweepCase> {};
+
+TEST_P(Sweep, RemovesOnlyWhatNoLiveRunHolds) {
+  const SweepCase& c = GetParam();
+  const std::string stale = ".korvconv-Ab3dEf6hIj9L.tmp";
+  Plant(stale, "a run's new file\r\n");
+  const int live = open(Path(stale).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(live, 0);
+  if (c.heldByALiveRun) {
+    ASSERT_EQ(flock(live, LOCK_EX | LOCK_NB), 0);
+  }
+  // The sweep's lock attempt is the first lock of the run; the replacement's
+  // own mark is the second.
+  if (c.lockFault != 0) rtl::sys::InjectFault(Op::Lock, 1, c.lockFault);
+  ASSERT_EQ(WriteLines("KORVELLA.DAT", {"new"}), 0);
+  EXPECT_EQ(rtl::sys::FaultFired(), c.lockFault != 0);
+  EXPECT_EQ(Contents("KORVELLA.DAT"), "new\r\n");
+  EXPECT_EQ(Present(stale), !c.removed);
+  if (!c.removed) {
+    EXPECT_EQ(Contents(stale), "a run's new file\r\n");
+  }
+  EXPECT_EQ(Entries().size(), c.removed ? 1u : 2u);
+  close(live);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Sweep, testing::ValuesIn(kSweeps),
+                         [](const testing::TestParamInfo<SweepCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// The run's own mark: a sweep of another run that got to the new file
+// before the mark did takes it away, and the run goes on under another
+// name; a file system without locks leaves the file unmarked, which is no
+// error.
+struct MarkCase {
+  const char* name;
+  int lockFault;
+  long opensOfTemporaryFiles;  // the creations the run makes
+};
+
+const MarkCase kMarks[] = {
+    {"marked", 0, 1},
+    {"a_sweep_holds_it_first", EWOULDBLOCK, 2},
+    {"no_locks_on_this_file_system", ENOLCK, 1},
+};
+
+class LiveMark : public ReplacingTextFile, public testing::WithParamInterface<MarkCase> {};
+
+TEST_P(LiveMark, TheRunEndsWithOneFileAndNothingBeside) {
+  const MarkCase& c = GetParam();
+  Plant("KORVELLA.DAT", "earlier\r\n");
+  if (c.lockFault != 0) rtl::sys::InjectFault(Op::Lock, 1, c.lockFault);
+  const long opensBefore = rtl::sys::CallCount(Op::Open);
+  ASSERT_EQ(WriteLines("KORVELLA.DAT", {"new"}), 0);
+  EXPECT_EQ(rtl::sys::FaultFired(), c.lockFault != 0);
+  // Besides the temporary files, the open of the directory to flush it.
+  EXPECT_EQ(rtl::sys::CallCount(Op::Open) - opensBefore, c.opensOfTemporaryFiles + 1);
+  EXPECT_EQ(Contents("KORVELLA.DAT"), "new\r\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"KORVELLA.DAT"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, LiveMark, testing::ValuesIn(kMarks),
+                         [](const testing::TestParamInfo<MarkCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // However little the umask leaves, a new file is never read-only.
 struct UmaskCase {

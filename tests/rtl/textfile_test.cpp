@@ -571,4 +571,108 @@ TEST_F(TextFileTest, ATenMegabyteFirstLineAndAMillionEmptyLines) {
   EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
 
+// ---- what a failure names ----
+
+// A word that is no number names the file, the line it stands on (line ends
+// passed by ReadLn and by the number's own skip alike, whatever their kind,
+// across the buffer's edge) and the word.
+TEST_F(TextFileTest, AWordThatIsNoNumberNamesItsLineAndItself) {
+  struct Row {
+    std::string bytes;
+    int textLines;  // read as text before the number
+    std::uint32_t line;
+    std::string word;
+    std::string reason;
+  };
+  const std::string longLine(300, 'a');
+  const std::vector<Row> rows = {
+      {"12x", 0, 1, "12x", "is not a number"},
+      {"A\r\nB\r\n7\r\n12x\r\n", 3, 4, "12x", "is not a number"},
+      {"A\rB\r7\r12x\r", 3, 4, "12x", "is not a number"},
+      {"A\nB\n7\n12x\n", 3, 4, "12x", "is not a number"},
+      {"A\r\n\r\n\n\r\n\rgold 5\r\n", 1, 6, "gold", "is not a number"},  // CR LF, LF, CR LF, CR
+      {"A\r\n  \t\r\n1.5\r\n", 1, 3, "1.5", "is not a number"},
+      {longLine + "\r\n" + longLine + "\r\n\r\nabc\r\n", 2, 4, "abc", "is not a number"},
+      {"2147483648\r\n", 0, 1, "2147483648", "is out of the 32-bit range"},
+      {"-$100000000\r\n", 0, 1, "-$100000000", "is out of the 32-bit range"},
+      {"-\r\n", 0, 1, "-", "is not a number"},
+      {"$\r\n", 0, 1, "$", "is not a number"},
+      {std::string(40, 'z'), 0, 1, std::string(32, 'z'), "is not a number"},  // the word read
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.bytes));
+    TextFile f;
+    Open(f, row.bytes);
+    for (int i = 0; i < row.textLines; ++i) {
+      String text;
+      rtl::Read(f, text);
+      rtl::ReadLn(f);
+    }
+    rtl::ReadLongint(f);
+    rtl::ReadLn(f);
+    try {
+      rtl::IOCheck();
+      ADD_FAILURE() << "no run-time error";
+    } catch (const rtl::RunError& e) {
+      EXPECT_EQ(e.code(), 106);
+      EXPECT_EQ(e.cause().file.view(), Path("fixture"));
+      EXPECT_EQ(e.cause().line, row.line);
+      EXPECT_EQ(e.cause().value.view(), row.word);
+      EXPECT_EQ(std::string(e.cause().reason), row.reason);
+    }
+    rtl::Close(f);
+  }
+}
+
+// Any other failure of a text file names the file alone.
+TEST_F(TextFileTest, AFailedOpenReadOrWriteNamesTheFile) {
+  struct Row {
+    const char* name;
+    void (*fail)(TextFile& f, const String& name);
+    int code;
+  };
+  const Row rows[] = {
+      {"open_of_a_missing_file",
+       [](TextFile& f, const String& name) {
+         rtl::Assign(f, name);
+         rtl::Reset(f);
+       },
+       2},
+      {"read_of_a_file_open_for_output",
+       [](TextFile& f, const String& name) {
+         rtl::Assign(f, name);
+         rtl::Rewrite(f);
+         rtl::ReadLongint(f);
+       },
+       104},
+      {"write_that_fails",
+       [](TextFile& f, const String& name) {
+         rtl::Assign(f, name);
+         rtl::Rewrite(f);
+         sys::InjectFault(sys::Op::Write, 1, ENOSPC);
+         rtl::Write(f, std::string(rtl::kTextBufferSize, 'x'));
+       },
+       101},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TextFile f;
+    row.fail(f, Name("a.dat"));
+    try {
+      rtl::IOCheck();
+      ADD_FAILURE() << "no run-time error";
+    } catch (const rtl::RunError& e) {
+      EXPECT_EQ(e.code(), row.code);
+      EXPECT_EQ(e.cause().file.view(), Path("a.dat"));
+      EXPECT_EQ(e.cause().line, 0u);
+      EXPECT_TRUE(e.cause().value.empty());
+    }
+    sys::ClearFaults();
+    rtl::IOResult();
+    rtl::Close(f);
+    rtl::IOResult();
+    std::remove(Path("a.dat").c_str());
+  }
+}
+
 }  // namespace

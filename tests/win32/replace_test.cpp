@@ -65,6 +65,25 @@ TEST_F(ReplaceTest, TemporaryFilesOfKilledRunsAreRemovedByTheNextReplacement) {
             "KORVELLA.DAT ");
 }
 
+// A run slower than the lock's stale timeout still holds its temporary
+// file open (shared for deletion, as the run opens it): the next run's
+// sweep leaves it until that run has let it go.
+TEST_F(ReplaceTest, ATemporaryFileALiveRunHoldsOpenStays) {
+  dir_.Write("KORVELLA.DAT", "old");
+  dir_.Write(".korvconv-a1B2c3D4e5F6.tmp", "a slow run's new file");
+  const HANDLE live = ::CreateFileW((dir_ / ".korvconv-a1B2c3D4e5F6.tmp").c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(live, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(Replace("KORVELLA.DAT", "new").value, 0);
+  EXPECT_EQ(dir_.Listing(), ".korvconv-a1B2c3D4e5F6.tmp KORVELLA.DAT ");
+  ::CloseHandle(live);
+  EXPECT_EQ(dir_.Read(".korvconv-a1B2c3D4e5F6.tmp"), "a slow run's new file");
+  ASSERT_EQ(Replace("KORVELLA.DAT", "newer").value, 0);
+  EXPECT_EQ(dir_.Read("KORVELLA.DAT"), "newer");
+  EXPECT_EQ(dir_.Listing(), "KORVELLA.DAT ");
+}
+
 TEST_F(ReplaceTest, AReadOnlyFileGives5AndStands) {
   dir_.Write("KORVELLA.DAT", "old");
   win32test::SetReadOnly(dir_ / "KORVELLA.DAT", true);

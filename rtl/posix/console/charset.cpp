@@ -4,6 +4,8 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cwchar>
+
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +23,9 @@ struct Shown {
 };
 
 bool utf8 = true;
+// The environment's locale, kept for reading typed characters of a
+// multibyte set; the program itself stays in the C locale.
+locale_t typedLocale = static_cast<locale_t>(nullptr);
 std::array<Shown, 256> shown{};  // an 8-bit set's bytes; UTF-8 uses the code page's own
 std::array<short, 256> fromTyped{};  // typed byte -> code page byte, or -1
 
@@ -106,9 +111,18 @@ bool NamesUtf8(std::string_view locale) {
   return SameName(codeset, "UTF-8") || SameName(codeset, "UTF8");
 }
 
+// Keeps a copy of the program's locale as it stands, the environment's,
+// for typed characters when its set is multibyte and not UTF-8; forgets
+// any earlier one.
+void KeepTypedLocale(bool multibyte) {
+  if (typedLocale != static_cast<locale_t>(nullptr)) freelocale(typedLocale);
+  typedLocale = multibyte ? duplocale(LC_GLOBAL_LOCALE) : static_cast<locale_t>(nullptr);
+}
+
 }  // namespace
 
 void UseCharacterSet(std::string_view codeset) {
+  KeepTypedLocale(false);
   utf8 = SameName(codeset, "UTF-8") || SameName(codeset, "UTF8");
   if (!utf8) UseEightBit(codeset);
 }
@@ -123,8 +137,9 @@ void UseLocaleCharacterSet() {
     return;
   }
   const std::string codeset = nl_langinfo(CODESET);
-  setlocale(LC_CTYPE, "C");
   UseCharacterSet(codeset);
+  KeepTypedLocale(MB_CUR_MAX > 1 && !utf8);
+  setlocale(LC_CTYPE, "C");
 }
 
 bool CharacterSetIsUtf8() { return utf8; }
@@ -138,6 +153,21 @@ std::string_view ShownGlyph(unsigned char byte) {
 int CodePageByteFromTyped(unsigned char typed) {
   if (typed < 0x80) return typed;
   return utf8 ? -1 : fromTyped[typed];
+}
+
+bool CharacterSetIsMultibyte() { return !utf8 && typedLocale != static_cast<locale_t>(nullptr); }
+
+int CodePageByteFromTypedBytes(const unsigned char* bytes, std::size_t count) {
+  if (!CharacterSetIsMultibyte()) return -1;
+  const locale_t previous = uselocale(typedLocale);
+  std::mbstate_t state{};
+  wchar_t wide = 0;
+  const std::size_t n = std::mbrtowc(&wide, reinterpret_cast<const char*>(bytes), count, &state);
+  uselocale(previous);
+  if (n == static_cast<std::size_t>(-2)) return kTypedIncomplete;
+  if (n == static_cast<std::size_t>(-1) || n != count) return -1;
+  // The C library's wide characters are Unicode code points.
+  return ByteFromCodePoint(static_cast<char32_t>(wide));
 }
 
 }  // namespace rtl::console

@@ -180,6 +180,31 @@ void StartUtf8(DecoderState& d, unsigned char lead) {
   d.state = DecoderState::State::Utf8;
 }
 
+// A key without a character (Enter, Esc, Backspace, ...) or a space
+// continues no character of a multibyte set: it ends a broken one and
+// counts on its own.
+bool EndsBrokenCharacter(unsigned char byte) { return byte <= 0x20 || byte == 0x7F; }
+
+// A character of a multibyte set, read whole: its later bytes may look
+// like ASCII, and are never taken for characters of their own.
+void InMultibyte(DecoderState& d, unsigned char byte) {
+  if (d.multibyteCount > 0 && EndsBrokenCharacter(byte)) {
+    d.state = DecoderState::State::Ground;
+    return Ground(d, byte);
+  }
+  d.multibyte[d.multibyteCount++] = byte;
+  const int cp437 = CodePageByteFromTypedBytes(d.multibyte.data(), d.multibyteCount);
+  if (cp437 == kTypedIncomplete && d.multibyteCount < d.multibyte.size()) return;
+  d.state = DecoderState::State::Ground;
+  if (cp437 >= 0) PushChar(d, static_cast<unsigned char>(cp437));
+}
+
+void StartMultibyte(DecoderState& d, unsigned char lead) {
+  d.state = DecoderState::State::Multibyte;
+  d.multibyteCount = 0;
+  InMultibyte(d, lead);
+}
+
 // A character of an 8-bit set is one byte.
 void EightBit(DecoderState& d, unsigned char byte) {
   const int cp437 = CodePageByteFromTyped(byte);
@@ -193,6 +218,8 @@ void Ground(DecoderState& d, unsigned char byte) {
     PushChar(d, byte);
   } else if (CharacterSetIsUtf8()) {
     StartUtf8(d, byte);
+  } else if (CharacterSetIsMultibyte()) {
+    StartMultibyte(d, byte);
   } else {
     EightBit(d, byte);
   }
@@ -211,6 +238,7 @@ void KeyDecoder::Feed(unsigned char byte) {
     case DecoderState::State::CsiBracket: return InCsiBracket(d, byte);
     case DecoderState::State::Ss3: return InSs3(d, byte);
     case DecoderState::State::Utf8: return InUtf8(d, byte);
+    case DecoderState::State::Multibyte: return InMultibyte(d, byte);
   }
 }
 

@@ -1,8 +1,9 @@
 // Turns the bytes a terminal sends for keys into DOS keys: the escape
 // sequences of cursor, editing and function keys (xterm, VTE, rxvt, tmux and
 // the Linux console) into their scan codes (dos_keys.h), Esc and a letter
-// into the Alt key, and a typed character (UTF-8, or one byte of the
-// locale's 8-bit set) into its code page 437 byte.
+// into the Alt key, and a typed character (UTF-8, a character of the
+// locale's multibyte set, or one byte of its 8-bit set) into its code page
+// 437 byte.
 //
 // A bare Esc is told from the start of a sequence by a short wait: when no
 // byte follows in time, the reader calls Timeout and Esc is a key.
@@ -24,12 +25,14 @@ inline constexpr int kEscTimeoutMs = 100;
 // The decoder's working state, kept apart so the decoding steps can be
 // plain functions of its source file; nothing outside the decoder uses it.
 struct DecoderState {
-  enum class State : std::uint8_t { Ground, Esc, Csi, CsiBracket, Ss3, Utf8 };
+  enum class State : std::uint8_t { Ground, Esc, Csi, CsiBracket, Ss3, Utf8, Multibyte };
   State state = State::Ground;
   std::array<unsigned char, 16> params{};  // a sequence's parameter bytes
   std::size_t paramCount = 0;
   char32_t codePoint = 0;  // a UTF-8 character being put together
   int utf8Missing = 0;
+  std::array<unsigned char, 8> multibyte{};  // a multibyte set's character so far
+  std::size_t multibyteCount = 0;
   std::array<Key, 32> queue{};
   std::size_t head = 0;
   std::size_t count = 0;

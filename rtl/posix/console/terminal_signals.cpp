@@ -26,7 +26,11 @@ void Catch(int sig, void (*handler)(int)) {
   sigaction(sig, &action, nullptr);
 }
 
-void OnResize(int) { NoteTerminalChange(); }
+void OnResize(int) {
+  const int saved = errno;
+  NoteTerminalChange();
+  errno = saved;
+}
 
 void OnContinue(int) {
   const int saved = errno;

@@ -3,7 +3,8 @@
 // found before the process stops; the continue takes raw keys again. Both a
 // resize and a continue leave the picture on the terminal unknown: they
 // only note it (terminal_change.h), and the console paints the whole model
-// again at its next flush or while it waits for a key.
+// again at its next flush or while it waits for a key, once for a whole
+// burst of them.
 #pragma once
 
 #include <csignal>

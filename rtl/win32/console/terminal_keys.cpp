@@ -47,10 +47,9 @@ bool Pop(Key& key) {
   return true;
 }
 
-// Takes the console's waiting events; true when one of them was a resize
-// of the window.
-bool TakeConsoleEvents() {
-  bool resized = false;
+// Takes the console's waiting events: keys into the queue, a resize of the
+// window noted as a change of the terminal.
+void TakeConsoleEvents() {
   while (count + kBatch <= queue.size()) {
     DWORD waiting = 0;
     if (!::GetNumberOfConsoleInputEvents(input, &waiting) || waiting == 0) break;
@@ -60,14 +59,10 @@ bool TakeConsoleEvents() {
       break;
     }
     for (DWORD i = 0; i < got; ++i) {
-      if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
-        NoteTerminalChange();
-        resized = true;
-      }
+      if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) NoteTerminalChange();
       if (records[i].EventType == KEY_EVENT) Queue(win32::KeysOfEvent(records[i].Event.KeyEvent));
     }
   }
-  return resized;
 }
 
 }  // namespace
@@ -79,19 +74,27 @@ void StartTerminalKeys(int fd) {
   head = count = 0;
 }
 
+// A resize counts once its burst of events is over; until then the wait
+// goes on, for the keys and for the rest of the burst.
 KeyRead NextTerminalKey(Key& key) {
   for (;;) {
     if (Pop(key)) return KeyRead::Got;
     if (BreakPending) return KeyRead::Break;
     if (inputBroken) return KeyRead::End;
+    DWORD limit = INFINITE;
+    if (TerminalChangePending()) {
+      const int left = TerminalChangeSettlesInMs();
+      if (left == 0) return KeyRead::TerminalChanged;
+      limit = static_cast<DWORD>(left);
+    }
     const HANDLE waitFor[2] = {input, win32::BreakEvent()};
-    const DWORD got = ::WaitForMultipleObjects(2, waitFor, FALSE, INFINITE);
+    const DWORD got = ::WaitForMultipleObjects(2, waitFor, FALSE, limit);
     if (got == WAIT_FAILED) {
       inputBroken = true;
       continue;
     }
-    if (got != WAIT_OBJECT_0) continue;  // a Ctrl-C: the loop sees it
-    if (TakeConsoleEvents() && count == 0) return KeyRead::TerminalChanged;
+    if (got != WAIT_OBJECT_0) continue;  // the burst's time, or a Ctrl-C: the loop sees it
+    TakeConsoleEvents();
   }
 }
 

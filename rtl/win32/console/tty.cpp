@@ -100,7 +100,7 @@ long ReadSome(int fd, unsigned char* buf, std::size_t count) {
   if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) return 0;
   // A key that cannot be read is no Enter: the error waits in InOutRes for
   // the I/O check after the line input, and the input ends here.
-  SetInOutRes(win32::DosErrorFromWin32(err, dos::Doing::Read));
+  SetInOutRes(win32::DosErrorFromWin32(err, dos::Doing::Read), CauseInStandardInput());
   return 0;
 }
 
