@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "rtl/win32/doserror.h"
+#include "rtl/win32/sys.h"
 #include "rtl/win32/widename.h"
 
 namespace rtl {
@@ -56,7 +57,7 @@ NamedDirectory ResolveDirectory(const char* name, const String& from) {
   const DWORD n = ::GetFullPathNameW(wide.data(), kWideRoom, full.data(), nullptr);
   if (n == 0) return FromError(::GetLastError());
   if (n >= kWideRoom) return DirectoryVerdict(DirectoryLook::TooLong);
-  const DWORD attributes = ::GetFileAttributesW(full.data());
+  const DWORD attributes = sys::GetFileAttributesW(full.data());
   if (attributes == INVALID_FILE_ATTRIBUTES) return FromError(::GetLastError());
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return DirectoryVerdict(DirectoryLook::NotADirectory);
   const std::wstring_view text(full.data(), n);

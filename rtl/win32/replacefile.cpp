@@ -16,12 +16,13 @@
 #include "rtl/replacefile_system.h"
 #include "rtl/win32/doserror.h"
 #include "rtl/win32/handles.h"
+#include "rtl/win32/sys.h"
 #include "rtl/win32/widename.h"
 
 namespace rtl::dos {
 
 // Safe on the console handler's thread: one call, no allocation.
-void RemoveFileNow(const char* path) { ::DeleteFileW(win32::WideName(std::string_view(path)).text); }
+void RemoveFileNow(const char* path) { sys::DeleteFileW(win32::WideName(std::string_view(path)).text); }
 
 namespace {
 
@@ -39,24 +40,29 @@ constexpr DWORD kKeptAttributes =
 
 // Puts the temporary file in the target's place. A target that went away
 // since the start is simply taken over.
-bool PutInPlace(const WideName& temp, const WideName& target) {
-  const DWORD earlier = ::GetFileAttributesW(target.text);
-  if (earlier != INVALID_FILE_ATTRIBUTES &&
-      ::ReplaceFileW(target.text, temp.text, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                     nullptr)) {
-    const DWORD now = ::GetFileAttributesW(target.text);
+DosCode PutInPlace(const WideName& temp, const WideName& target) {
+  const DWORD earlier = sys::GetFileAttributesW(target.text);
+  if (earlier == INVALID_FILE_ATTRIBUTES && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+    // The look reads the directory; the earlier file stands.
+    return win32::LastDosError(Doing::Search);
+  }
+  if (earlier != INVALID_FILE_ATTRIBUTES && sys::ReplaceFileW(target.text, temp.text)) {
+    const DWORD now = sys::GetFileAttributesW(target.text);
     if (now != INVALID_FILE_ATTRIBUTES && (now & kKeptAttributes) != (earlier & kKeptAttributes)) {
-      ::SetFileAttributesW(target.text, (now & ~kKeptAttributes) | (earlier & kKeptAttributes));
+      sys::SetFileAttributesW(target.text, (now & ~kKeptAttributes) | (earlier & kKeptAttributes));
     }
-    return true;
+    return kOk;
   }
+  // A refused rename is an access problem, not a device fault.
   const DWORD err = ::GetLastError();
-  if (::GetFileAttributesW(target.text) != INVALID_FILE_ATTRIBUTES && err != ERROR_FILE_NOT_FOUND) {
-    ::SetLastError(err);
-    return false;
+  if (sys::GetFileAttributesW(target.text) != INVALID_FILE_ATTRIBUTES &&
+      err != ERROR_FILE_NOT_FOUND) {
+    return win32::DosErrorFromWin32(err, Doing::Other);
   }
-  return ::MoveFileExW(temp.text, target.text,
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (sys::MoveFileExW(temp.text, target.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return kOk;
+  }
+  return win32::LastDosError(Doing::Other);
 }
 
 }  // namespace
@@ -77,8 +83,8 @@ DosCode OpenNewTemp(const char* path, std::uint32_t, Handle& out) {
   const WideName name{std::string_view(path)};
   // Shared for deletion, so that the exit sequence can remove it while it
   // is still open.
-  const HANDLE h = ::CreateFileW(name.text, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h = sys::CreateFileW(name.text, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD err = ::GetLastError();
     if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) return kFileExists;
@@ -86,20 +92,27 @@ DosCode OpenNewTemp(const char* path, std::uint32_t, Handle& out) {
   }
   out = win32::AdoptHandle(h);
   if (out == kNoHandle) {
-    ::DeleteFileW(name.text);
+    sys::DeleteFileW(name.text);
     return kTooManyOpenFiles;
   }
   return kOk;
 }
 
-void CloseGivenUp(Handle h) { ::CloseHandle(win32::ReleaseHandle(h)); }
+void CloseGivenUp(Handle h) { sys::CloseHandle(win32::ReleaseHandle(h)); }
 
 bool RemoveTemp(const char* path) {
-  return ::DeleteFileW(WideName(std::string_view(path)).text) != 0;
+  return sys::DeleteFileW(WideName(std::string_view(path)).text) != 0;
 }
 
 DosCode BeginOnSystem(Replacement& r) {
-  const DWORD attributes = ::GetFileAttributesW(WideName(r.target).text);
+  // ReplaceFileW finds the directory in the name of the file it replaces;
+  // a bare name is given the current one (wine refuses it otherwise).
+  if (DirectoryPart(r.target.view()).empty()) {
+    String inCurrent(".\\");
+    inCurrent.append(r.target.view());
+    r.target = inCurrent;
+  }
+  const DWORD attributes = sys::GetFileAttributesW(WideName(r.target).text);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
       return kAccessDenied;
@@ -119,12 +132,14 @@ DosCode WriteOnSystem(Replacement& r, const void* buf, std::size_t count) {
 
 DosCode CommitOnSystem(Replacement& r) {
   const HANDLE h = win32::SystemHandle(r.handle);
-  if (!::FlushFileBuffers(h)) return Fail(r, win32::LastDosError(Doing::Write));
-  ::CloseHandle(win32::ReleaseHandle(r.handle));
+  if (!sys::FlushFileBuffers(h)) return Fail(r, win32::LastDosError(Doing::Write));
+  // The new file takes the name only once it is closed whole.
+  const bool closed = sys::CloseHandle(win32::ReleaseHandle(r.handle)) != 0;
   r.handle = kNoHandle;
-  if (!PutInPlace(WideName(std::string_view(r.temp)), WideName(r.target))) {
-    // A refused rename is an access problem, not a device fault.
-    return Fail(r, win32::LastDosError(Doing::Other));
+  if (!closed) return Fail(r, win32::LastDosError(Doing::Close));
+  if (const DosCode code = PutInPlace(WideName(std::string_view(r.temp)), WideName(r.target));
+      code.failed()) {
+    return Fail(r, code);
   }
   TempTookName(r);
   return kOk;

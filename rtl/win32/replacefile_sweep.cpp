@@ -11,6 +11,7 @@
 
 #include "rtl/bstring.h"
 #include "rtl/replacefile_system.h"
+#include "rtl/win32/sys.h"
 #include "rtl/win32/widename.h"
 
 namespace rtl::dos {
@@ -21,7 +22,8 @@ void RemoveStaleTemporaryFiles(std::string_view dir) {
                                    static_cast<int>(dir.size()), dir.data());
   if (length < 0 || length >= static_cast<int>(sizeof pattern)) return;
   WIN32_FIND_DATAW found{};
-  const HANDLE search = ::FindFirstFileW(win32::WideName(std::string_view(pattern)).text, &found);
+  const HANDLE search =
+      sys::FindFirstFileW(win32::WideName(std::string_view(pattern)).text, &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     // Only files: a link or a directory of that name is none of ours.
@@ -33,14 +35,10 @@ void RemoveStaleTemporaryFiles(std::string_view dir) {
     const int full = std::snprintf(path, sizeof path, "%.*s%.*s", static_cast<int>(dir.size()),
                                    dir.data(), static_cast<int>(own.length()), own.bytes());
     if (full > 0 && full < static_cast<int>(sizeof path)) {
-      const HANDLE h = ::CreateFileW(win32::WideName(std::string_view(path)).text, DELETE, 0,
-                                     nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
-                                     nullptr);
-      if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+      sys::DeleteIfUnsharedW(win32::WideName(std::string_view(path)).text);
     }
-  } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
+  } while (sys::FindNextFileW(search, &found));
+  sys::FindClose(search);
 }
 
 }  // namespace rtl::dos

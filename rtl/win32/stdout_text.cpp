@@ -11,6 +11,7 @@
 #include "rtl/monotonic.h"
 #include "rtl/win32/doserror.h"
 #include "rtl/win32/handles.h"
+#include "rtl/win32/sys.h"
 
 namespace rtl {
 namespace {
@@ -45,7 +46,7 @@ bool WriteOnce(HANDLE out, const char* data, DWORD size, DWORD limit, DWORD& wri
                       FALSE, DUPLICATE_SAME_ACCESS);
     ::CreateTimerQueueTimer(&timer, nullptr, CancelWrite, self, limit, 0, WT_EXECUTEONLYONCE);
   }
-  const bool ok = ::WriteFile(out, data, size, &written, nullptr) != 0;
+  const bool ok = sys::WriteStandardStream(out, data, size, &written) != 0;
   const DWORD err = ::GetLastError();
   if (timer != nullptr) ::DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE);
   if (self != nullptr) ::CloseHandle(self);
@@ -57,7 +58,7 @@ bool WriteOnce(HANDLE out, const char* data, DWORD size, DWORD limit, DWORD& wri
 
 dos::DosCode WriteOutput(int fd, const char* data, std::size_t count) {
   const HANDLE out = StdHandle(fd);
-  const bool pipe = ::GetFileType(out) == FILE_TYPE_PIPE;
+  const bool pipe = sys::GetFileType(out) == FILE_TYPE_PIPE;
   while (count > 0) {
     // A console or a disk file takes the bytes at once; only a pipe can
     // keep a write waiting for its reader.

@@ -11,16 +11,14 @@
 #include <vector>
 
 #include "tests/support/addon_dir.h"
+#include "tests/support/sample_config.h"
 #include "tests/support/vterm_pty.h"
 
 namespace {
 
 using testsupport::AddonDir;
+using testsupport::kSampleCfg;
 using testsupport::VtermPty;
-
-const char* const kSampleCfg =
-    "Ironhold Keep BBS\r\nC:\\DOORS\\LORD\\\r\nRavenshadow\r\nMarta Okonkwo\r\n7\r\n2\r\n"
-    "125000\r\n1234567\r\n42\r\n1500\r\n11\r\nC:\\DOORS\\LORD\\KORVELLA\\\r\n";
 
 std::string WindowsExe() {
   const char* exe = std::getenv("KORV_WINDOWS_EXE");

@@ -1,9 +1,7 @@
 #include "tests/fault/sample_addon.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
+#include <system_error>
 
 #include "tests/fault/file_bytes.h"
 
@@ -90,10 +88,10 @@ std::optional<std::string> SampleAddon::Read(const std::string& name) const {
 
 std::optional<TemporarySeen> SampleAddon::FindTemporaryFile() const {
   for (const std::string& name : dir_.Entries()) {
-    struct stat st {};
-    if (IsTemporaryName(name) && ::lstat(File(name).c_str(), &st) == 0) {
-      return TemporarySeen{name, st.st_size};
-    }
+    if (!IsTemporaryName(name)) continue;
+    std::error_code gone;  // the run may rename it away meanwhile
+    const std::uintmax_t size = std::filesystem::file_size(dir_ / name, gone);
+    if (!gone) return TemporarySeen{name, static_cast<long long>(size)};
   }
   return std::nullopt;
 }

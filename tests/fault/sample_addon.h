@@ -2,16 +2,14 @@
 // censor.dat, and in one variant an earlier KORVELLA.DAT; with the program
 // copied in, since it works on the directory its own file lies in. The new
 // KORVELLA.DAT spans three 128-byte blocks, so a failure can strike with
-// none, one or two blocks on the disk.
+// none, one or two blocks on the disk. The same on both systems.
 #pragma once
-
-#include <sys/types.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "tests/support/addon_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace faulttool {
 
@@ -32,12 +30,13 @@ bool IsTemporaryName(const std::string& name);
 // A temporary file that stands in the directory: its name and its size.
 struct TemporarySeen {
   std::string name;
-  off_t size = 0;
+  long long size = 0;
 };
 
 class SampleAddon {
  public:
-  // Copies `program` into a fresh directory under `programName`.
+  // Copies `program` into a fresh directory under `programName` (which
+  // must end in .EXE on Windows).
   explicit SampleAddon(const std::string& program, const std::string& programName = "korvconv");
 
   // Removes every entry but the program, then lays the sample files.
@@ -54,7 +53,7 @@ class SampleAddon {
   std::optional<TemporarySeen> FindTemporaryFile() const;
 
  private:
-  testsupport::AddonDir dir_;
+  testsupport::ScratchDir dir_{"test"};
   std::string programName_;
   std::string program_;
 };

@@ -1,16 +1,15 @@
 #include "rtl/textfile.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <chrono>
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "rtl/posix/sys.h"
 #include "tests/rtl/rtl_fixture.h"
+#include "tests/support/system_errors.h"
 
 namespace {
 
@@ -323,7 +322,7 @@ TEST_F(TextFileTest, RewriteEmptiesAnExistingFileAndNothingFollowsTheLastLine) {
   rtl::Close(f);
   EXPECT_EQ(rtl::InOutRes, 0);
   EXPECT_EQ(Contents("out.dat"), "x\r\n");
-  EXPECT_FALSE(Present("OUT.DAT"));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"out.dat"}) << "no second file in another case";
 }
 
 TEST_F(TextFileTest, OutputReachesTheDiskInBlocksOf128AndTheRestAtTheClose) {
@@ -341,29 +340,11 @@ TEST_F(TextFileTest, OutputReachesTheDiskInBlocksOf128AndTheRestAtTheClose) {
   EXPECT_EQ(rtl::InOutRes, 0);
 }
 
-TEST_F(TextFileTest, AFullDiskGives101AtTheWriteThatFlushesOrAtTheClose) {
-  TextFile f;
-  rtl::Assign(f, String("/dev/full"));
-  rtl::Rewrite(f);
-  ASSERT_EQ(rtl::InOutRes, 0);
-  rtl::Write(f, std::string(127, 'a'));
-  EXPECT_EQ(rtl::InOutRes, 0);
-  rtl::Write(f, "b");  // fills the block
-  EXPECT_EQ(rtl::InOutRes, dos::kDiskWriteError.value);
-  rtl::InOutRes = 0;
-  rtl::Write(f, "short");
-  EXPECT_EQ(rtl::InOutRes, 0);
-  rtl::Close(f);
-  EXPECT_EQ(rtl::InOutRes, dos::kDiskWriteError.value);
-  rtl::InOutRes = 0;
-  EXPECT_EQ(f.mode, rtl::TextMode::Closed);  // the handle is gone all the same
-}
-
 TEST_F(TextFileTest, AFullDiskThroughTheFaultSeam) {
   TextFile f;
   rtl::Assign(f, Name("out.dat"));
   rtl::Rewrite(f);
-  sys::InjectFault(sys::Op::Write, 2, ENOSPC);  // the second block
+  sys::InjectFault(sys::Op::Write, 2, testsupport::errors::kDiskFull);  // the second block
   rtl::Write(f, std::string(200, 'a'));
   EXPECT_EQ(rtl::InOutRes, 0);
   rtl::Write(f, std::string(100, 'b'));
@@ -376,7 +357,7 @@ TEST_F(TextFileTest, AFullDiskThroughTheFaultSeam) {
 TEST_F(TextFileTest, ReadFaultGives161) {
   TextFile f;
   Open(f, "abc\r\n");
-  sys::InjectFault(sys::Op::Read, 1, EIO);
+  sys::InjectFault(sys::Op::Read, 1, testsupport::errors::kDeviceFault);
   String s;
   rtl::Read(f, s);
   EXPECT_EQ(rtl::InOutRes, dos::kDeviceReadFault.value);
@@ -410,7 +391,7 @@ TEST_F(TextFileTest, ReadBackWhatWasWritten) {
 // ---- the file's state and the pending error ----
 
 TEST_F(TextFileTest, OpeningCodes) {
-  mkdir(Path("sub").c_str(), 0755);
+  std::filesystem::create_directory(Path("sub"));
   Plant("ro", "keep");
   MakeReadOnly("ro");
   struct Row {
@@ -649,7 +630,7 @@ TEST_F(TextFileTest, AFailedOpenReadOrWriteNamesTheFile) {
        [](TextFile& f, const String& name) {
          rtl::Assign(f, name);
          rtl::Rewrite(f);
-         sys::InjectFault(sys::Op::Write, 1, ENOSPC);
+         sys::InjectFault(sys::Op::Write, 1, testsupport::errors::kDiskFull);
          rtl::Write(f, std::string(rtl::kTextBufferSize, 'x'));
        },
        101},

@@ -17,7 +17,7 @@
 #include "rtl/ticks.h"
 #include "rtl/win32/breakevent.h"
 #include "rtl/win32/handles.h"
-#include "tests/win32/scratch.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ TEST_F(BreakTest, EndsAReadThatBlocksOnAPipeWith255) {
 }
 
 TEST_F(BreakTest, EndsTheWaitForTheLockFileToChange) {
-  win32test::ScratchDir dir;
+  testsupport::ScratchDir dir;
   dir.Write("KORVELLA.CFX", "");
   ASSERT_TRUE(rtl::WatchEntry(dir.Name("KORVELLA.CFX")));
   std::thread press = PressCtrlCSoon();

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -41,10 +43,37 @@ std::wstring Quoted(const std::string& arg) {
   return L"\"" + text + std::wstring(trailing, L'\\') + L"\"";
 }
 
-}  // namespace
+// This process's environment with `added` after it, as CreateProcessW takes
+// it: NUL-ended strings, one more NUL at the end.
+std::wstring EnvironmentWith(const std::vector<std::string>& added) {
+  std::wstring block;
+  if (wchar_t* own = ::GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = own; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+      block.append(entry).push_back(L'\0');
+    }
+    ::FreeEnvironmentStringsW(own);
+  }
+  for (const std::string& entry : added) {
+    block.append(std::filesystem::path(entry).wstring()).push_back(L'\0');
+  }
+  block.push_back(L'\0');
+  return block;
+}
 
-ChildResult RunChild(const std::filesystem::path& program, const std::string& input,
-                     const std::filesystem::path& workingDir, const std::vector<std::string>& args) {
+struct Started {
+  PROCESS_INFORMATION process{};
+  HANDLE in = nullptr;  // our ends
+  HANDLE out = nullptr;
+  HANDLE err = nullptr;
+};
+
+// The pipes a child inherits exist only while no other thread starts a
+// child, which would take them over too and keep them open.
+std::mutex starting;
+
+Started Start(const std::filesystem::path& program, const std::filesystem::path& workingDir,
+              const ChildRun& how) {
+  const std::lock_guard<std::mutex> one(starting);
   const Pipe in = MakePipe(true);
   const Pipe out = MakePipe(false);
   const Pipe err = MakePipe(false);
@@ -55,35 +84,53 @@ ChildResult RunChild(const std::filesystem::path& program, const std::string& in
   start.hStdOutput = out.write;
   start.hStdError = err.write;
   std::wstring commandLine = L"\"" + program.wstring() + L"\"";
-  for (const std::string& arg : args) commandLine += L" " + Quoted(arg);
-  PROCESS_INFORMATION child{};
-  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW, nullptr, workingDir.c_str(), &start, &child)) {
-    throw std::runtime_error("CreateProcessW");
-  }
-  ::CloseHandle(in.read);
-  ::CloseHandle(out.write);
-  ::CloseHandle(err.write);
-  // The input goes in on a thread of its own, so a child that writes much
-  // before it reads cannot hold both sides up.
+  for (const std::string& arg : how.args) commandLine += L" " + Quoted(arg);
+  std::wstring environment = EnvironmentWith(how.env);
+  Started started{{}, in.write, out.read, err.read};
+  const BOOL made = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                     CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                                     environment.data(), workingDir.c_str(), &start,
+                                     &started.process);
+  for (const HANDLE childEnd : {in.read, out.write, err.write}) ::CloseHandle(childEnd);
+  if (!made) throw std::runtime_error("CreateProcessW");
+  return started;
+}
+
+}  // namespace
+
+ChildResult RunChild(const std::filesystem::path& program, const std::string& input,
+                     const std::filesystem::path& workingDir, const std::vector<std::string>& args) {
+  return RunChild(program, input, workingDir, ChildRun{args, {}, -1});
+}
+
+ChildResult RunChild(const std::filesystem::path& program, const std::string& input,
+                     const std::filesystem::path& workingDir, const ChildRun& how) {
+  Started started = Start(program, workingDir, how);
+  // Each stream on a thread of its own, so a child that writes much before
+  // it reads, or fills one pipe, cannot hold the others up.
+  ChildResult result;
   std::thread feeder([&] {
     DWORD written = 0;
-    ::WriteFile(in.write, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
-    ::CloseHandle(in.write);
+    ::WriteFile(started.in, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+    ::CloseHandle(started.in);
   });
-  ChildResult result;
-  std::thread errors([&] { result.error = ReadAll(err.read); });
-  result.output = ReadAll(out.read);
+  std::thread errors([&] { result.error = ReadAll(started.err); });
+  std::thread output([&] { result.output = ReadAll(started.out); });
+  const DWORD limit = how.timeoutMs < 0 ? INFINITE : static_cast<DWORD>(how.timeoutMs);
+  if (::WaitForSingleObject(started.process.hProcess, limit) != WAIT_OBJECT_0) {
+    ::TerminateProcess(started.process.hProcess, static_cast<UINT>(-1));
+    ::WaitForSingleObject(started.process.hProcess, INFINITE);
+  }
+  output.join();
   errors.join();
   feeder.join();
-  ::CloseHandle(out.read);
-  ::CloseHandle(err.read);
-  ::WaitForSingleObject(child.hProcess, INFINITE);
   DWORD code = 0;
-  ::GetExitCodeProcess(child.hProcess, &code);
+  ::GetExitCodeProcess(started.process.hProcess, &code);
   result.exitCode = static_cast<int>(code);
-  ::CloseHandle(child.hThread);
-  ::CloseHandle(child.hProcess);
+  for (const HANDLE h : {started.out, started.err, started.process.hThread,
+                         started.process.hProcess}) {
+    ::CloseHandle(h);
+  }
   return result;
 }
 

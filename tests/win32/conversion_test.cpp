@@ -13,25 +13,15 @@
 #include <vector>
 
 #include "tests/win32/child_run.h"
-#include "tests/win32/scratch.h"
+#include "tests/support/sample_config.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
-using win32test::ScratchDir;
-
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
-
-const std::string kSampleCfg =
-    Crlf({"Ironhold Keep BBS", "C:\\DOORS\\LORD\\", "Ravenshadow", "Marta Okonkwo", "7", "2",
-          "125000", "1234567", "42", "1500", "11", "C:\\DOORS\\LORD\\KORVELLA\\"});
+using testsupport::kSampleCfg;
 // What the Linux build writes for the sample and the handle "Sysop".
-const std::string kSampleDat =
-    Crlf({"C:\\DOORS\\LORD\\", "C:\\DOORS\\LORD\\KORVELLA\\", "SYSOP", "Ironhold Keep BBS",
-          "Ravenshadow", "Marta Okonkwo", "7", "11", "2", "1234567", "125000", "42", "1500"});
+using testsupport::kSampleDat;
+using testsupport::ScratchDir;
 
 struct RunCase {
   const char* name;
@@ -68,7 +58,7 @@ TEST_P(ConversionTest, EndsAsOnLinux) {
   const RunCase& c = GetParam();
   if (c.cfg != nullptr) dir_.Write("KORVELLA.CFG", c.cfg);
   if (c.oldDat != nullptr) dir_.Write("KORVELLA.DAT", c.oldDat);
-  if (c.datReadOnly) win32test::SetReadOnly(dir_ / "KORVELLA.DAT", true);
+  if (c.datReadOnly) testsupport::SetReadOnly(dir_ / "KORVELLA.DAT", true);
   const win32test::ChildResult result = Run("Sysop\r\n\r\n");
   EXPECT_EQ(result.exitCode, c.expectedExit) << result.output;
   if (c.expectedDat == nullptr) {
@@ -77,7 +67,7 @@ TEST_P(ConversionTest, EndsAsOnLinux) {
     EXPECT_EQ(dir_.Read("KORVELLA.DAT"), c.expectedDat);
   }
   EXPECT_NE(result.output.find(c.expectedLine), std::string::npos) << result.output;
-  EXPECT_EQ(result.error, Expand(c.expectedError, dir_.path().string()));
+  EXPECT_EQ(result.error, Expand(c.expectedError, dir_.path()));
   // No temporary file is left, and no lock file but the one a run-time
   // error ended the run with.
   std::vector<std::string> expected = {"KORVCONV.EXE"};
@@ -85,9 +75,7 @@ TEST_P(ConversionTest, EndsAsOnLinux) {
   if (c.lockLeft != nullptr) expected.push_back(c.lockLeft);
   if (c.expectedDat != nullptr) expected.push_back("KORVELLA.DAT");
   std::sort(expected.begin(), expected.end());
-  std::string listing;
-  for (const std::string& name : expected) listing += name + " ";
-  EXPECT_EQ(dir_.Listing(), listing);
+  EXPECT_EQ(dir_.Entries(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ConversionTest, TheDirectoryShownEndsWithABackslash) {
   dir_.Write("KORVELLA.CFG", kSampleCfg);
   const win32test::ChildResult result = Run("Sysop\r\n\r\n");
-  const std::string dir = dir_.path().string() + "\\";
+  const std::string dir = dir_.path() + "\\";
   EXPECT_NE(result.output.find("Looking in directory:  " + dir + "\n"), std::string::npos)
       << result.output;
 }
@@ -120,7 +108,7 @@ TEST_F(ConversionTest, TheDirectoryShownEndsWithABackslash) {
 // A directory whose name the code page cannot hold is one the program
 // cannot name: it ends before any file is touched.
 TEST_F(ConversionTest, ADirectoryNamedOutsideTheCodePageEndsWith3) {
-  const auto inside = dir_.path() / L"\u20AC";
+  const auto inside = std::filesystem::path(dir_.path()) / L"\u20AC";
   std::filesystem::create_directory(inside);
   std::filesystem::copy_file(KORVCONV_EXE, inside / "KORVCONV.EXE");
   std::ofstream(inside / "KORVELLA.CFG", std::ios::binary) << kSampleCfg;
@@ -152,26 +140,26 @@ TEST_P(DirectoryOptionTest, WorksOnTheNamedDirectoryOrTouchesNothing) {
   addon.Write("KORVELLA.CFG", kSampleCfg);
   const auto program = bin / "KORVCONV.EXE";
   std::filesystem::copy_file(KORVCONV_EXE, program);
-  const std::string dir = addon.path().string();
-  const std::string parent = addon.path().parent_path().string();
+  const std::string& dir = addon.path();
+  const std::filesystem::path parent = std::filesystem::path(dir).parent_path();
   std::vector<std::string> args;
   for (const std::string& a : c.args) {
     std::string arg = Expand(a, dir);
-    if (arg == "#") arg = parent;
-    if (arg == "%") arg = addon.path().filename().string();
+    if (arg == "#") arg = parent.string();
+    if (arg == "%") arg = std::filesystem::path(dir).filename().string();
     args.push_back(arg);
   }
   const win32test::ChildResult result = win32test::RunChild(
-      program, "Sysop\r\n\r\n", c.fromParent ? addon.path().parent_path() : bin.path(), args);
+      program, "Sysop\r\n\r\n", c.fromParent ? parent : std::filesystem::path(bin.path()), args);
   EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
   EXPECT_EQ(result.error, Expand(c.error, dir));
-  EXPECT_EQ(bin.Listing(), "KORVCONV.EXE ");
+  EXPECT_EQ(bin.Entries(), std::vector<std::string>{"KORVCONV.EXE"});
   if (c.exitCode == 0) {
     EXPECT_EQ(addon.Read("KORVELLA.DAT"), kSampleDat);
     EXPECT_NE(result.output.find("Looking in directory:  " + dir + "\\\n"), std::string::npos)
         << result.output;
   } else {
-    EXPECT_EQ(addon.Listing(), "KORVELLA.CFG ");
+    EXPECT_EQ(addon.Entries(), std::vector<std::string>{"KORVELLA.CFG"});
     EXPECT_EQ(result.output, "");
   }
 }

@@ -15,6 +15,7 @@
 #include "rtl/win32/breakevent.h"
 #include "rtl/win32/console/keyevents.h"
 #include "rtl/win32/handles.h"
+#include "rtl/win32/sys.h"
 
 namespace rtl::console {
 namespace {
@@ -52,10 +53,10 @@ bool Pop(Key& key) {
 void TakeConsoleEvents() {
   while (count + kBatch <= queue.size()) {
     DWORD waiting = 0;
-    if (!::GetNumberOfConsoleInputEvents(input, &waiting) || waiting == 0) break;
+    if (!sys::GetNumberOfConsoleInputEvents(input, &waiting) || waiting == 0) break;
     std::array<INPUT_RECORD, kBatch> records{};
     DWORD got = 0;
-    if (!::ReadConsoleInputW(input, records.data(), static_cast<DWORD>(records.size()), &got)) {
+    if (!sys::ReadConsoleInputW(input, records.data(), static_cast<DWORD>(records.size()), &got)) {
       break;
     }
     for (DWORD i = 0; i < got; ++i) {

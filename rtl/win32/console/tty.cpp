@@ -12,6 +12,7 @@
 #include "rtl/stdout_text.h"
 #include "rtl/win32/doserror.h"
 #include "rtl/win32/handles.h"
+#include "rtl/win32/sys.h"
 
 namespace rtl::console::tty {
 namespace {
@@ -28,7 +29,7 @@ SavedMode savedOutput;
 
 bool IsConsoleInput(HANDLE h) {
   DWORD mode = 0;
-  return ::GetConsoleMode(h, &mode) != 0 && ::GetFileType(h) == FILE_TYPE_CHAR;
+  return ::GetConsoleMode(h, &mode) != 0 && sys::GetFileType(h) == FILE_TYPE_CHAR;
 }
 
 void Save(SavedMode& saved, HANDLE h, DWORD mode) {
@@ -38,7 +39,7 @@ void Save(SavedMode& saved, HANDLE h, DWORD mode) {
 
 void Restore(SavedMode& saved) {
   if (!saved.saved) return;
-  ::SetConsoleMode(saved.handle, saved.mode);
+  sys::SetConsoleMode(saved.handle, saved.mode);
   saved.saved = false;
 }
 
@@ -76,8 +77,8 @@ bool EnterRawMode(int fd) {
   Save(savedInput, h, mode);
   const DWORD keep = mode & ENABLE_QUICK_EDIT_MODE;
   // Window input: a resize comes as an event, and the screen is drawn again.
-  return ::SetConsoleMode(h, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS |
-                                 keep) != 0;
+  return sys::SetConsoleMode(h, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT |
+                                    ENABLE_EXTENDED_FLAGS | keep) != 0;
 }
 
 void RestoreMode() {
@@ -91,7 +92,7 @@ Wait WaitForInput(int, int) { return BreakPending ? Wait::Break : Wait::Ready; }
 
 long ReadSome(int fd, unsigned char* buf, std::size_t count) {
   DWORD n = 0;
-  if (::ReadFile(StdHandle(fd), buf, static_cast<DWORD>(count), &n, nullptr)) {
+  if (sys::ReadStandardStream(StdHandle(fd), buf, static_cast<DWORD>(count), &n)) {
     return static_cast<long>(n);
   }
   const DWORD err = ::GetLastError();
