@@ -67,6 +67,21 @@ void TakeOver(const rtl::String& lockName) {
   rtl::IOCheck();
 }
 
+// What one pass found at the lock name: looked up once, whatever its case,
+// so that the steps after it take the file's own name and find it at once.
+struct Look {
+  bool stands = false;
+  rtl::String name;  // the lock file's own name; the lock name when none stands
+  dos::EntryIdentity entry;
+};
+
+Look LookAt(const rtl::String& lockName) {
+  Look look;
+  look.name = lockName;
+  look.stands = dos::FindEntry(lockName, look.name, look.entry);
+  return look;
+}
+
 // The lock file the wait has in sight. A lock that changes hands is a
 // different file each time, and only one that stays put may be taken over.
 struct InSight {
@@ -76,12 +91,10 @@ struct InSight {
 
 // Follows the lock file in sight: a different one than last time restarts
 // the timeout, and true means the same one has stood for all of it.
-bool StoodForTheTimeout(const rtl::String& lockName, InSight& inSight, std::int32_t& timeoutStart) {
-  dos::EntryIdentity entry;
-  if (!dos::IdentityOf(lockName, entry)) return false;  // gone since Exist saw it
-  if (inSight.known && entry == inSight.entry) return Outlasted(timeoutStart);
+bool StoodForTheTimeout(const Look& look, InSight& inSight, std::int32_t& timeoutStart) {
+  if (inSight.known && look.entry == inSight.entry) return Outlasted(timeoutStart);
   if (inSight.known) timeoutStart = rtl::TicksSinceMidnight();
-  inSight = InSight{true, entry};
+  inSight = InSight{true, look.entry};
   return false;
 }
 
@@ -117,19 +130,21 @@ void LockFile(rtl::String FileName) {
   for (;;) {
     rtl::CheckBreakInFileOp();
     const bool wentAway = std::exchange(lockWentAway, false);
-    // Only a wait pays for the watch. It is made before the look, so a
-    // change between the look and the sleep still ends the sleep; right
-    // after the lock file went, the creation comes first.
-    if (waiting && !wentAway) watched = rtl::WatchEntry(lockName);
-    if (wentAway || !Exist(lockName)) {
+    // Right after the lock file went, the creation comes first.
+    const Look look = wentAway ? Look{} : LookAt(lockName);
+    // Only a wait pays for the watch. It is made before the file is opened
+    // to see that it stands, so a change between that look and the sleep
+    // still ends the sleep.
+    if (waiting && !wentAway) watched = look.stands && rtl::WatchEntry(look.name);
+    if (wentAway || !look.stands || !Exist(look.name)) {
       if (ClaimLock(lockName) == Claim::Held) return;
       // Another program took the lock first: its lock file is a fresh one,
       // and the holder gets the whole timeout.
       timeoutStart = rtl::TicksSinceMidnight();
       inSight.known = false;
       if (wentAway) continue;  // look at the winner's lock file, watching it
-    } else if (StoodForTheTimeout(lockName, inSight, timeoutStart)) {
-      TakeOver(lockName);
+    } else if (StoodForTheTimeout(look, inSight, timeoutStart)) {
+      TakeOver(look.name);
       continue;
     }
     GiveUpIfWaitedTooLong(lockName, callStart);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "rtl/ascii.h"
+#include "rtl/decimal.h"
 #include "rtl/runerror.h"
 #include "rtl/text_scan.h"
 
@@ -325,18 +326,8 @@ void Write(TextFile& f, std::string_view text) {
 }
 
 void WriteLongint(TextFile& f, std::int32_t value) {
-  char digits[12];
-  std::size_t n = sizeof digits;
-  const bool negative = value < 0;
-  // The magnitude as unsigned, so that -2147483648 needs no special case.
-  std::uint32_t rest = negative ? 0u - static_cast<std::uint32_t>(value)
-                                : static_cast<std::uint32_t>(value);
-  do {
-    digits[--n] = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest != 0);
-  if (negative) digits[--n] = '-';
-  Write(f, std::string_view(digits + n, sizeof digits - n));
+  const DecimalText text = Decimal(value);
+  Write(f, text.view());
 }
 
 void WriteLn(TextFile& f) { Write(f, "\r\n"); }

@@ -1,6 +1,7 @@
 // The character set of the terminal we draw on and type at: each code page
-// 437 byte goes out as that set's own character where it has one, and a
-// typed character of that set comes back as its code page 437 byte.
+// 437 byte goes out as that set's own character where it has one (and a
+// character typed in that set comes back as its code page 437 byte: the
+// POSIX key decoder reads it by typed_charset.h).
 //
 // A POSIX terminal's set is the one its locale names (LC_ALL, else
 // LC_CTYPE, else LANG). UTF-8 shows every glyph. An 8-bit set (ISO-8859-1,
@@ -14,7 +15,6 @@
 // UTF-8.
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
 namespace rtl::console {
@@ -27,24 +27,7 @@ void UseLocaleCharacterSet();
 // taken for ASCII. The Windows console keeps UTF-8 whatever the name.
 void UseCharacterSet(std::string_view codeset);
 
-bool CharacterSetIsUtf8();
-
 // The bytes that show a code page 437 byte in the set.
 std::string_view ShownGlyph(unsigned char byte);
-
-// The code page 437 byte of a byte typed in an 8-bit set, or -1 when the
-// code page lacks the character (or the set is ASCII and the byte is above 0x7F).
-int CodePageByteFromTyped(unsigned char typed);
-
-// A set other than UTF-8 that takes several bytes for some characters
-// (Shift_JIS, Big5, GB18030, EUC-JP, EUC-KR, ...): a typed character is
-// read whole, by the locale's own rules, through CodePageByteFromTypedBytes.
-bool CharacterSetIsMultibyte();
-
-// The code page 437 byte of the character that a multibyte set's bytes
-// typed so far make: kTypedIncomplete while the character needs more bytes,
-// -1 when they make no character or the code page lacks it.
-inline constexpr int kTypedIncomplete = -2;
-int CodePageByteFromTypedBytes(const unsigned char* bytes, std::size_t count);
 
 }  // namespace rtl::console

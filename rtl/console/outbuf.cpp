@@ -3,6 +3,7 @@
 #include <array>
 
 #include "rtl/console/tty.h"
+#include "rtl/decimal.h"
 
 namespace rtl::console {
 namespace {
@@ -46,13 +47,8 @@ void OutAppend(std::string_view bytes) {
 }
 
 void OutAppendNumber(int value) {
-  char digits[12];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0 && n < 12);
-  while (n > 0) OutAppendByte(digits[--n]);
+  const DecimalText text = Decimal(value);
+  OutAppend(text.view());
 }
 
 dos::DosCode OutSend() {

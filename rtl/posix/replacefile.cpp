@@ -1,6 +1,16 @@
 // Replacing a file on Linux: the new file goes through a temporary file
-// that is given everything the earlier file has, or the earlier file is
-// written in place where its name cannot be taken over.
+// that is given the earlier file's owner, group, mode and extended
+// attributes (its ACL among them) before the rename; a hard-linked earlier
+// file is replaced like any other, its other names keep the old contents.
+//
+// The earlier file is written in place where its name cannot be taken
+// over: another user's file in a run that is not root's, attributes that
+// cannot all be given to a new file, a name that is a mount point or on
+// another file system. The new bytes then go over the old ones in one
+// write at the close, with a Ctrl-Z after them where the old file is longer
+// (readers stop at the first Ctrl-Z), the file is cut to their length and
+// flushed, all with SIGTERM, SIGHUP and the other terminating signals held;
+// a failed write, cut or flush puts the old bytes back and flushes them.
 #include "rtl/replacefile.h"
 
 #include <fcntl.h>

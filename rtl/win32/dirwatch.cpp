@@ -17,6 +17,7 @@
 #include "rtl/dirwatch_system.h"
 #include "rtl/dosfile.h"
 #include "rtl/dospath.h"
+#include "rtl/monotonic.h"
 #include "rtl/win32/breakevent.h"
 #include "rtl/win32/widename.h"
 #include "rtl/win32/sys.h"
@@ -88,9 +89,9 @@ bool dirwatch::Watching() {
 
 // Ends for the watched name only; others' changes are read and slept on.
 Woken dirwatch::WaitForWatchedFile(int ms) {
-  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(ms < 0 ? 0 : ms);
+  const std::int64_t deadline = MonotonicMs() + (ms < 0 ? 0 : ms);
   for (;;) {
-    const ULONGLONG now = ::GetTickCount64();
+    const std::int64_t now = MonotonicMs();
     if (now >= deadline || BreakPending) return Woken::TimeUp;
     const HANDLE waitFor[2] = {watch.done, win32::BreakEvent()};
     const DWORD got =

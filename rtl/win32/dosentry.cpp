@@ -41,6 +41,13 @@ bool IdentityOf(const String& name, EntryIdentity& out) {
   return true;
 }
 
+// Windows finds a name in any case itself: the name as given finds the entry.
+bool FindEntry(const String& name, String& own, EntryIdentity& out) {
+  if (!IdentityOf(name, out)) return false;
+  own = name;
+  return true;
+}
+
 bool IsDanglingLink(const String& name) {
   const win32::WideName path(name);
   const DWORD attributes = sys::GetFileAttributesW(path.text);

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "rtl/ctrlbreak.h"
+#include "rtl/monotonic.h"
 #include "rtl/win32/doserror.h"
 #include "rtl/win32/handles.h"
 #include "rtl/win32/sys.h"
@@ -18,14 +19,18 @@ namespace {
 using win32::StdHandle;
 
 volatile LONG neverWait = 0;
-// When the first write after a Ctrl-C began (GetTickCount64); 0 before.
-ULONGLONG graceStart = 0;
+// When the first write after a Ctrl-C began.
+bool graceStarted = false;
+std::int64_t graceStartMs = 0;
 
 // Milliseconds of the grace that are left; 0 when it is spent.
 DWORD GraceLeft() {
-  const ULONGLONG now = ::GetTickCount64();
-  if (graceStart == 0) graceStart = now;
-  const ULONGLONG spent = now - graceStart;
+  const std::int64_t now = MonotonicMs();
+  if (!graceStarted) {
+    graceStarted = true;
+    graceStartMs = now;
+  }
+  const std::int64_t spent = now - graceStartMs;
   return spent >= kBreakGraceMs ? 0 : static_cast<DWORD>(kBreakGraceMs - spent);
 }
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <utility>
 
-#include "rtl/console/key_decoder.h"
+#include "rtl/posix/console/key_decoder.h"
+#include "rtl/posix/console/typed_charset.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {

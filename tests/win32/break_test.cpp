@@ -14,6 +14,7 @@
 #include "rtl/exitseq.h"
 #include "rtl/runerror.h"
 #include "rtl/stdout_text.h"
+#include "rtl/ticks.h"
 #include "rtl/win32/breakevent.h"
 #include "rtl/win32/handles.h"
 #include "tests/support/scratch_dir.h"
@@ -66,6 +67,16 @@ TEST_F(BreakTest, EndsTheWaitForTheLockFileToChange) {
   EXPECT_EQ(rtl::SleepUntilChange(5000), rtl::Woken::TimeUp);
   const auto waited = std::chrono::steady_clock::now() - start;
   press.join();
+  EXPECT_LT(waited, std::chrono::milliseconds(2500));
+}
+
+TEST_F(BreakTest, EndsASleep) {
+  std::thread press = PressCtrlCSoon();
+  const auto start = std::chrono::steady_clock::now();
+  rtl::SleepMs(5000);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  press.join();
+  EXPECT_EQ(rtl::BreakPending, 1);
   EXPECT_LT(waited, std::chrono::milliseconds(2500));
 }
 

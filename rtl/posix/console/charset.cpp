@@ -13,6 +13,7 @@
 
 #include "rtl/console/cp437.h"
 #include "rtl/posix/console/terminfo.h"
+#include "rtl/posix/console/typed_charset.h"
 
 namespace rtl::console {
 namespace {

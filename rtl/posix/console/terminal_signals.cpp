@@ -1,29 +1,18 @@
 #include "rtl/posix/console/terminal_signals.h"
 
-#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <string_view>
 
+#include "rtl/console/terminal_change.h"
 #include "rtl/posix/console/restore_sequence.h"
 #include "rtl/posix/console/terminal_mode.h"
 
 namespace rtl::console {
 namespace {
 
-volatile std::sig_atomic_t changed = 0;
 volatile std::sig_atomic_t continues = 0;  // counts the SIGCONTs
-// A burst of signals (a flood of SIGCONT, a window dragged to its size) is
-// one change: it counts once none has come for kQuietMs, or kLongestMs
-// after the burst began, and the picture is painted once for it.
-constexpr long kQuietMs = 30;
-constexpr long kLongestMs = 1000;
-std::atomic<long> burstStartMs{0};
-std::atomic<long> lastSignalMs{0};
-static_assert(std::atomic<long>::is_always_lock_free, "the times are written by signal handlers");
 int modeFd = -1;
 int pictureFd = -1;
 bool restoreSequences = false;
@@ -37,23 +26,9 @@ void Catch(int sig, void (*handler)(int)) {
   sigaction(sig, &action, nullptr);
 }
 
-// async-signal-safe
-long NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-void NoteChange() {
-  const long now = NowMs();
-  if (changed == 0) burstStartMs = now;
-  lastSignalMs = now;
-  changed = 1;
-}
-
 void OnResize(int) {
   const int saved = errno;
-  NoteChange();
+  NoteTerminalChange();
   errno = saved;
 }
 
@@ -63,7 +38,7 @@ void OnContinue(int) {
   // with the continue that brings us to the front.
   if (modeFd >= 0 && terminal_mode::InForeground(modeFd)) terminal_mode::AfterStop();
   continues = continues + 1;
-  NoteChange();
+  NoteTerminalChange();
   errno = saved;
 }
 
@@ -90,7 +65,7 @@ void OnStop(int sig) {
   // group), and the run goes on as before. Either way the restore reset
   // the colours the renderer counts on.
   if (continues == continuesBefore) terminal_mode::AfterStop();
-  NoteChange();
+  NoteTerminalChange();
   errno = saved;
 }
 
@@ -100,25 +75,10 @@ void InstallTerminalSignals(int ttyFd, int outFd, bool sequences) {
   modeFd = ttyFd;
   pictureFd = outFd;
   restoreSequences = sequences;
-  changed = 0;
+  ForgetTerminalChanges();
   Catch(SIGWINCH, OnResize);
   Catch(SIGCONT, OnContinue);
   Catch(SIGTSTP, OnStop);
-}
-
-bool TerminalChangePending() { return changed != 0; }
-
-int TerminalChangeSettlesInMs() {
-  if (changed == 0) return 0;
-  const long now = NowMs();
-  const long left = std::min(lastSignalMs + kQuietMs, burstStartMs + kLongestMs) - now;
-  return left > 0 ? static_cast<int>(left) : 0;
-}
-
-bool TakeTerminalChange() {
-  if (changed == 0 || TerminalChangeSettlesInMs() > 0) return false;
-  changed = 0;
-  return true;
 }
 
 void AddTerminalChangeSignals(sigset_t& set) {

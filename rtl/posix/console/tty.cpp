@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "rtl/console/terminal_change.h"
 #include "rtl/ctrlbreak.h"
 #include "rtl/posix/console/terminal_mode.h"
 #include "rtl/posix/console/terminal_signals.h"
@@ -57,8 +58,6 @@ bool NewlineReturns(int fd) { return terminal_mode::NewlineReturns(fd); }
 void WatchTerminalChanges(int modeFd, int outFd, bool sequences) {
   InstallTerminalSignals(modeFd, outFd, sequences);
 }
-
-bool TakeTerminalChange() { return console::TakeTerminalChange(); }
 
 Wait WaitForInput(int fd, int timeoutMs) {
   // SIGINT stays blocked except inside ppoll, so a Ctrl-C between the check

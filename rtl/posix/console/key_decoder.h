@@ -1,8 +1,9 @@
 // Turns the bytes a terminal sends for keys into DOS keys: the escape
 // sequences of cursor, editing and function keys (xterm, VTE, rxvt, tmux and
-// the Linux console) into their scan codes, Esc and a letter into the Alt
-// key, and a typed character (UTF-8, a character of the locale's multibyte
-// set, or one byte of its 8-bit set) into its code page 437 byte.
+// the Linux console) into their scan codes (dos_keys.h), Esc and a letter
+// into the Alt key, and a typed character (UTF-8, a character of the
+// locale's multibyte set, or one byte of its 8-bit set) into its code page
+// 437 byte.
 //
 // A bare Esc is told from the start of a sequence by a short wait: when no
 // byte follows in time, the reader calls Timeout and Esc is a key.

@@ -1,30 +1,12 @@
-#include "rtl/console/key_decoder.h"
+#include "rtl/posix/console/key_decoder.h"
 
-#include "rtl/console/charset.h"
 #include "rtl/console/cp437.h"
+#include "rtl/console/dos_keys.h"
+#include "rtl/posix/console/typed_charset.h"
 
 namespace rtl::console {
 namespace {
 
-// The keys that have no character, and their DOS scan codes unmodified,
-// with Shift, with Ctrl and with Alt.
-enum KeyName : int { Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del, F1 };
-constexpr int kFunctionKeys = 12;
-constexpr unsigned char kScan[F1 + kFunctionKeys][4] = {
-    {0x47, 0x47, 0x77, 0x97}, {0x48, 0x48, 0x8D, 0x98}, {0x49, 0x49, 0x84, 0x99},
-    {0x4B, 0x4B, 0x73, 0x9B}, {0x4D, 0x4D, 0x74, 0x9D}, {0x4F, 0x4F, 0x75, 0x9F},
-    {0x50, 0x50, 0x91, 0xA0}, {0x51, 0x51, 0x76, 0xA1}, {0x52, 0x52, 0x92, 0xA2},
-    {0x53, 0x53, 0x93, 0xA3}, {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69},
-    {0x3D, 0x56, 0x60, 0x6A}, {0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x58, 0x62, 0x6C},
-    {0x40, 0x59, 0x63, 0x6D}, {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F},
-    {0x43, 0x5C, 0x66, 0x70}, {0x44, 0x5D, 0x67, 0x71}, {0x85, 0x87, 0x89, 0x8B},
-    {0x86, 0x88, 0x8A, 0x8C},
-};
-// Alt and a letter a..z.
-constexpr unsigned char kAltLetter[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                          0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                          0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-constexpr unsigned char kShiftTab = 0x0F;
 constexpr int kNoKey = -1;
 
 void Push(DecoderState& d, Key key) {
@@ -33,34 +15,35 @@ void Push(DecoderState& d, Key key) {
   ++d.count;
 }
 
-void PushChar(DecoderState& d, unsigned char c) { Push(d, Key{c, 0, false}); }
-void PushScan(DecoderState& d, unsigned char scan) { Push(d, Key{0, scan, true}); }
+void PushChar(DecoderState& d, unsigned char c) { Push(d, CharacterKey(c)); }
 
 // xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
-int ModifierColumn(int parameter) {
-  if (parameter < 2) return 0;
+Modifier ModifierOfParameter(int parameter) {
+  if (parameter < 2) return Modifier::None;
   const int bits = parameter - 1;
-  if ((bits & (2 | 8)) != 0) return 3;
-  if ((bits & 4) != 0) return 2;
-  return (bits & 1) != 0 ? 1 : 0;
+  return ModifierOf((bits & 1) != 0, (bits & 4) != 0, (bits & (2 | 8)) != 0);
 }
 
+// name: a NamedKey, or kNoKey for a sequence that names none.
 void PushNamed(DecoderState& d, int name, int modifier) {
   if (name == kNoKey) return;
-  PushScan(d, kScan[name][ModifierColumn(modifier)]);
+  Push(d, NamedKeyPress(static_cast<NamedKey>(name), ModifierOfParameter(modifier)));
 }
+
+constexpr int Named(NamedKey key) { return static_cast<int>(key); }
+constexpr int Function(int n) { return Named(FunctionKey(n)); }
 
 int TildeKey(int number) {
   switch (number) {
-    case 1: case 7: return Home;
-    case 2: return Ins;
-    case 3: return Del;
-    case 4: case 8: return End;
-    case 5: return PgUp;
-    case 6: return PgDn;
-    case 11: case 12: case 13: case 14: case 15: return F1 + number - 11;
-    case 17: case 18: case 19: case 20: case 21: return F1 + 5 + number - 17;
-    case 23: case 24: return F1 + 10 + number - 23;
+    case 1: case 7: return Named(NamedKey::Home);
+    case 2: return Named(NamedKey::Ins);
+    case 3: return Named(NamedKey::Del);
+    case 4: case 8: return Named(NamedKey::End);
+    case 5: return Named(NamedKey::PgUp);
+    case 6: return Named(NamedKey::PgDn);
+    case 11: case 12: case 13: case 14: case 15: return Function(1 + number - 11);
+    case 17: case 18: case 19: case 20: case 21: return Function(6 + number - 17);
+    case 23: case 24: return Function(11 + number - 23);
     default: return kNoKey;
   }
 }
@@ -68,13 +51,13 @@ int TildeKey(int number) {
 // Cursor keys and F1-F4 by their final letter (CSI and SS3 alike).
 int LetterKey(unsigned char final) {
   switch (final) {
-    case 'A': return Up;
-    case 'B': return Down;
-    case 'C': return Right;
-    case 'D': return Left;
-    case 'H': return Home;
-    case 'F': return End;
-    case 'P': case 'Q': case 'R': case 'S': return F1 + (final - 'P');
+    case 'A': return Named(NamedKey::Up);
+    case 'B': return Named(NamedKey::Down);
+    case 'C': return Named(NamedKey::Right);
+    case 'D': return Named(NamedKey::Left);
+    case 'H': return Named(NamedKey::Home);
+    case 'F': return Named(NamedKey::End);
+    case 'P': case 'Q': case 'R': case 'S': return Function(1 + (final - 'P'));
     default: return kNoKey;
   }
 }
@@ -106,7 +89,7 @@ void DecodeCsi(DecoderState& d, unsigned char final) {
   if (final == '~') {
     PushNamed(d, TildeKey(first), second);
   } else if (final == 'Z') {
-    PushScan(d, kShiftTab);
+    Push(d, kShiftTab);
   } else {
     PushNamed(d, LetterKey(final), second);
   }
@@ -141,10 +124,7 @@ void AfterEsc(DecoderState& d, unsigned char byte) {
   if (byte == 'O') return StartSequence(d, DecoderState::State::Ss3);
   if (byte == kEsc) return PushChar(d, kEsc);  // the second Esc starts anew
   d.state = DecoderState::State::Ground;
-  const unsigned char lower = (byte >= 'A' && byte <= 'Z') ? static_cast<unsigned char>(byte + 32) : byte;
-  if (lower >= 'a' && lower <= 'z') return PushScan(d, kAltLetter[lower - 'a']);
-  if (byte >= '1' && byte <= '9') return PushScan(d, static_cast<unsigned char>(0x78 + byte - '1'));
-  if (byte == '0') return PushScan(d, 0x81);
+  if (Key alt; AltKeyPress(byte, alt)) return Push(d, alt);
   PushChar(d, kEsc);
   Ground(d, byte);
 }
@@ -161,7 +141,7 @@ void InCsi(DecoderState& d, unsigned char byte) {
 
 void InCsiBracket(DecoderState& d, unsigned char byte) {
   d.state = DecoderState::State::Ground;
-  if (byte >= 'A' && byte <= 'E') return PushNamed(d, F1 + (byte - 'A'), 0);
+  if (byte >= 'A' && byte <= 'E') return PushNamed(d, Function(1 + (byte - 'A')), 0);
   if (byte < 0x40 || byte > 0x7E) Ground(d, byte);
 }
 

@@ -1,5 +1,5 @@
 // Terminal key bytes to DOS keys.
-#include "rtl/console/key_decoder.h"
+#include "rtl/posix/console/key_decoder.h"
 
 #include <gtest/gtest.h>
 
