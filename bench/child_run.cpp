@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 
 namespace bench {
 namespace {
@@ -44,7 +46,6 @@ void Reap(pid_t pid, double started, ChildRun& run) {
   }
   run.wallSeconds = Now() - started;
   run.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-  run.peakKiB = usage.ru_maxrss;
 }
 
 void WriteAll(int fd, const std::string& bytes) {
@@ -54,6 +55,82 @@ void WriteAll(int fd, const std::string& bytes) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     done += static_cast<std::size_t>(n);
+  }
+}
+
+void CloseBoth(const std::array<int, 2>& fds) {
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+// Appends what `fd` has to the run's output; false at its end (or an error).
+bool TakeOutput(int fd, ChildRun& run) {
+  std::array<char, 4096> chunk{};
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    run.output.append(chunk.data(), static_cast<std::size_t>(n));
+    return true;
+  }
+}
+
+bool ReadToTheEnd(int fd, ChildRun& run) {
+  while (TakeOutput(fd, run)) {
+  }
+  return true;
+}
+
+// The VmHWM line of a living process, in KiB; 0 when it cannot be read.
+long HighWaterKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+// Lets a traced child run to its end, reading its output meanwhile, and
+// takes its peak at the stop just before it ends, when its memory is its
+// own. The child is left to be reaped; false when it outlasted the limit.
+bool FollowToItsExit(pid_t pid, int out, double started, ChildRun& run) {
+  bool outOpen = true;
+  bool execSeen = false;
+  for (;;) {
+    if (Now() - started > kTimeLimitSeconds) {
+      ::kill(pid, SIGKILL);
+      return false;
+    }
+    int status = 0;
+    const pid_t got = ::waitpid(pid, &status, WNOHANG);
+    if (got == pid && !WIFSTOPPED(status)) {
+      // Ended: back with the status for Reap, which collects it again.
+      run.status = status;
+      return false;
+    }
+    if (got == pid) {
+      const int signal = WSTOPSIG(status);
+      const unsigned event = static_cast<unsigned>(status) >> 16;
+      long pass = 0;
+      if (event == PTRACE_EVENT_EXIT) {
+        run.peakKiB = HighWaterKiB(pid);
+        ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+        if (outOpen) ReadToTheEnd(out, run);  // ends as the child's end closes the pipe
+        return true;
+      }
+      if (signal == SIGTRAP && event == 0 && !execSeen) {
+        // The stop after the exec: from here on only the exit stops it.
+        execSeen = true;
+        ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
+      } else if (signal != SIGTRAP) {
+        pass = signal;  // a signal of the run's own goes on to it
+      }
+      ::ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(pass));
+      continue;
+    }
+    pollfd watch{out, POLLIN, 0};
+    if (outOpen && ::poll(&watch, 1, 5) > 0) outOpen = TakeOutput(out, run);
+    if (!outOpen) ::usleep(1000);
   }
 }
 
@@ -74,24 +151,35 @@ void TypeWhenAsked(int master, const std::string& output, const std::vector<Type
 std::vector<TypedStep> ConversionAnswers() { return {{"here:", "sysop\r"}, {"PAUSE", " "}}; }
 
 ChildRun RunPiped(const std::vector<std::string>& argv, const std::string& dir,
-                  const std::string& input) {
+                  const std::string& input, Peak peak) {
   ChildRun run;
   std::array<int, 2> keys{};
-  if (::pipe(keys.data()) != 0) return run;
+  std::array<int, 2> screen{};
+  if (::pipe2(keys.data(), O_CLOEXEC) != 0) return run;
+  if (::pipe2(screen.data(), O_CLOEXEC) != 0) {
+    CloseBoth(keys);
+    return run;
+  }
   WriteAll(keys[1], input);  // a few bytes: the pipe holds them before the start
   ::close(keys[1]);
+  const bool traced = peak == Peak::Measured;
   const double started = Now();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(keys[0], 0);
-    ::dup2(null, 1);
+    ::dup2(screen[1], 1);
+    if (traced) ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
     Exec(argv, dir);
   }
   ::close(keys[0]);
-  if (pid < 0) return run;
+  ::close(screen[1]);
+  if (pid < 0) {
+    ::close(screen[0]);
+    return run;
+  }
+  run.ok = traced ? FollowToItsExit(pid, screen[0], started, run) : ReadToTheEnd(screen[0], run);
+  ::close(screen[0]);
   Reap(pid, started, run);
-  run.ok = true;
   return run;
 }
 

@@ -1,11 +1,12 @@
 // Runs a program once the way a sysop runs korvconv, and measures the run:
-// through pipes (the keys come from a pipe, the screen goes to /dev/null)
-// or in an 80x25 pseudo-terminal, where the keys are typed once the screen
-// asks for them.
+// through pipes (the keys come from a pipe, the screen goes to a pipe that
+// this program reads, as `| tee log` would) or in an 80x25 pseudo-terminal,
+// where the keys are typed once the screen asks for them.
 #pragma once
 
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,16 +28,21 @@ struct ChildRun {
   int status = 0;           // as waitpid reports it
   double wallSeconds = 0;   // from just before the fork to the reaping
   double cpuSeconds = 0;    // user + system time of the child
-  // The child's peak resident memory, as GNU time's %M reports it. It counts
-  // the pages the child shared with this program between the fork and the
-  // exec too, so it errs high by this program's own anonymous memory.
+  // The peak resident memory of the program run alone (its VmHWM just
+  // before it ends), when asked for; 0 otherwise. The figure the kernel
+  // keeps for the whole child would count this program's own pages too,
+  // which the child holds between the fork and the exec.
   long peakKiB = 0;
-  std::string output;       // what the child sent to the terminal (pty runs)
+  std::string output;       // what the child wrote to its standard output
 };
 
-// Standard input is a pipe holding `input`, standard output /dev/null.
+enum class Peak : std::uint8_t { NotMeasured, Measured };
+
+// Standard input is a pipe holding `input`, standard output a pipe read to
+// its end. Measuring the peak stops the child once at its exit (through
+// ptrace), so its times are not for comparison then.
 ChildRun RunPiped(const std::vector<std::string>& argv, const std::string& dir,
-                  const std::string& input);
+                  const std::string& input, Peak peak = Peak::NotMeasured);
 
 // Standard input, output and error are an 80x25 pseudo-terminal with the
 // given TERM; the steps are typed as their texts show.

@@ -1,6 +1,7 @@
 #include "bench/figures.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace bench {
 
@@ -12,6 +13,15 @@ double Median(std::vector<double> values) {
   return (values[mid - 1] + values[mid]) / 2;
 }
 
-std::string Verdict(double value, double limit) { return value <= limit ? "met" : "MISSED"; }
+bool PrintFigure(const std::string& name, double value, const std::string& unit, Bound bound,
+                 double limit, int decimals) {
+  const bool met = bound == Bound::AtMost ? value <= limit : value >= limit;
+  const char* spaced = unit.empty() ? "" : " ";
+  std::printf("figure %s: %.*f%s%s (target %s %.*f%s%s): %s\n", name.c_str(), decimals, value,
+              spaced, unit.c_str(), bound == Bound::AtMost ? "<=" : ">=", decimals, limit, spaced,
+              unit.c_str(), met ? "met" : "MISSED");
+  std::fflush(stdout);
+  return met;
+}
 
 }  // namespace bench

@@ -1,6 +1,7 @@
 // Small helpers for printing benchmark figures against their targets.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,13 @@ namespace bench {
 // for none.
 double Median(std::vector<double> values);
 
-// "met" or "MISSED" for a figure that must not exceed its limit.
-std::string Verdict(double value, double limit);
+enum class Bound : std::uint8_t { AtMost, AtLeast };
+
+// Prints one judged figure on a line of its own,
+//   figure NAME: VALUE UNIT (target <= LIMIT): met
+// (or MISSED), the form bench/run.sh gathers and --check fails on; returns
+// whether the target was met. `decimals` for the value and the limit.
+bool PrintFigure(const std::string& name, double value, const std::string& unit, Bound bound,
+                 double limit, int decimals = 2);
 
 }  // namespace bench

@@ -9,14 +9,19 @@
 //           two other nodes that take it in turns (each holds it 200 ms, then
 //           works 50 ms) and look for it by polling.
 // They run with the directory watch, and again with plain sleeps between
-// looks as where the system offers no watch.
+// looks as where the system offers no watch; the figures of the watch, which
+// korvconv uses, are judged against their targets. A LockFile that gives up
+// on the peers (its bound of about 30 seconds) ends that comparison, and the
+// peers are stopped whatever way the measurement ends.
 // Usage: lock_bench [hand-offs]   (default 200)
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <csignal>
 #include <cstdint>
@@ -28,8 +33,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/figures.h"
 #include "lock/lordlock.h"
 #include "rtl/dirwatch.h"
+#include "rtl/runerror.h"
 
 namespace {
 
@@ -63,16 +70,28 @@ WaitFigures StaleWait(const std::string& data) {
   return figures;
 }
 
-void Stale(const std::string& dir) {
+constexpr double kStaleCpuLimitMs = 30;
+constexpr double kTakeoverSeconds = 3.021;  // 55 ticks
+constexpr double kTakeoverSlackSeconds = 0.0549;  // within one tick
+constexpr double kHandoffMedianLimitMs = 2;
+constexpr double kHandoffP99LimitMs = 10;
+
+void Stale(const std::string& dir, bool judged) {
   const WaitFigures f = StaleWait(dir + "/STALE.DAT");
   std::printf("stale   takeover after %.3f s wall, %.1f ms CPU (%.2f%% of one core)\n", f.wall,
               f.cpu * 1e3, 100.0 * f.cpu / f.wall);
+  if (!judged) return;
+  bench::PrintFigure("lock: CPU of a stale-lock wait", f.cpu * 1e3, "ms", bench::Bound::AtMost,
+                     kStaleCpuLimitMs, 1);
+  bench::PrintFigure("lock: takeover time off 3.021 s", std::fabs(f.wall - kTakeoverSeconds), "s",
+                     bench::Bound::AtMost, kTakeoverSlackSeconds, 3);
 }
 
 // Another program churning files in the add-on directory.
 pid_t StartNeighbour(const std::string& dir) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
   for (long i = 0;; ++i) {
     const std::string name = dir + "/NEIGHBOUR." + std::to_string(i % 16);
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -114,41 +133,72 @@ void PollingPeer(PeerBoard* board, const std::string& lock, int pollUs) {
   }
 }
 
+// The two polling peers, stopped and reaped however the comparison ends;
+// each also dies with this process, should it end without unwinding.
+class PeerGroup {
+ public:
+  PeerGroup(PeerBoard* board, const std::string& lock, int pollUs) : board_(board), lock_(lock) {
+    for (pid_t& peer : peers_) {
+      peer = fork();
+      if (peer == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        PollingPeer(board, lock, pollUs);
+        _exit(0);
+      }
+    }
+  }
+  ~PeerGroup() {
+    board_->stop.store(1);
+    for (const pid_t peer : peers_) {
+      if (peer > 0) waitpid(peer, nullptr, 0);
+    }
+    unlink(lock_.c_str());
+  }
+  PeerGroup(const PeerGroup&) = delete;
+  PeerGroup& operator=(const PeerGroup&) = delete;
+
+ private:
+  PeerBoard* board_;
+  std::string lock_;
+  pid_t peers_[2] = {-1, -1};
+};
+
 void Peers(const std::string& dir, int pollUs, int rounds) {
   void* shared = mmap(nullptr, sizeof(PeerBoard), PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) return;
   auto* board = new (shared) PeerBoard{};
   const std::string data = dir + "/PEERS.DAT";
-  const std::string lock = dir + "/PEERS.DAX";
-  pid_t peers[2];
-  for (pid_t& peer : peers) {
-    peer = fork();
-    if (peer == 0) {
-      PollingPeer(board, lock, pollUs);
-      _exit(0);
-    }
-  }
   long chances = 0;
   double waited = 0;
-  for (int r = 0; r < rounds; ++r) {
-    usleep(static_cast<useconds_t>(30000 + (r * 7919) % 150000));  // arrive at any moment
-    const long before = board->releases.load();
-    const std::int64_t start = NowNs();
-    lordlock::LockFile(rtl::String(data));
-    waited += static_cast<double>(NowNs() - start) / 1e9;
-    // Every release of a peer during the wait was a chance; the last one won.
-    chances += std::max(1L, board->releases.load() - before);
-    usleep(10000);
-    lordlock::UnLockFile(rtl::String(data));
+  int won = 0;
+  {
+    const PeerGroup peers(board, dir + "/PEERS.DAX", pollUs);
+    for (; won < rounds; ++won) {
+      usleep(static_cast<useconds_t>(30000 + (won * 7919) % 150000));  // arrive at any moment
+      const long before = board->releases.load();
+      const std::int64_t start = NowNs();
+      try {
+        lordlock::LockFile(rtl::String(data));
+      } catch (const rtl::RunError& e) {
+        std::printf("peers   polling every %d us: LockFile gave up after %.1f s (run-time error"
+                    " %d) in hand-off %d; %d won before\n",
+                    pollUs, static_cast<double>(NowNs() - start) / 1e9, e.code(), won + 1, won);
+        break;
+      }
+      waited += static_cast<double>(NowNs() - start) / 1e9;
+      // Every release of a peer during the wait was a chance; the last one won.
+      chances += std::max(1L, board->releases.load() - before);
+      usleep(10000);
+      lordlock::UnLockFile(rtl::String(data));
+    }
   }
-  board->stop.store(1);
-  for (const pid_t peer : peers) waitpid(peer, nullptr, 0);
-  unlink(lock.c_str());
-  std::printf("peers   polling every %d us: %d of %ld hand-offs won (%.0f%%), %.2f s waited on"
-              " average\n",
-              pollUs, rounds, chances, 100.0 * rounds / static_cast<double>(chances),
-              waited / rounds);
+  if (won == rounds) {
+    std::printf("peers   polling every %d us: %d of %ld hand-offs won (%.0f%%), %.2f s waited on"
+                " average\n",
+                pollUs, rounds, chances, 100.0 * rounds / static_cast<double>(chances),
+                waited / rounds);
+  }
   munmap(shared, sizeof(PeerBoard));
 }
 
@@ -202,7 +252,7 @@ double Percentile(std::vector<double> sorted, double p) {
   return sorted[at];
 }
 
-void Handoff(const std::string& dir, int rounds) {
+void Handoff(const std::string& dir, int rounds, bool judged) {
   void* shared = mmap(nullptr, sizeof(Baton), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
                       -1, 0);
   if (shared == MAP_FAILED) return;
@@ -210,6 +260,7 @@ void Handoff(const std::string& dir, int rounds) {
   const rtl::String data(dir + "/HANDOFF.DAT");
   const pid_t holder = fork();
   if (holder == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     Holder(baton, data, rounds);
     _exit(0);
   }
@@ -222,6 +273,11 @@ void Handoff(const std::string& dir, int rounds) {
               *std::max_element(latencies.begin(), latencies.end()), figures.cpuSeconds * 1e3,
               figures.waitSeconds, 100.0 * figures.cpuSeconds / figures.waitSeconds);
   munmap(shared, sizeof(Baton));
+  if (!judged) return;
+  bench::PrintFigure("lock: hand-off latency, median", Percentile(latencies, 0.5), "ms",
+                     bench::Bound::AtMost, kHandoffMedianLimitMs, 3);
+  bench::PrintFigure("lock: hand-off latency, 99th percentile", Percentile(latencies, 0.99), "ms",
+                     bench::Bound::AtMost, kHandoffP99LimitMs, 3);
 }
 
 }  // namespace
@@ -235,9 +291,9 @@ int main(int argc, char** argv) {
     for (const bool watch : {true, false}) {
       std::printf("-- %s\n", watch ? "directory watch" : "plain sleeps");
       rtl::SetDirWatchForTest(watch);
-      Stale(dir);
+      Stale(dir, watch);
       if (watch) Busy(dir);
-      Handoff(dir, rounds);
+      Handoff(dir, rounds, watch);
       for (const int pollUs : {1000, 100}) Peers(dir, pollUs, 40);
     }
   } catch (...) {

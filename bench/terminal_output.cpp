@@ -84,7 +84,7 @@ Writes CountWrites(const std::string& log) {
   return w;
 }
 
-void PrintBytes(const std::string& output, const bench::MinimumOutput& least) {
+void PrintBytes(const Options& o, const std::string& output, const bench::MinimumOutput& least) {
   const bench::SentBytes sent = bench::ClassifySent(output);
   const double ratio = static_cast<double>(output.size()) / static_cast<double>(least.Total());
   std::printf("  bytes sent    %6zu: text %ld, %ld SGR %ld B, %ld cursor moves %ld B,"
@@ -95,8 +95,8 @@ void PrintBytes(const std::string& output, const bench::MinimumOutput& least) {
               " clear %ld B\n",
               least.Total(), least.glyphBytes, least.attributeChanges, least.attributeBytes,
               least.moveBytes, least.clearBytes);
-  std::printf("  sent/minimum  %6.3f  (target <= %.2f: %s)\n", ratio, kBytesLimit,
-              bench::Verdict(ratio, kBytesLimit).c_str());
+  bench::PrintFigure(o.term + " terminal: bytes sent / the minimum", ratio, "",
+                     bench::Bound::AtMost, kBytesLimit, 3);
 }
 
 void PrintWrites(const Options& o, std::size_t sentBytes) {
@@ -111,10 +111,9 @@ void PrintWrites(const Options& o, std::size_t sentBytes) {
   }
   // The exit's restore of the terminal is one more write than the calls.
   const double perCall = static_cast<double>(w.calls) / static_cast<double>(o.libraryCalls + 1);
-  std::printf("  writes per library call %.2f over %ld calls and the exit"
-              "  (target <= %.1f: %s)\n",
-              perCall, o.libraryCalls, kWritesPerCallLimit,
-              bench::Verdict(perCall, kWritesPerCallLimit).c_str());
+  std::printf("  over %ld library calls and the exit\n", o.libraryCalls);
+  bench::PrintFigure(o.term + " terminal: write(2) calls per library call", perCall, "",
+                     bench::Bound::AtMost, kWritesPerCallLimit);
 }
 
 // As the program decides it: the terminfo entry's "bce" flag.
@@ -145,7 +144,7 @@ int main(int argc, char** argv) {
               " (%zu rows shown)\n",
               bench::kTerminalColumns, bench::kTerminalRows, o.term.c_str(),
               bce ? "with back-colour erase" : "without back-colour erase", shown.rows.size());
-  PrintBytes(run.output, bench::MinimumFor(shown, bce));
+  PrintBytes(o, run.output, bench::MinimumFor(shown, bce));
   if (!o.writeLog.empty()) PrintWrites(o, run.output.size());
   return 0;
 }

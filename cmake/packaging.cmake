@@ -5,6 +5,9 @@
 # directory, laid out as the install lays them out (bin/, share/man/man1/,
 # share/doc/korvconv/) under one top directory.
 #
+# Beside the .tar.gz, the Debian package korvconv_VERSION_amd64.deb
+# (debian-package.cmake).
+#
 # Windows, a .zip made by the windows preset (cmake --workflow --preset
 # windows): korvconv.exe, the README and the sample add-on directory side by
 # side under one top directory, ready to copy into an add-on directory.
@@ -18,6 +21,7 @@ set(CPACK_SOURCE_GENERATOR "")
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/windows-package.cmake)
 else()
-  set(CPACK_GENERATOR TGZ)
+  set(CPACK_GENERATOR TGZ DEB)
+  include(${CMAKE_CURRENT_LIST_DIR}/debian-package.cmake)
 endif()
 include(CPack)

@@ -40,7 +40,7 @@ void ShowWhereItLooks() {
   Cwriteln("  `!Terminating usage of `$KORVCONV.EXE `!now.  Do `@NOT `!use this ");
   Cwriteln("  `!program `@UNLESS `!you have `0KORVELLA.CFG `!in `@THIS `!directory`%!! ");
   Blank(1);
-  rtl::Halt(1);
+  rtl::Halt(1, MissingConfigCause());
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ void DeriveFileNames(const rtl::String& programPath) {
   const rtl::String directory = ProgramDirectory(programPath);
   // A cut-off directory could name another one: refuse it outright.
   if (directory.length() > decltype(Shop_Path)::kCapacity) {
-    rtl::RaiseRunError(rtl::dos::kPathNotFound);
+    rtl::RaiseRunError(rtl::dos::kPathNotFound, DirectoryTooLongCause());
   }
   Shop_Path = directory;
   OldCFG_FN = Shop_Path + "KORVELLA.CFG";
@@ -66,10 +66,25 @@ void StartupAndDiscovery() {
   ShowBanner();
   // The program has a directory, only one too long to name: taking the
   // current directory's files instead would convert the wrong add-on.
-  if (rtl::ProgramPathTooLong()) rtl::RaiseRunError(rtl::dos::kPathNotFound);
+  if (rtl::ProgramPathTooLong()) rtl::RaiseRunError(rtl::dos::kPathNotFound, DirectoryTooLongCause());
   DeriveFileNames(rtl::ProgramPath());
   ShowWhereItLooks();
   if (!velmorra::Exist(OldCFG_FN)) ReportMissingConfig();
+}
+
+rtl::ErrorCause MissingConfigCause() {
+  rtl::ErrorCause cause = rtl::CauseInFile(OldCFG_FN);
+  cause.reason =
+      "not found; name the add-on's directory with korvconv -C DIR, or copy korvconv into it";
+  return cause;
+}
+
+rtl::ErrorCause DirectoryTooLongCause() {
+  rtl::ErrorCause cause;
+  cause.reason =
+      "the program's directory has a name too long (over 128 characters) or too odd for the "
+      "add-on's file names";
+  return cause;
 }
 
 }  // namespace korvconv

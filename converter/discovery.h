@@ -3,6 +3,7 @@
 #pragma once
 
 #include "rtl/bstring.h"
+#include "rtl/error_cause.h"
 
 namespace korvconv {
 
@@ -20,5 +21,10 @@ void DeriveFileNames(const rtl::String& programPath);
 // and ends the run with exit code 1. A program path too long for a string
 // ends the run with error 3 before any file is touched.
 void StartupAndDiscovery();
+
+// What standard error says when KORVELLA.CFG is missing (OldCFG_FN), and
+// when the program's directory cannot be named in the add-on's names.
+rtl::ErrorCause MissingConfigCause();
+rtl::ErrorCause DirectoryTooLongCause();
 
 }  // namespace korvconv

@@ -7,14 +7,15 @@ namespace korvconv {
 namespace {
 
 constexpr std::string_view kHelpText =
-    "Usage: korvconv\n"
+    "Usage: korvconv [-C DIR | --directory=DIR]\n"
     "\n"
     "Converts the Korvella v3.40 configuration KORVELLA.CFG into the v4.00\n"
     "configuration KORVELLA.DAT, asking once for the sysop's handle in LORD.\n"
     "\n"
     "It works on the directory that holds its own file, not the current one:\n"
-    "copy korvconv into the add-on's directory, beside KORVELLA.CFG, and run\n"
-    "that copy. A symbolic link does not count; it is resolved to the real file.\n"
+    "name the add-on's directory with -C, or copy korvconv into that directory,\n"
+    "beside KORVELLA.CFG, and run that copy. A symbolic link does not count; it\n"
+    "is resolved to the real file.\n"
     "\n"
     "KORVELLA.CFG is read and never changed. KORVELLA.DAT is written; an earlier\n"
     "one is replaced only once the new one is complete. KORVELLA.CFX and\n"
@@ -22,7 +23,13 @@ constexpr std::string_view kHelpText =
     "\n"
     "Exit codes: 0 converted; 1 KORVELLA.CFG missing; 255 Ctrl-C; otherwise\n"
     "the run-time error number of the line \"Runtime error NNN at SSSS:OOOO.\"\n"
+    "A line on standard error says which file, line or value was at fault.\n"
+    "A -C without DIR ends with 2, a DIR that is no usable directory with 3,\n"
+    "before any file is touched.\n"
     "\n"
+    "  -C DIR, --directory=DIR\n"
+    "             work on DIR as if korvconv were there; a relative DIR is\n"
+    "             taken from the current directory\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "Any other arguments are ignored. See korvconv(1).\n";

@@ -1,6 +1,7 @@
 #include "converter/korvconv.h"
 
 #include "converter/conversion.h"
+#include "converter/directory_option.h"
 #include "converter/discovery.h"
 #include "converter/info_options.h"
 #include "converter/program_state.h"
@@ -28,8 +29,9 @@ void RunConverter() {
 int KorvconvMain(int argc, char** argv) {
   rtl::OpenClosedStandardDescriptors();
   if (HandleInfoOption(argc, argv, Version)) return 0;
+  if (int refused = 0; !TakeDirectoryOption(argc, argv, refused)) return refused;
   rtl::InstallSignalHandlers();
-  return rtl::RunProgram(RunConverter);
+  return rtl::RunProgram(RunConverter, kProgramName);
 }
 
 }  // namespace korvconv

@@ -9,6 +9,8 @@ namespace korvconv {
 
 inline constexpr const char* Version = "v1.00";
 inline constexpr const char* Release_Date = "December 02nd, 2006.";
+// The name the lines on standard error begin with.
+inline constexpr const char* kProgramName = "korvconv";
 
 extern rtl::BString<128> Shop_Path;
 extern rtl::String OldCFG_FN;

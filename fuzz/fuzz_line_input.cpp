@@ -16,7 +16,7 @@
 
 #include "fuzz/require.h"
 #include "rtl/console/crt.h"
-#include "rtl/console/key_decoder.h"
+#include "rtl/posix/console/key_decoder.h"
 #include "rtl/console/line_input.h"
 #include "rtl/console/screen.h"
 #include "rtl/ctrlbreak.h"

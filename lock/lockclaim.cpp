@@ -8,12 +8,12 @@
 
 namespace lordlock {
 namespace {
-
 namespace dos = rtl::dos;
+using Where = std::source_location;
 
-// The I/O check of one step, reported at the step's own place.
-void Checked(dos::DosCode code, std::source_location where = std::source_location::current()) {
-  rtl::SetInOutRes(code);
+// The I/O check of one step on the lock file, reported at the step's own place.
+void Checked(dos::DosCode code, const rtl::String& lockName, Where where = Where::current()) {
+  rtl::SetInOutRes(code, rtl::CauseInFile(lockName));
   rtl::IOCheck(where);
 }
 
@@ -25,7 +25,7 @@ dos::DosCode RefusalOf(const rtl::String& lockName) {
   dos::Handle handle = dos::kNoHandle;
   const dos::DosCode opened = dos::OpenRead(lockName, handle);
   if (opened.ok()) {
-    Checked(dos::Close(handle));
+    Checked(dos::Close(handle), lockName);
     return dos::kOk;
   }
   if (opened == dos::kFileNotFound || opened == dos::kPathNotFound) {
@@ -40,15 +40,15 @@ Claim ClaimLock(const rtl::String& lockName) {
   dos::Handle handle = dos::kNoHandle;
   const dos::DosCode created = dos::CreateNew(lockName, handle);
   if (created == dos::kFileExists) {
-    Checked(RefusalOf(lockName));
+    Checked(RefusalOf(lockName), lockName);
     return Claim::Lost;
   }
-  Checked(created);
-  Checked(dos::Close(handle));
+  Checked(created, lockName);
+  Checked(dos::Close(handle), lockName);
   // Names are found whatever their case, so a peer's korvella.cfx guards the
   // same file; the exclusive creation only made sure of our own spelling.
   if (dos::OtherCaseVariantExists(lockName)) {
-    Checked(dos::Delete(lockName));
+    Checked(dos::Delete(lockName), lockName);
     return Claim::Lost;
   }
   return Claim::Held;

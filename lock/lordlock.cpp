@@ -44,15 +44,15 @@ bool Outlasted(std::int32_t timeoutStart) { return TicksSince(timeoutStart) >= k
 
 // The lock went from holder to holder for the whole bound: give up, with
 // every lock file left as it is.
-void GiveUpIfWaitedTooLong(std::int32_t callStart) {
-  if (TicksSince(callStart) >= kMostWaitTicks) rtl::RaiseRunError(dos::kAccessDenied);
+void GiveUpIfWaitedTooLong(const rtl::String& lockName, std::int32_t callStart) {
+  if (TicksSince(callStart) >= kMostWaitTicks) rtl::RaiseRunError(dos::kAccessDenied, StayedTaken(lockName));
 }
 
 // Out of descriptors: whether a regular file stands at the name, with the
 // failure of that look as the run-time error.
 bool StandsWithoutOpening(const rtl::String& name) {
   bool stands = false;
-  rtl::SetInOutRes(dos::RegularFileStands(name, stands));
+  rtl::SetInOutRes(dos::RegularFileStands(name, stands), rtl::CauseInFile(name));
   rtl::IOCheck();
   return stands;
 }
@@ -63,8 +63,23 @@ void TakeOver(const rtl::String& lockName) {
   if (!Exist(lockName)) return;
   const dos::DosCode deleted = dos::Delete(lockName);
   if (deleted == dos::kFileNotFound) return;
-  rtl::SetInOutRes(deleted);
+  rtl::SetInOutRes(deleted, rtl::CauseInFile(lockName));
   rtl::IOCheck();
+}
+
+// What one pass found at the lock name: looked up once, whatever its case,
+// so that the steps after it take the file's own name and find it at once.
+struct Look {
+  bool stands = false;
+  rtl::String name;  // the lock file's own name; the lock name when none stands
+  dos::EntryIdentity entry;
+};
+
+Look LookAt(const rtl::String& lockName) {
+  Look look;
+  look.name = lockName;
+  look.stands = dos::FindEntry(lockName, look.name, look.entry);
+  return look;
 }
 
 // The lock file the wait has in sight. A lock that changes hands is a
@@ -76,12 +91,10 @@ struct InSight {
 
 // Follows the lock file in sight: a different one than last time restarts
 // the timeout, and true means the same one has stood for all of it.
-bool StoodForTheTimeout(const rtl::String& lockName, InSight& inSight, std::int32_t& timeoutStart) {
-  dos::EntryIdentity entry;
-  if (!dos::IdentityOf(lockName, entry)) return false;  // gone since Exist saw it
-  if (inSight.known && entry == inSight.entry) return Outlasted(timeoutStart);
+bool StoodForTheTimeout(const Look& look, InSight& inSight, std::int32_t& timeoutStart) {
+  if (inSight.known && look.entry == inSight.entry) return Outlasted(timeoutStart);
   if (inSight.known) timeoutStart = rtl::TicksSinceMidnight();
-  inSight = InSight{true, entry};
+  inSight = InSight{true, look.entry};
   return false;
 }
 
@@ -94,14 +107,14 @@ bool Exist(rtl::String file_name) {
   // The open runs with the I/O check suspended: its failure is the answer.
   rtl::SetInOutRes(opened);
   if (rtl::IOResult() != 0) return false;
-  rtl::SetInOutRes(dos::Close(handle));
+  rtl::SetInOutRes(dos::Close(handle), rtl::CauseInFile(file_name));
   rtl::IOCheck();
   return true;
 }
 
 void EraseFile(rtl::String FileName) {
   if (!Exist(FileName)) return;
-  rtl::SetInOutRes(dos::Delete(FileName));
+  rtl::SetInOutRes(dos::Delete(FileName), rtl::CauseInFile(FileName));
   rtl::IOCheck();
 }
 
@@ -117,22 +130,24 @@ void LockFile(rtl::String FileName) {
   for (;;) {
     rtl::CheckBreakInFileOp();
     const bool wentAway = std::exchange(lockWentAway, false);
-    // Only a wait pays for the watch. It is made before the look, so a
-    // change between the look and the sleep still ends the sleep; right
-    // after the lock file went, the creation comes first.
-    if (waiting && !wentAway) watched = rtl::WatchEntry(lockName);
-    if (wentAway || !Exist(lockName)) {
+    // Right after the lock file went, the creation comes first.
+    const Look look = wentAway ? Look{} : LookAt(lockName);
+    // Only a wait pays for the watch. It is made before the file is opened
+    // to see that it stands, so a change between that look and the sleep
+    // still ends the sleep.
+    if (waiting && !wentAway) watched = look.stands && rtl::WatchEntry(look.name);
+    if (wentAway || !look.stands || !Exist(look.name)) {
       if (ClaimLock(lockName) == Claim::Held) return;
       // Another program took the lock first: its lock file is a fresh one,
       // and the holder gets the whole timeout.
       timeoutStart = rtl::TicksSinceMidnight();
       inSight.known = false;
       if (wentAway) continue;  // look at the winner's lock file, watching it
-    } else if (StoodForTheTimeout(lockName, inSight, timeoutStart)) {
-      TakeOver(lockName);
+    } else if (StoodForTheTimeout(look, inSight, timeoutStart)) {
+      TakeOver(look.name);
       continue;
     }
-    GiveUpIfWaitedTooLong(callStart);
+    GiveUpIfWaitedTooLong(lockName, callStart);
     if (!waiting) {
       // The first pass that finds the lock taken: look again, watching.
       waiting = true;
@@ -144,5 +159,11 @@ void LockFile(rtl::String FileName) {
 }
 
 void UnLockFile(rtl::String FileName) { EraseFile(LockName(FileName)); }
+
+rtl::ErrorCause StayedTaken(const rtl::String& lockName) {
+  rtl::ErrorCause cause = rtl::CauseInFile(lockName);
+  cause.reason = kLockStayedTaken;
+  return cause;
+}
 
 }  // namespace lordlock

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "rtl/bstring.h"
+#include "rtl/error_cause.h"
 
 namespace lordlock {
 
@@ -22,6 +23,9 @@ inline constexpr std::int32_t kStaleTicks = 55;
 // waiting for ever.
 inline constexpr std::int32_t kMostWaitPeriods = 10;
 inline constexpr std::int32_t kMostWaitTicks = kStaleTicks * kMostWaitPeriods;
+// What the run-time error of such a wait says of the lock file.
+inline constexpr const char* kLockStayedTaken =
+    "the lock stayed taken by other programs for the whole 30-second wait";
 
 // True when file_name opens for reading (not the library's Exist, which
 // searches the directory and opens nothing); a directory or a name that cannot
@@ -30,6 +34,9 @@ inline constexpr std::int32_t kMostWaitTicks = kStaleTicks * kMostWaitPeriods;
 // fails as well ends the run with its run-time error rather than calling a
 // lock file absent.
 bool Exist(rtl::String file_name);
+
+// The cause with which a wait for lockName that hit kMostWaitTicks ends.
+rtl::ErrorCause StayedTaken(const rtl::String& lockName);
 
 // Deletes FileName if Exist finds it.
 void EraseFile(rtl::String FileName);

@@ -2,11 +2,11 @@
 // plain sleep; with one, the system's wait for the watched file, never
 // returning for a change sooner than kQuietGapMs after its last return for
 // one.
-#include <chrono>
 #include <cstdint>
 
 #include "rtl/dirwatch.h"
 #include "rtl/dirwatch_system.h"
+#include "rtl/monotonic.h"
 #include "rtl/ticks.h"
 
 namespace rtl {
@@ -14,12 +14,6 @@ namespace {
 
 // When a change last ended a sleep (monotonic ms); 0 before the first.
 std::int64_t lastChangeMs = 0;
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 }  // namespace
 
@@ -31,12 +25,12 @@ Woken SleepUntilChange(int ms) {
     return Woken::TimeUp;
   }
   // Changes that come thick and fast are looked at every few milliseconds.
-  const std::int64_t sinceChange = NowMs() - lastChangeMs;
+  const std::int64_t sinceChange = MonotonicMs() - lastChangeMs;
   if (lastChangeMs != 0 && sinceChange < kQuietGapMs) {
     SleepMs(static_cast<int>(kQuietGapMs - sinceChange));
   }
   const Woken seen = dirwatch::WaitForWatchedFile(ms);
-  if (seen != Woken::TimeUp) lastChangeMs = NowMs();
+  if (seen != Woken::TimeUp) lastChangeMs = MonotonicMs();
   return seen;
 }
 

@@ -28,6 +28,11 @@ struct EntryIdentity {
 // nothing stands there.
 bool IdentityOf(const String& name, EntryIdentity& out);
 
+// The same, and a name that finds the entry at once (its own spelling where
+// names have a case), in one look-up: a caller that takes several steps on
+// one entry finds it whatever its case only once.
+bool FindEntry(const String& name, String& own, EntryIdentity& out);
+
 // True when the entry at name (found whatever its case) is a symbolic link
 // that leads to nothing which could be opened.
 bool IsDanglingLink(const String& name);

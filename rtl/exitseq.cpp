@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string_view>
 
+#include "rtl/diagnostic.h"
 #include "rtl/exitseq.h"
 #include "rtl/exitseq_system.h"
 #include "rtl/runerror.h"
@@ -60,22 +61,31 @@ void RunExitCleanups() {
   }
 }
 
-int RunProgram(void (*body)()) {
+int RunProgram(void (*body)(), std::string_view programName) {
   int code = 0;
   bool reportLine = false;
   RunErrorLine line{};
+  // Why the run ended, for standard error: a run-time error, or an exit
+  // that says so.
+  bool explain = false;
+  ErrorCause cause;
   try {
     body();
   } catch (const ProgramExit& exit) {
     code = exit.code();
+    explain = exit.cause().reason != nullptr;
+    cause = exit.cause();
   } catch (const RunError& error) {
     code = error.code();
     line = FormatRunError(error.code(), error.place());
     reportLine = true;
+    explain = true;
+    cause = error.cause();
   } catch (...) {
     code = kUnexpectedFailureCode;
     line = FormatRunError(code, 0);
     reportLine = true;
+    explain = true;
   }
   {
     // A termination that arrives now is held until the sequence is done,
@@ -84,6 +94,11 @@ int RunProgram(void (*body)()) {
     RunExitCleanups();
     if (reportLine) {
       WriteStdout(std::string_view(line.text, static_cast<std::size_t>(line.length)));
+    }
+    // After the screen's last line and the run-time error line, so a
+    // terminal shows it below them.
+    if (explain && !programName.empty()) {
+      WriteDiagnostic(FormatDiagnostic(programName, PartsOf(cause, reportLine ? code : 0)));
     }
   }
   AfterExitSequence();

@@ -8,6 +8,8 @@
 // so each must be async-signal-safe and idempotent.
 #pragma once
 
+#include <string_view>
+
 namespace rtl {
 
 using CleanupFn = void (*)();
@@ -39,8 +41,11 @@ struct TerminationHeld {
   TerminationHeld& operator=(const TerminationHeld&) = delete;
 };
 
-// Runs body under the exit sequence and returns the exit code.
-int RunProgram(void (*body)());
+// Runs body under the exit sequence and returns the exit code. With a
+// program name, a run that ends with a run-time error, or with an exit
+// whose cause has words of its own, ends with the line on standard error
+// that says why (rtl/diagnostic.h), after the run-time error line.
+int RunProgram(void (*body)(), std::string_view programName = {});
 
 // Exit code of a run that ended by an exception of no known kind.
 inline constexpr int kUnexpectedFailureCode = 217;

@@ -8,14 +8,29 @@ namespace {
 bool overridden = false;
 String overridePath;
 
+// Read once, at the first call: every part of the run then names the same
+// directory, and the later calls cost no system call.
+bool systemPathRead = false;
+SystemPath systemPath;
+
+const SystemPath& SystemPathOnce() {
+  if (!systemPathRead) {
+    systemPath = ReadSystemPath();
+    systemPathRead = true;
+  }
+  return systemPath;
+}
+
 }  // namespace
 
 String ProgramPath() {
   if (overridden) return overridePath;
-  return ReadSystemPath().path;
+  return SystemPathOnce().path;
 }
 
-bool ProgramPathTooLong() { return !overridden && ReadSystemPath().tooLong; }
+bool ProgramPathTooLong() { return !overridden && SystemPathOnce().tooLong; }
+
+void PlaceProgramIn(const String& directory) { OverrideProgramPath(directory + "KORVCONV.EXE"); }
 
 void OverrideProgramPath(const String& path) {
   overridden = true;
@@ -25,6 +40,7 @@ void OverrideProgramPath(const String& path) {
 void ClearProgramPathOverride() {
   overridden = false;
   overridePath.clear();
+  systemPathRead = false;
 }
 
 }  // namespace rtl

@@ -1,9 +1,13 @@
-#include "rtl/replacefile_system.h"
+// The half of a replacement that is the same on every system: the
+// temporary file's name and its creation, the record the exit sequence
+// removes it by, and the checks of the public calls against the state.
+#include "rtl/replacefile.h"
 
 #include <cstdio>
 
+#include "rtl/dospath.h"
 #include "rtl/exitseq.h"
-#include "rtl/replacefile.h"
+#include "rtl/replacefile_system.h"
 
 namespace rtl::dos {
 namespace {
@@ -11,6 +15,9 @@ namespace {
 constexpr std::string_view kPrefix = ".korvconv-";
 constexpr std::string_view kSuffix = ".tmp";
 constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+// Names to try before the directory counts as refusing new files; with 62^12
+// names a clash is already rare.
+constexpr int kNameAttempts = 16;
 
 // The temporary file the exit sequence must remove; plain storage, since a
 // signal handler reads it.
@@ -23,12 +30,23 @@ void RemovePendingTemp() {
   }
 }
 
+// Registers the removal before a temporary file can exist: a registration
+// that finds no room ends the run there, with nothing on disk.
+void WatchForTemp() { AtExitSequence(RemovePendingTemp); }
+
+void TrackTemp(const char* path) { std::snprintf(pendingTemp, sizeof pendingTemp, "%s", path); }
+
+void ForgetTemp() {
+  pendingTemp[0] = '\0';
+  RemoveExitCleanup(RemovePendingTemp);
+}
+
 bool IsNameLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-}  // namespace
-
+// "<dir>.korvconv-<letters>.tmp" into out, the letters chosen by the random
+// bytes; false when it does not fit.
 bool FormatTempName(std::string_view dir, const unsigned char (&random)[kTempSuffixLength],
                     char* out, std::size_t size) {
   char letters[kTempSuffixLength + 1];
@@ -42,6 +60,8 @@ bool FormatTempName(std::string_view dir, const unsigned char (&random)[kTempSuf
   return length >= 0 && static_cast<std::size_t>(length) < size;
 }
 
+}  // namespace
+
 bool IsTemporaryFileName(std::string_view name) {
   if (name.size() != kPrefix.size() + kTempSuffixLength + kSuffix.size()) return false;
   if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return false;
@@ -52,13 +72,68 @@ bool IsTemporaryFileName(std::string_view name) {
   return true;
 }
 
-void WatchForTemp() { AtExitSequence(RemovePendingTemp); }
+DosCode CreateTemp(Replacement& r, std::uint32_t mode) {
+  const std::string_view dir = DirectoryPart(r.target.view());
+  WatchForTemp();
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    unsigned char random[kTempSuffixLength];
+    TempNameRandom(random);
+    if (!FormatTempName(dir, random, r.temp, sizeof r.temp)) {
+      r.temp[0] = '\0';
+      return kPathNotFound;
+    }
+    // The temporary file never stands on disk unknown to the exit sequence.
+    const TerminationHeld held;
+    const DosCode code = OpenNewTemp(r.temp, mode, r.handle);
+    if (code.ok()) {
+      TrackTemp(r.temp);
+      return kOk;
+    }
+    if (code != kFileExists) {
+      r.temp[0] = '\0';
+      return code;
+    }
+  }
+  r.temp[0] = '\0';
+  return kAccessDenied;
+}
 
-void TrackTemp(const char* path) { std::snprintf(pendingTemp, sizeof pendingTemp, "%s", path); }
+void DropTemp(Replacement& r) {
+  if (r.handle != kNoHandle) {
+    CloseGivenUp(r.handle);
+    r.handle = kNoHandle;
+  }
+  if (r.temp[0] != '\0') {
+    // If the removal fails the exit sequence tries once more.
+    if (RemoveTemp(r.temp)) ForgetTemp();
+    r.temp[0] = '\0';
+  }
+}
 
-void ForgetTemp() {
-  pendingTemp[0] = '\0';
-  RemoveExitCleanup(RemovePendingTemp);
+void TempTookName(Replacement& r) {
+  ForgetTemp();
+  r.temp[0] = '\0';
+}
+
+DosCode BeginReplace(const String& name, Replacement& r) {
+  r = Replacement{};
+  r.target = ResolveName(name);
+  return BeginOnSystem(r);
+}
+
+DosCode WriteReplacement(Replacement& r, const void* buf, std::size_t count) {
+  if (StateOf(r) == ReplaceState::Idle) return kFileNotOpen;
+  return WriteOnSystem(r, buf, count);
+}
+
+DosCode CommitReplace(Replacement& r) {
+  if (StateOf(r) == ReplaceState::Idle) return kFileNotOpen;
+  return CommitOnSystem(r);
+}
+
+void AbandonReplace(Replacement& r) {
+  if (StateOf(r) != ReplaceState::Idle) EndOnSystem(r);
+  DropTemp(r);
 }
 
 }  // namespace rtl::dos

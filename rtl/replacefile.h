@@ -4,21 +4,19 @@
 //
 // The temporary file is created exclusively (never through a link) under an
 // unpredictable name and is removed by the exit sequence (a run-time error,
-// Ctrl-C, SIGTERM, SIGHUP) if the run ends before the replacement is done;
-// those of runs killed outright are removed by the next replacement in the
-// directory. The new file gets the earlier file's owner, group, mode and
-// extended attributes (its ACL among them) before it takes the name; a
-// hard-linked earlier file is replaced like any other, its other names keep
-// the old contents.
+// Ctrl-C, a signal or console event that ends the run) if the run ends
+// before the replacement is done; those of runs killed outright are removed
+// by the next replacement in the directory. A run holds its own temporary
+// file as live until it has taken the name, and that sweep leaves a live
+// one: a run slowed down past the lock's stale timeout has lost its lock,
+// not its file. The new file gets what the system keeps of the earlier one
+// (each system's half says what) before it takes the name.
 //
-// The earlier file is written in place, as a DOS program would, where its
-// name cannot be taken over: another user's file in a run that is not
-// root's, attributes that cannot all be given to a new file, a name that is
-// a mount point or on another file system. The new bytes are then kept in
-// memory and written over the old ones at the close, the file cut to their
-// length and flushed, with terminating signals held, so the file is the old
-// one or the new one, whole; a write that fails on the way puts the old
-// bytes back.
+// Where a system cannot give a new file everything the earlier one has, it
+// writes the earlier file in place, as a DOS program would: the new bytes
+// are kept in memory and written over the old ones at the close, with the
+// run's ending held off, so the file reads as the old one or the new one at
+// every moment; a step that fails on the way puts the old bytes back.
 //
 // The states of a Replacement (StateOf), and what a signal handler, which
 // runs the exit sequence and ends the run, may rely on in each:
@@ -41,8 +39,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <vector>
 
 #include "rtl/bstring.h"
 #include "rtl/dosfile.h"
@@ -51,20 +47,18 @@ namespace rtl::dos {
 
 inline constexpr int kTempPathMax = 320;
 
+// What both systems keep of a replacement; a system that writes in place
+// keeps the rest (the new bytes among them) on its own side.
 struct Replacement {
   String target;                 // the name the new file takes (an earlier entry's own name)
   char temp[kTempPathMax] = {};  // the temporary file; empty when writing in place
-  bool inPlace = false;
-  bool earlier = false;          // an earlier regular file stands under the name
-  std::uint32_t mode = 0;        // the mode the new file must have at the rename
   Handle handle = kNoHandle;     // the temporary file, or the earlier file in place
-  std::vector<unsigned char> content;  // every byte written, for a write in place
 };
 
 enum class ReplaceState { Idle, ToTemp, InPlace };
 inline ReplaceState StateOf(const Replacement& r) {
   if (r.handle == kNoHandle) return ReplaceState::Idle;
-  return r.inPlace ? ReplaceState::InPlace : ReplaceState::ToTemp;
+  return r.temp[0] != '\0' ? ReplaceState::ToTemp : ReplaceState::InPlace;
 }
 
 // Opens the file that will replace `name`; 0 or a DOS error code. An earlier

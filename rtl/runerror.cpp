@@ -7,6 +7,22 @@ namespace rtl {
 
 int InOutRes = 0;
 
+namespace {
+
+// The cause of the pending error; it counts only while InOutRes still holds
+// the code it came with (a test or a fuzzer may clear InOutRes by hand).
+ErrorCause pendingCause;
+int pendingCauseCode = 0;
+
+ErrorCause TakePendingCause(int code) {
+  ErrorCause cause = pendingCauseCode == code ? pendingCause : ErrorCause{};
+  pendingCause = {};
+  pendingCauseCode = 0;
+  return cause;
+}
+
+}  // namespace
+
 std::uint32_t PlaceOf(const std::source_location& where) {
   // The file's own name (not the build's directory), the line and column, so the code
   // does not change with where the tree was built.
@@ -34,23 +50,40 @@ void RaiseRunError(dos::DosCode code, std::source_location where) {
   throw RunError(code.value, PlaceOf(where));
 }
 
+void RaiseRunError(dos::DosCode code, const ErrorCause& cause, std::source_location where) {
+  throw RunError(code.value, PlaceOf(where), cause);
+}
+
 void Halt(int code) { throw ProgramExit(code); }
+
+void Halt(int code, const ErrorCause& cause) { throw ProgramExit(code, cause); }
 
 void IOCheck(std::source_location where) {
   if (InOutRes == 0) return;
   const int code = InOutRes;
   InOutRes = 0;
-  throw RunError(code, PlaceOf(where));
+  throw RunError(code, PlaceOf(where), TakePendingCause(code));
 }
 
 int IOResult() {
   const int code = InOutRes;
   InOutRes = 0;
+  TakePendingCause(code);
   return code;
 }
 
 void SetInOutRes(dos::DosCode code) {
-  if (InOutRes == 0) InOutRes = code.value;
+  static const ErrorCause noCause;
+  SetInOutRes(code, noCause);
+}
+
+void SetInOutRes(dos::DosCode code, const ErrorCause& cause) {
+  if (InOutRes != 0) return;
+  InOutRes = code.value;
+  if (code.failed()) {
+    pendingCause = cause;
+    pendingCauseCode = code.value;
+  }
 }
 
 RunErrorLine FormatRunError(int code, std::uint32_t place) {

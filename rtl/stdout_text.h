@@ -24,6 +24,14 @@ inline constexpr int kBreakGraceMs = 1000;
 // else the DOS code of the failed write (Doing::Output).
 dos::DosCode WriteOutput(int fd, const char* data, std::size_t count);
 
+// How the bytes reach fd is decided now and kept for the rest of the run:
+// every later WriteOutput to fd is then one plain write where the reader
+// keeps up, through a descriptor of the program's own where one is needed
+// (opened here, once). For the console's standard output, whose file does
+// not change under the run; a negative fd keeps none. Windows writes the
+// standard handles as they are and has nothing to keep.
+void KeepOutputRoute(int fd);
+
 // From here on no output waits: the run is being ended from outside (a
 // signal handler, the console's closing). Safe in a signal handler.
 void OutputNeverWaits();

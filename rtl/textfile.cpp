@@ -2,17 +2,26 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "rtl/ascii.h"
+#include "rtl/decimal.h"
 #include "rtl/runerror.h"
+#include "rtl/text_scan.h"
 
 namespace rtl {
 namespace {
 
-constexpr unsigned char kCR = 0x0D;
-constexpr unsigned char kLF = 0x0A;
-constexpr unsigned char kCtrlZ = 0x1A;
 constexpr std::size_t kWordMax = 32;
+
+// Records a failure of an operation on f, naming f's file as its cause.
+void FailIn(const TextFile& f, dos::DosCode code) {
+  if (code.failed()) {
+    SetInOutRes(code, CauseInFile(f.name));
+  } else {
+    SetInOutRes(code);
+  }
+}
 
 // The checks every operation starts with: nothing happens while an error is
 // pending, and the file must be named and open the right way.
@@ -26,27 +35,40 @@ bool Usable(const TextFile& f, TextMode wanted) {
   } else if (f.mode != wanted) {
     code = wanted == TextMode::Input ? dos::kFileNotOpenForInput : dos::kFileNotOpenForOutput;
   }
-  SetInOutRes(code);
+  FailIn(f, code);
   return code.ok();
+}
+
+// Where input is read to: the read-ahead, or the DOS buffer itself when
+// there was no memory for it (the same bytes then come in smaller reads).
+unsigned char* Input(TextFile& f) { return f.readAhead ? f.readAhead.get() : f.buffer; }
+std::size_t InputSize(const TextFile& f) { return f.readAhead ? kReadAheadSize : kTextBufferSize; }
+
+// Bytes waiting to be read, after a system read when none were; false at
+// the end of the file or on a read error (which is then pending).
+bool Fill(TextFile& f) {
+  if (f.pos < f.end) return true;
+  f.pos = f.end = 0;
+  std::size_t got = 0;
+  const dos::DosCode code = dos::Read(f.handle, Input(f), InputSize(f), got);
+  if (code.failed()) {
+    FailIn(f, code);
+    return false;
+  }
+  f.end = got;
+  return got != 0;
 }
 
 // The next character without taking it; false at the end of the file or on
 // a read error (which is then pending).
 bool Peek(TextFile& f, unsigned char& c) {
-  if (f.pos == f.end) {
-    f.pos = f.end = 0;
-    std::size_t got = 0;
-    const dos::DosCode code = dos::Read(f.handle, f.buffer, kTextBufferSize, got);
-    if (code.failed()) {
-      SetInOutRes(code);
-      return false;
-    }
-    if (got == 0) return false;
-    f.end = got;
-  }
-  c = f.buffer[f.pos];
+  if (!Fill(f)) return false;
+  c = Input(f)[f.pos];
   return true;
 }
+
+const unsigned char* Waiting(TextFile& f) { return Input(f) + f.pos; }
+std::size_t WaitingCount(const TextFile& f) { return f.end - f.pos; }
 
 bool Replacing(const TextFile& f) {
   return dos::StateOf(f.replacement) != dos::ReplaceState::Idle;
@@ -96,24 +118,25 @@ dos::DosCode Release(TextFile& f) {
 // `handle`, or the open's error is pending.
 void TakeOpened(TextFile& f, dos::DosCode code, dos::Handle handle, TextMode mode) {
   if (code.failed()) {
-    SetInOutRes(code);
+    FailIn(f, code);
     return;
   }
   f.handle = handle;
   f.mode = mode;
   f.pos = f.end = 0;
+  f.line = 1;
 }
 
 // The start shared by Reset and Rewrite: an open file is closed first.
 bool ReadyToOpen(TextFile& f) {
   if (InOutRes != 0) return false;
   if (!f.assigned) {
-    SetInOutRes(dos::kFileNotAssigned);
+    FailIn(f, dos::kFileNotAssigned);
     return false;
   }
   if (f.mode != TextMode::Closed) {
     if (const dos::DosCode code = Release(f); code.failed()) {
-      SetInOutRes(code);
+      FailIn(f, code);
       return false;
     }
   }
@@ -152,6 +175,29 @@ bool ParseNumber(const unsigned char* word, std::size_t n, std::int32_t& value) 
   return true;
 }
 
+// Whether a word has the form of a number (a sign, then decimal digits or
+// '$' and hex digits), so that only its size can have failed it.
+bool FormedAsNumber(const unsigned char* word, std::size_t n) {
+  std::size_t i = (n > 0 && (word[0] == '+' || word[0] == '-')) ? 1 : 0;
+  const bool hex = i < n && word[i] == '$';
+  if (hex) ++i;
+  if (i == n) return false;
+  for (; i < n; ++i) {
+    if (hex ? HexDigitValue(word[i]) < 0 : (word[i] < '0' || word[i] > '9')) return false;
+  }
+  return true;
+}
+
+// The cause of a word that is no number: the file, the line the word
+// stands on, and the word.
+ErrorCause NoNumberCause(const TextFile& f, const unsigned char* word, std::size_t n) {
+  ErrorCause cause = CauseInFile(f.name);
+  cause.line = f.line;
+  cause.value = std::string_view(reinterpret_cast<const char*>(word), n);
+  cause.reason = FormedAsNumber(word, n) ? "is out of the 32-bit range" : "is not a number";
+  return cause;
+}
+
 }  // namespace
 
 void Assign(TextFile& f, const String& name) {
@@ -161,10 +207,12 @@ void Assign(TextFile& f, const String& name) {
   f.handle = dos::kNoHandle;
   f.pos = f.end = 0;
   f.replacement = dos::Replacement{};
+  f.line = 1;
 }
 
 void Reset(TextFile& f) {
   if (!ReadyToOpen(f)) return;
+  if (!f.readAhead) f.readAhead.reset(new (std::nothrow) unsigned char[kReadAheadSize]);
   dos::Handle h = dos::kNoHandle;
   const dos::DosCode code = dos::OpenRead(f.name, h);
   TakeOpened(f, code, h, TextMode::Input);
@@ -186,48 +234,42 @@ void RewriteReplacing(TextFile& f) {
 void Close(TextFile& f) {
   if (InOutRes != 0) return;
   if (!f.assigned) {
-    SetInOutRes(dos::kFileNotAssigned);
+    FailIn(f, dos::kFileNotAssigned);
     return;
   }
   if (f.mode == TextMode::Closed) {
-    SetInOutRes(dos::kFileNotOpen);
+    FailIn(f, dos::kFileNotOpen);
     return;
   }
-  SetInOutRes(Release(f));
+  FailIn(f, Release(f));
 }
 
 void ReadField(TextFile& f, char* out, std::size_t bound, std::size_t& length) {
   length = 0;
   if (!Usable(f, TextMode::Input)) return;
-  unsigned char c = 0;
-  while (length < bound && Peek(f, c)) {
-    // A lone LF ends the field too (the mend for Linux-edited files).
-    if (c == kCR || c == kLF || c == kCtrlZ) return;
-    // Take the run of ordinary characters in the buffer at once.
-    std::size_t run = 0;
-    const std::size_t room = std::min(bound - length, f.end - f.pos);
-    while (run < room) {
-      const unsigned char d = f.buffer[f.pos + run];
-      if (d == kCR || d == kLF || d == kCtrlZ) break;
-      ++run;
-    }
-    std::memcpy(out + length, f.buffer + f.pos, run);
+  // A lone LF ends the field too (the mend for Linux-edited files).
+  while (length < bound && Fill(f)) {
+    const std::size_t room = std::min(bound - length, WaitingCount(f));
+    const std::size_t run = FindLineStop(Waiting(f), room);
+    std::memcpy(out + length, Waiting(f), run);
     length += run;
     f.pos += run;
+    if (run < room) return;  // at the line's end
   }
 }
 
 void ReadLn(TextFile& f) {
   if (!Usable(f, TextMode::Input)) return;
-  unsigned char c = 0;
-  while (Peek(f, c)) {
-    if (c == kCtrlZ) return;  // never consumed: the file ends there
+  while (Fill(f)) {
+    const std::size_t skipped = FindLineStop(Waiting(f), WaitingCount(f));
+    f.pos += skipped;
+    if (f.pos == f.end) continue;  // the line goes on in the next read
+    const unsigned char stop = Input(f)[f.pos];
+    if (stop == kCtrlZ) return;  // never consumed: the file ends there
     ++f.pos;
-    if (c == kLF) return;
-    if (c == kCR) {
-      if (Peek(f, c) && c == kLF) ++f.pos;
-      return;
-    }
+    ++f.line;
+    if (unsigned char next = 0; stop == kCR && Peek(f, next) && next == kLF) ++f.pos;
+    return;
   }
 }
 
@@ -235,7 +277,14 @@ std::int32_t ReadLongint(TextFile& f) {
   if (!Usable(f, TextMode::Input)) return 0;
   unsigned char c = 0;
   // Blanks, control characters and line ends, up to a Ctrl-Z or the end.
-  while (Peek(f, c) && c <= 0x20 && c != kCtrlZ) ++f.pos;
+  unsigned char before = 0;
+  while (Fill(f)) {
+    const std::size_t skipped = FindNumberStart(Waiting(f), WaitingCount(f));
+    f.line += static_cast<std::uint32_t>(CountLineEnds(Waiting(f), skipped, before));
+    if (skipped > 0) before = Waiting(f)[skipped - 1];
+    f.pos += skipped;
+    if (f.pos < f.end) break;
+  }
   unsigned char word[kWordMax];
   std::size_t n = 0;
   while (n < kWordMax && Peek(f, c) && c > 0x20) {
@@ -245,7 +294,7 @@ std::int32_t ReadLongint(TextFile& f) {
   if (InOutRes != 0 || n == 0) return 0;  // a read error, or nothing left: 0
   std::int32_t value = 0;
   if (!ParseNumber(word, n, value)) {
-    SetInOutRes(dos::kInvalidNumericFormat);
+    SetInOutRes(dos::kInvalidNumericFormat, NoNumberCause(f, word, n));
     return 0;
   }
   return value;
@@ -267,7 +316,7 @@ void Write(TextFile& f, std::string_view text) {
     // A full block goes to the disk at once, so a full disk shows here.
     if (f.pos == kTextBufferSize) {
       if (const dos::DosCode code = Flush(f); code.failed()) {
-        SetInOutRes(code);
+        FailIn(f, code);
         // A replacement that cannot be completed leaves the earlier file.
         if (Replacing(f)) AbandonReplacement(f);
         return;
@@ -277,18 +326,8 @@ void Write(TextFile& f, std::string_view text) {
 }
 
 void WriteLongint(TextFile& f, std::int32_t value) {
-  char digits[12];
-  std::size_t n = sizeof digits;
-  const bool negative = value < 0;
-  // The magnitude as unsigned, so that -2147483648 needs no special case.
-  std::uint32_t rest = negative ? 0u - static_cast<std::uint32_t>(value)
-                                : static_cast<std::uint32_t>(value);
-  do {
-    digits[--n] = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest != 0);
-  if (negative) digits[--n] = '-';
-  Write(f, std::string_view(digits + n, sizeof digits - n));
+  const DecimalText text = Decimal(value);
+  Write(f, text.view());
 }
 
 void WriteLn(TextFile& f) { Write(f, "\r\n"); }

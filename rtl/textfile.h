@@ -13,12 +13,16 @@
 // Writing: no blanks added, CR LF line ends, nothing after the last line; a
 // full 128-byte block is written at once, the rest at the close, so a full
 // disk shows as 101 at the write that fills the block or at the close.
-// Reading takes time linear in the file's size and no memory beyond the
-// buffer, whatever the length of a line.
+// Reading gives what reading through the 128-byte buffer gives, from system
+// reads of 64 KB: time linear in the file's size, and no memory beyond that
+// read-ahead, whatever the length of a line.
+// A failure's cause names the file; a word that is no number also names
+// its line and the word itself.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "rtl/bstring.h"
 #include "rtl/dosfile.h"
@@ -27,6 +31,8 @@
 namespace rtl {
 
 inline constexpr std::size_t kTextBufferSize = 128;
+// What one system read of an input file asks for.
+inline constexpr std::size_t kReadAheadSize = 64 * 1024;
 
 enum class TextMode : std::uint8_t { Closed, Input, Output };
 
@@ -35,11 +41,17 @@ struct TextFile {
   bool assigned = false;
   TextMode mode = TextMode::Closed;
   dos::Handle handle = dos::kNoHandle;
+  // Output: the block being filled. Input: the bytes of the last system
+  // read, when the read-ahead could not be had.
   unsigned char buffer[kTextBufferSize] = {};
+  // Input: the bytes of the last system read, from the first Reset on.
+  std::unique_ptr<unsigned char[]> readAhead;
   std::size_t pos = 0;  // next byte to read, or bytes waiting to be written
-  std::size_t end = 0;  // bytes in the buffer (input)
+  std::size_t end = 0;  // bytes read and waiting (input)
   // Output that replaces the named file at the close, while it is not Idle.
   dos::Replacement replacement{};
+  // The line the next read starts on, counted from 1 as line ends are passed.
+  std::uint32_t line = 1;
 };
 
 // Names the file (the whole name goes to the system); the file is closed.

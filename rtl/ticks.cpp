@@ -1,9 +1,8 @@
 #include "rtl/ticks.h"
 
-#include <cerrno>
-#include <ctime>
-
 #include "rtl/ctrlbreak.h"
+#include "rtl/monotonic.h"
+#include "rtl/ticks_system.h"
 
 namespace rtl {
 namespace {
@@ -13,28 +12,15 @@ constexpr std::int64_t kTimerHz = 1193180;
 constexpr std::int64_t kTimerDivisor = 65536;
 constexpr std::int64_t kNsPerSecond = 1000000000;
 
-std::int64_t RealMonotonicNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * kNsPerSecond + now.tv_nsec;
-}
-
 void RealSleepMs(int ms) {
-  if (ms <= 0) return;
-  timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-  // The handler of Ctrl-C is installed without SA_RESTART, so the sleep
-  // comes back early with EINTR; any other signal just resumes it.
-  while (!BreakPending) {
-    const int rc = clock_nanosleep(CLOCK_MONOTONIC, 0, &left, &left);
-    if (rc != EINTR) return;
-  }
+  if (ms > 0) SleepOrBreakMs(ms);
 }
 
-MonotonicNsFn clockFn = RealMonotonicNs;
+MonotonicNsFn clockFn = MonotonicNs;
 SleepFn sleepFn = RealSleepMs;
 // Counting from the program's start keeps the 32-bit count clear of any wrap
 // for years and of midnight altogether.
-std::int64_t originNs = RealMonotonicNs();
+std::int64_t originNs = MonotonicNs();
 
 }  // namespace
 
@@ -53,7 +39,7 @@ void SleepMs(int ms) {
 }
 
 void SetClockForTest(MonotonicNsFn clock, SleepFn sleep) {
-  clockFn = clock != nullptr ? clock : RealMonotonicNs;
+  clockFn = clock != nullptr ? clock : MonotonicNs;
   sleepFn = sleep != nullptr ? sleep : RealSleepMs;
   originNs = clockFn();
 }

@@ -5,9 +5,14 @@
 # page), and that binary, copied into a copy of the sample, converts it with
 # the handle typed on standard input to the expected KORVELLA.DAT, byte for
 # byte. The Windows ZIP's korvconv.exe runs under wine (WINEPREFIX a prefix
-# made by wineboot -i), in a UTF-8 locale whatever the caller's is. Prints
-# one line per failed check.
+# made by wineboot -i), in a UTF-8 locale whatever the caller's is.
+# The Debian package is checked for its files and control fields, installed
+# with dpkg --root into a throw-away root, and its /usr/bin/korvconv run
+# with -C on a copy of the installed sample from another directory; then it
+# is removed again, and lintian (when installed) must find no error in it.
+# Prints one line per failed check.
 # Usage: bash scripts/check-archive.sh build/static/korvconv-VERSION-linux-x86_64.tar.gz
+#        bash scripts/check-archive.sh build/static/korvconv_VERSION_amd64.deb
 #        bash scripts/check-archive.sh build/windows/korvconv-VERSION-windows-x86_64.zip
 set -euo pipefail
 
@@ -20,10 +25,82 @@ fail() {
   failed=1
 }
 
+# The Debian package's own checks; on success the program and the sample
+# are those installed in the throw-away root.
+check_deb() {
+  local listing control
+  listing=$(dpkg-deb -c "$archive" | awk '{ print $1, $2, $6 }')
+  local expected=(
+    "-rwxr-xr-x root/root ./usr/bin/korvconv"
+    "-rw-r--r-- root/root ./usr/share/man/man1/korvconv.1.gz"
+    "-rw-r--r-- root/root ./usr/share/doc/korvconv/README.md"
+    "-rw-r--r-- root/root ./usr/share/doc/korvconv/docs/screenshot-prompt.png"
+    "-rw-r--r-- root/root ./usr/share/doc/korvconv/docs/screenshot.png"
+    "-rw-r--r-- root/root ./usr/share/doc/korvconv/copyright"
+    "-rw-r--r-- root/root ./usr/share/doc/korvconv/changelog.gz"
+    "-rw-r--r-- root/root ./usr/share/doc/korvconv/examples/sample/KORVELLA.CFG"
+    "-rw-r--r-- root/root ./usr/share/lintian/overrides/korvconv"
+  )
+  local files
+  files=$(grep -v '^d' <<<"$listing" | sort)
+  [ "$files" = "$(printf '%s\n' "${expected[@]}" | sort)" ] ||
+    fail "the package's files differ from the expected ones:"$'\n'"$files"
+  local version=${top#korvconv_}
+  version=${version%_amd64}
+  control=$(dpkg-deb -f "$archive" Package Version Architecture Maintainer Depends)
+  [ "$control" = $'Package: korvconv\nVersion: '"$version"$'\nArchitecture: amd64\n'"$(
+    dpkg-deb -f "$archive" Maintainer | sed 's/^/Maintainer: /')" ] ||
+    fail "control fields: $control"
+  dpkg-deb -f "$archive" Description | grep -q 'korvconv -C' ||
+    fail "the description does not say how to run it"
+
+  local root=$work/root
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+  touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+  if ! dpkg --root="$root" --log=/dev/null -i "$archive" >"$work/dpkg.log" 2>&1; then
+    fail "dpkg --root could not install it: $(cat "$work/dpkg.log")"
+    return
+  fi
+  zcat "$root/usr/share/man/man1/korvconv.1.gz" | grep -q '^\.Nm korvconv' ||
+    fail "the compressed manual page is not the page"
+  [ "$(zcat "$root/usr/share/doc/korvconv/changelog.gz" | head -1)" = \
+    "korvconv ($version) unstable; urgency=medium" ] || fail "the changelog names another version"
+  program=usr/bin/korvconv
+  sample=usr/share/doc/korvconv/examples/sample
+  root_of_deb=$root
+  # A directory that is none ends the run with 3 and touches nothing.
+  local status=0 err
+  err=$("$root/$program" -C "$work/nowhere" 2>&1 </dev/null) || status=$?
+  [ "$status" = 3 ] && [ "$err" = "korvconv: $work/nowhere: no such directory" ] ||
+    fail "-C on a missing directory: exit $status, $err"
+}
+
+remove_deb() {
+  dpkg --root="$root_of_deb" --log=/dev/null -r korvconv >"$work/dpkg.log" 2>&1 ||
+    fail "dpkg --root could not remove it: $(cat "$work/dpkg.log")"
+  [ ! -e "$root_of_deb/usr/bin/korvconv" ] && [ ! -e "$root_of_deb/usr/share/man/man1/korvconv.1.gz" ] ||
+    fail "the removal left the package's files"
+  if command -v lintian >/dev/null; then
+    lintian --fail-on error "$archive" >"$work/lintian.log" 2>&1 ||
+      fail "lintian: $(grep -v 'root privileges' "$work/lintian.log")"
+  else
+    echo "archive: lintian is not installed: the package was not linted" >&2
+  fi
+}
+
 case $archive in
+  *.deb)
+    top=$(basename "$archive" .deb)
+    check_deb
+    ((failed == 0)) || exit 1
+    root=$root_of_deb
+    readme=usr/share/doc/korvconv/README.md
+    files=("$program" "$readme" "$sample/KORVELLA.CFG")
+    ;;
   *.zip)
     top=$(basename "$archive" .zip)
     unzip -q "$archive" -d "$work"
+    root=$work/$top
     program=korvconv.exe
     sample=sample
     readme=README.md
@@ -32,6 +109,7 @@ case $archive in
   *)
     top=$(basename "$archive" .tar.gz)
     tar -xzf "$archive" -C "$work"
+    root=$work/$top
     program=bin/korvconv
     sample=share/doc/korvconv/examples/sample
     readme=share/doc/korvconv/README.md
@@ -39,11 +117,10 @@ case $archive in
            share/doc/korvconv/examples/sample/KORVELLA.CFG)
     ;;
 esac
-root=$work/$top
 for file in "${files[@]}"; do
   [ -f "$root/$file" ] || fail "no $top/$file"
 done
-if [ "$(ls "$work")" != "$top" ]; then
+if [ -z "${root_of_deb:-}" ] && [ "$(ls "$work")" != "$top" ]; then
   fail "unpacks into more than $top/: $(ls "$work" | tr '\n' ' ')"
 fi
 ((failed == 0)) || exit 1
@@ -71,8 +148,15 @@ else
   if readelf -l "$root/$program" | grep -q INTERP; then
     fail "$program is linked dynamically"
   fi
-  cp "$root/$program" "$addon/korvconv"
-  (cd "$addon" && printf 'sysop\n\n' | ./korvconv >"$work/screen") || status=$?
+  if [ -n "${root_of_deb:-}" ]; then
+    # Installed on PATH: it works on the directory -C names, from elsewhere.
+    (cd "$work" && printf 'sysop\n\n' | "$root/$program" -C "$addon" >"$work/screen") || status=$?
+    [ ! -e "$root/usr/bin/KORVELLA.DAT" ] && [ ! -e "$work/KORVELLA.DAT" ] ||
+      fail "the run wrote beside the binary or in the current directory"
+  else
+    cp "$root/$program" "$addon/korvconv"
+    (cd "$addon" && printf 'sysop\n\n' | ./korvconv >"$work/screen") || status=$?
+  fi
 fi
 [ "$status" = 0 ] || fail "the conversion of the sample ended with exit code $status"
 
@@ -86,4 +170,5 @@ if ! cmp -s "$work/expected" "$addon/KORVELLA.DAT" 2>/dev/null; then
 fi
 cmp -s "$root/$sample/KORVELLA.CFG" "$addon/KORVELLA.CFG" ||
   fail "the conversion changed KORVELLA.CFG"
+[ -z "${root_of_deb:-}" ] || remove_deb
 exit "$failed"

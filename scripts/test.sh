@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test, twice: a normal build and an AddressSanitizer +
 # UndefinedBehaviorSanitizer build (the default and asan workflow presets);
-# then runs the fuzz targets, and makes the release archive and checks that
-# its binary converts the sample. Before them the Windows build (the windows
+# then runs the fuzz targets, and makes the release archive and the Debian
+# package and checks that their binary converts the sample (the package
+# installed into a throw-away root, and linted). Before them the Windows build (the windows
 # workflow preset): korvconv.exe cross-built, its tests and its archive's
 # check run under wine in a wine prefix of this run's own, made once; the
 # Linux tests then compare wine's console with their own screen. Installs
@@ -39,6 +40,7 @@ packages=(
   locales
   libncurses-dev
   ncurses-base
+  ncurses-term
   acl
   attr
   dosfstools
@@ -55,6 +57,7 @@ packages=(
   googletest
   wine
   wine64
+  lintian
 )
 bash scripts/need-packages.sh "${packages[@]}" || exit 1
 
@@ -192,11 +195,17 @@ if [ "$status" != 0 ] && ! grep -q ' FAILED' "$results/fuzz.log"; then
   fail "fuzz: the build or the run (exit code $status)"
 fi
 
-echo "== release archive (cmake --workflow --preset static)"
-rm -f build/static/korvconv-*.tar.gz
+echo "== release archive and Debian package (cmake --workflow --preset static)"
+rm -f build/static/korvconv-*.tar.gz build/static/korvconv_*.deb
 if cmake --workflow --preset static; then
   archives=(build/static/korvconv-*-linux-x86_64.tar.gz)
   check_archive linux "${archives[0]}"
+  packages=(build/static/korvconv_*_amd64.deb)
+  if [ -f "${packages[0]}" ]; then
+    check_archive debian "${packages[0]}"
+  else
+    fail "Debian package: none was made"
+  fi
 else
   fail "release archive: the static build or cpack"
 fi

@@ -83,7 +83,7 @@ if(NOT targets MATCHES "\\.\\.\\. korvconv\n")
   message(FATAL_ERROR "no korvconv target:\n${targets}")
 endif()
 # Anything of the tests or the benchmarks: their programs and libraries.
-foreach(target IN ITEMS _tests test_support fault_support console_probe korvconv-fault
+foreach(target IN ITEMS _tests test_support fault_support fault_walk console_probe korvconv-fault
                         lock_stress lock_bench whole_run baseline growth terminal_output)
   if(targets MATCHES "\\.\\.\\. [a-z_]*${target}\n")
     message(FATAL_ERROR "a product-only build would make ${target}:\n${targets}")

@@ -1,5 +1,6 @@
 #include "velmorra/colour_codes.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "rtl/ascii.h"
@@ -49,16 +50,17 @@ std::size_t Find(const rtl::String& s, unsigned char c) {
 }
 
 // A coordinate operand: the low 8 bits of the two characters' number.
-std::uint8_t Coordinate(const rtl::String& s) {
-  const rtl::String operand(s.view().substr(2, 2));
+std::uint8_t Coordinate(std::string_view s) {
+  const rtl::String operand(s.substr(2, 2));
   return static_cast<std::uint8_t>(S2N(operand) & 0xFF);
 }
 
-void Act(unsigned char code, const rtl::String& s) {
+// s: the code and what follows it, at least the code's length.
+void Act(unsigned char code, std::string_view s) {
   switch (code) {
-    case 'B': rtl::crt::TextBackground(static_cast<std::uint8_t>(H2N(static_cast<char>(s[2])) % 8)); break;
-    case 'C': SetColor(Str2(s.view().substr(2, 2))); break;
-    case 'F': rtl::crt::TextColor(H2N(static_cast<char>(s[2]))); break;
+    case 'B': rtl::crt::TextBackground(static_cast<std::uint8_t>(H2N(s[2]) % 8)); break;
+    case 'C': SetColor(Str2(s.substr(2, 2))); break;
+    case 'F': rtl::crt::TextColor(H2N(s[2])); break;
     case 'W': rtl::crt::ClrScr(); break;
     case 'X': rtl::crt::GotoXY(Coordinate(s), rtl::crt::WhereY()); break;
     case 'Y': rtl::crt::GotoXY(rtl::crt::WhereX(), Coordinate(s)); break;
@@ -98,41 +100,53 @@ void SetColor(Str2 Color) {
   rtl::crt::TextBackground(static_cast<std::uint8_t>(b));
 }
 
+// One pass over the text. The string the edits would leave at each step is
+// the output so far and the rest of the text, cut to the bound: a code
+// that grows the output pushes the text's last characters out, and the
+// rest of the text ends that much earlier.
 rtl::String Lord2KDC(rtl::String S) {
-  for (std::size_t p = Find(S, kBacktick); p < S.length(); p = Find(S, kBacktick)) {
-    const bool hasNext = p + 1 < S.length();
-    const unsigned char next = hasNext ? UpCase(S[p + 1]) : 0;
+  constexpr std::size_t kBound = rtl::String::kCapacity;
+  rtl::String out;
+  std::size_t end = S.length();
+  for (std::size_t i = 0; i < end;) {
+    if (S[i] != kBacktick) {
+      out.push_back(S[i++]);
+      continue;
+    }
+    const bool hasNext = i + 1 < end;
+    const unsigned char next = hasNext ? UpCase(S[i + 1]) : 0;
     const std::string_view code = hasNext ? LordCode(next) : std::string_view{};
     if (!code.empty()) {
-      S.erase(p, 2);
-      S.insert(p, code);
-    } else if (next == 'B') {
-      S.erase(p, 2);
+      out.append(code);
+      i += 2;
     } else {
-      S.erase(p, 1);
+      i += next == 'B' ? 2 : 1;
     }
+    end = std::min(end, i + (kBound - std::min(kBound, out.length())));
   }
-  return S;
+  return out;
 }
 
 rtl::String KDC(rtl::String S) {
   if (UseLordColors) S = Lord2KDC(S);
   if (Find(S, kTilde) == S.length()) return S;
-  while (!S.empty()) {
-    if (S[0] != kTilde) {
-      rtl::crt::WriteChar(S[0]);
+  const std::string_view text = S.view();
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != static_cast<char>(kTilde)) {
+      // The characters up to the next code in one write (a Ctrl-C is
+      // honoured before it, as before each character).
+      const std::size_t run = std::min(text.find(static_cast<char>(kTilde), i), text.size()) - i;
+      rtl::crt::WriteText(text.substr(i, run));
       rtl::IOCheck();
-      S.erase(0, 1);
+      i += run;
       continue;
     }
-    const unsigned char code = S.length() > 1 ? UpCase(S[1]) : 0;
+    const std::string_view rest = text.substr(i);
+    const unsigned char code = rest.size() > 1 ? UpCase(static_cast<unsigned char>(rest[1])) : 0;
     const std::size_t length = CodeLength(code);
-    if (length > S.length()) {
-      S.clear();  // cut short by the end of the text: no action
-      break;
-    }
-    Act(code, S);
-    S.erase(0, length);
+    if (length > rest.size()) break;  // cut short by the end of the text: no action
+    Act(code, rest);
+    i += length;
   }
   return rtl::String();
 }

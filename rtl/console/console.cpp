@@ -5,6 +5,7 @@
 #include "rtl/console/outbuf.h"
 #include "rtl/console/plain_renderer.h"
 #include "rtl/console/screen.h"
+#include "rtl/console/terminal_change.h"
 #include "rtl/console/terminal_renderer.h"
 #include "rtl/console/tty.h"
 #include "rtl/ctrlbreak.h"
@@ -48,7 +49,7 @@ void FinishRendering() {
 
 void Show(bool beforeWait) {
   if (renderer.flush == nullptr) return;
-  if (tty::TakeTerminalChange()) {
+  if (TakeTerminalChange()) {
     // After a stop the driver's output mode may be another.
     terminalOutput.newlineReturns = tty::NewlineReturns(outputFd);
     int columns = terminalOutput.columns;
@@ -56,7 +57,7 @@ void Show(bool beforeWait) {
     tty::WindowSize(outputFd, columns, rows);
     TerminalChanged(columns, rows);
   }
-  SetInOutRes(renderer.flush(beforeWait));
+  SetInOutRes(renderer.flush(beforeWait), CauseInStandardOutput());
 }
 
 void TerminalChanged(int columns, int rows) {

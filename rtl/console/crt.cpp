@@ -9,6 +9,7 @@
 #include "rtl/console/screen.h"
 #include "rtl/console/tty.h"
 #include "rtl/exitseq.h"
+#include "rtl/stdout_text.h"
 
 namespace rtl::crt {
 namespace {
@@ -42,6 +43,8 @@ void ConsoleStartup() {
   // on: its echo would write over the screen, and Ctrl-Z must not suspend.
   if (!setup.inIsTerminal && setup.outIsTerminal) tty::EnterRawMode(setup.outFd);
   setup.newlineReturns = setup.outIsTerminal ? tty::NewlineReturns(setup.outFd) : true;
+  // Each console write is then one plain write(2).
+  KeepOutputRoute(setup.outFd);
   StartConsole(setup);
   if (setup.inIsTerminal || setup.outIsTerminal) {
     tty::WatchTerminalChanges(setup.inIsTerminal ? setup.inFd : setup.outFd, setup.outFd,

@@ -13,4 +13,9 @@ struct Key {
 inline constexpr unsigned char kEnter = 13;
 inline constexpr unsigned char kEsc = 27;
 
+// What a wait for a key ended with: a key; the end of the input (at every
+// later wait too); a pending Ctrl-C; a change of the terminal (the caller
+// shows the model again and waits on).
+enum class KeyRead { Got, End, Break, TerminalChanged };
+
 }  // namespace rtl::console

@@ -1,10 +1,9 @@
 #include "rtl/console/keyboard.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 
-#include "rtl/console/key_decoder.h"
+#include "rtl/console/terminal_keys.h"
 #include "rtl/console/tty.h"
 
 namespace rtl::console {
@@ -13,7 +12,6 @@ namespace {
 int inputFd = tty::kInputFd;
 bool fromTerminal = false;
 bool atEnd = false;
-KeyDecoder decoder;
 
 // Bytes of a pipe read but not yet taken as keys.
 std::array<unsigned char, 256> piped{};
@@ -35,25 +33,27 @@ bool TakePiped(Key& key) {
   return false;
 }
 
-bool TakeKey(Key& key) { return fromTerminal ? decoder.Pop(key) : TakePiped(key); }
-
-void ReadMore() {
-  std::array<unsigned char, 16> bytes{};
-  unsigned char* target = fromTerminal ? bytes.data() : piped.data();
-  // Each terminal byte can give two keys; read no more than the queue holds.
-  const std::size_t want = fromTerminal ? std::min(bytes.size(), decoder.Room() / 2) : piped.size();
-  const long n = tty::ReadSome(inputFd, target, want);
+void ReadMorePiped() {
+  const long n = tty::ReadSome(inputFd, piped.data(), piped.size());
   if (n < 0) return;
   if (n == 0) {
     atEnd = true;
-    decoder.Timeout();  // an Esc that was the last byte is a key
     return;
   }
-  if (fromTerminal) {
-    for (long i = 0; i < n; ++i) decoder.Feed(bytes[static_cast<std::size_t>(i)]);
-  } else {
-    pipedPos = 0;
-    pipedLen = static_cast<std::size_t>(n);
+  pipedPos = 0;
+  pipedLen = static_cast<std::size_t>(n);
+}
+
+KeyRead NextPipedKey(Key& key) {
+  for (;;) {
+    if (TakePiped(key)) return KeyRead::Got;
+    if (atEnd) return KeyRead::End;
+    switch (tty::WaitForInput(inputFd, -1)) {
+      case tty::Wait::Break: return KeyRead::Break;
+      case tty::Wait::TimedOut: break;
+      case tty::Wait::Ready: ReadMorePiped(); break;
+      case tty::Wait::TerminalChanged: return KeyRead::TerminalChanged;
+    }
   }
 }
 
@@ -63,37 +63,17 @@ void KeyboardStart(int fd, bool terminal) {
   inputFd = fd;
   fromTerminal = terminal;
   atEnd = false;
-  decoder.Reset();
   pipedPos = 0;
   pipedLen = 0;
   afterCr = false;
   scanHeld = false;
+  if (terminal) StartTerminalKeys(fd);
 }
 
-bool KeyboardIsTerminal() { return fromTerminal; }
-
-KeyRead NextKey(Key& key) {
-  for (;;) {
-    if (TakeKey(key)) return KeyRead::Got;
-    if (atEnd) return KeyRead::End;
-    const bool escWaits = fromTerminal && decoder.WantsTimeout();
-    switch (tty::WaitForInput(inputFd, escWaits ? kEscTimeoutMs : -1)) {
-      case tty::Wait::Break:
-        return KeyRead::Break;
-      case tty::Wait::TimedOut:
-        decoder.Timeout();
-        break;
-      case tty::Wait::Ready:
-        ReadMore();
-        break;
-      case tty::Wait::TerminalChanged:
-        return KeyRead::TerminalChanged;
-    }
-  }
-}
+KeyRead NextKey(Key& key) { return fromTerminal ? NextTerminalKey(key) : NextPipedKey(key); }
 
 bool KeyWaiting() {
-  if (fromTerminal) return decoder.Queued() > 0;
+  if (fromTerminal) return TerminalKeyWaiting();
   std::size_t pos = pipedPos;
   if (pos < pipedLen && afterCr && piped[pos] == '\n') ++pos;  // no key of its own
   return pos < pipedLen;
@@ -101,10 +81,13 @@ bool KeyWaiting() {
 
 void DiscardKeys() {
   scanHeld = false;
-  decoder.Reset();
   pipedPos = 0;
   pipedLen = 0;
-  tty::DiscardTypedKeys(inputFd);
+  if (fromTerminal) {
+    DiscardTerminalKeys();
+  } else {
+    tty::DiscardTypedKeys(inputFd);
+  }
 }
 
 void HoldScan(unsigned char scan) {

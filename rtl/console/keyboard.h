@@ -1,7 +1,8 @@
-// Where keys come from. From a terminal (in raw mode) the decoder turns its
-// bytes into DOS keys. From anything else (a pipe, a file) the bytes are the
-// keys, except that CR, LF or CR LF is one Enter, and the end of the input
-// is reported, so a run never hangs on a closed input.
+// Where keys come from. From a terminal in raw mode they are the keys typed
+// there, as the system side gives them (terminal_keys.h). From anything else
+// (a pipe, a file) the bytes are the keys, except that CR, LF or CR LF is
+// one Enter, and the end of the input is reported, so a run never hangs on
+// a closed input.
 #pragma once
 
 #include "rtl/console/key.h"
@@ -9,13 +10,8 @@
 namespace rtl::console {
 
 void KeyboardStart(int fd, bool terminal);
-bool KeyboardIsTerminal();
 
-enum class KeyRead { Got, End, Break, TerminalChanged };
-// Waits for the next key; End once the input is exhausted (and at every
-// later call), Break when a Ctrl-C is pending, TerminalChanged when the
-// terminal changed while it waited (the caller shows the model again and
-// waits on).
+// Waits for the next key.
 KeyRead NextKey(Key& key);
 
 // True when a key has already come in and the next NextKey takes it

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "rtl/console/tty.h"
+#include "rtl/decimal.h"
 
 namespace rtl::console {
 namespace {
@@ -36,17 +37,18 @@ void OutAppendByte(char byte) {
 }
 
 void OutAppend(std::string_view bytes) {
-  for (char c : bytes) OutAppendByte(c);
+  if (bytes.size() > kCapacity - used) {
+    for (char c : bytes) OutAppendByte(c);
+    return;
+  }
+  // Mostly a glyph or a short sequence: a call of memcpy would cost more.
+  for (std::size_t i = 0; i < bytes.size(); ++i) buffer[used + i] = bytes[i];
+  used += bytes.size();
 }
 
 void OutAppendNumber(int value) {
-  char digits[12];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0 && n < 12);
-  while (n > 0) OutAppendByte(digits[--n]);
+  const DecimalText text = Decimal(value);
+  OutAppend(text.view());
 }
 
 dos::DosCode OutSend() {

@@ -1,6 +1,7 @@
 // The console's calls of the operating system, all in one place: what the
 // standard streams are, the terminal's size, kind and mode, its changes,
-// waiting for and reading keys, and writing the rendered bytes.
+// waiting for and reading input, and writing the rendered bytes. The keys
+// typed at a terminal come through terminal_keys.h.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +31,9 @@ ScreenTraits LiveScreen(int fd);
 
 // Raw keys: no line editing and no echo; Ctrl-C still signals, while the
 // quit and suspend characters and XON/XOFF flow control are switched off so
-// that Ctrl-\, Ctrl-Z, Ctrl-S and Ctrl-Q arrive as keys. The mode found is
+// that Ctrl-\, Ctrl-Z, Ctrl-S and Ctrl-Q arrive as keys. On POSIX the
+// driver's output processing is off too (the terminal gets the same bytes:
+// the renderers then send CR LF where the driver would have). The mode found is
 // kept for RestoreMode, which may run in a signal handler. Keys typed before
 // are read as they were typed, whatever the mode found made of them.
 bool EnterRawMode(int fd);
@@ -41,13 +44,11 @@ void RestoreMode();
 bool NewlineReturns(int fd);
 
 // From here on the changes of the terminal that leave its picture unknown
-// are noted: a resize, and where the system has job control the continue
-// after a stop (which first gives the terminal back as it was found; with
-// sequences, the picture at outFd gets the restore sequence too). modeFd is
-// the terminal whose mode was set.
+// are noted (terminal_change.h): a resize, and where the system has job
+// control the continue after a stop (which first gives the terminal back as
+// it was found; with sequences, the picture at outFd gets the restore
+// sequence too). modeFd is the terminal whose mode was set.
 void WatchTerminalChanges(int modeFd, int outFd, bool sequences);
-// True once per change: the caller paints again.
-bool TakeTerminalChange();
 
 enum class Wait { Ready, TimedOut, Break, TerminalChanged };
 // Waits until fd can be read, or timeoutMs passes (-1: no limit). A pending

@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 
 #include "rtl/ctrlbreak.h"
 #include "rtl/dirwatch_system.h"
 #include "rtl/dosfile.h"
 #include "rtl/dospath.h"
+#include "rtl/monotonic.h"
 
 namespace rtl {
 namespace {
@@ -29,12 +29,6 @@ constexpr std::uint32_t kFileChanges = IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF
 constexpr std::uint32_t kFileGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
 // How long a change of the link count waits for the file's going.
 constexpr int kGoneFollowsMs = 2;
-
-std::int64_t NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 int OwnWatch() {
   if (watchFd >= 0 && watchOwner == ::getpid()) return watchFd;
@@ -77,10 +71,10 @@ bool dirwatch::Watching() {
 // link count alone waits a moment longer for the file's going, which tells
 // that the name is free.
 Woken dirwatch::WaitForWatchedFile(int ms) {
-  std::int64_t deadline = NowMs() + ms;
+  std::int64_t deadline = MonotonicMs() + ms;
   Woken seen = Woken::TimeUp;
   for (;;) {
-    const std::int64_t left = deadline - NowMs();
+    const std::int64_t left = deadline - MonotonicMs();
     if (left <= 0 || BreakPending) return seen;
     pollfd waitFor{watchFd, POLLIN, 0};
     // The Ctrl-C handler has no SA_RESTART, so the poll returns at once on it.
@@ -89,7 +83,7 @@ Woken dirwatch::WaitForWatchedFile(int ms) {
     if (now == Woken::NameGone) return now;
     if (now == Woken::NameChanged && seen == Woken::TimeUp) {
       seen = now;
-      deadline = std::min(deadline, NowMs() + kGoneFollowsMs);
+      deadline = std::min(deadline, MonotonicMs() + kGoneFollowsMs);
     }
   }
 }

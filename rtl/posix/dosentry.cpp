@@ -25,12 +25,18 @@ bool IsRegularFile(std::string_view dir, std::string_view entry) {
 
 }  // namespace
 
-bool IdentityOf(const String& name, EntryIdentity& out) {
+bool FindEntry(const String& name, String& own, EntryIdentity& out) {
   Entry entry;
   if (LookUp(name, entry).failed() || !entry.found) return false;
+  own = entry.name;
   out = EntryIdentity{entry.st.st_dev, entry.st.st_ino, entry.st.st_ctim.tv_sec,
                       entry.st.st_ctim.tv_nsec};
   return true;
+}
+
+bool IdentityOf(const String& name, EntryIdentity& out) {
+  String own;
+  return FindEntry(name, own, out);
 }
 
 DosCode RegularFileStands(const String& name, bool& stands) {

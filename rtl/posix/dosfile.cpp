@@ -123,7 +123,9 @@ DosCode CreateNew(const String& name, Handle& out) {
   out = kNoHandle;
   CheckBreakInFileOp();
   Entry entry;
-  if (const DosCode code = LookUp(name, entry); code.failed()) return code;
+  if (const DosCode code = LookUp(name, entry, Listing::JustGivenWillDo); code.failed()) {
+    return code;
+  }
   if (entry.found) return kFileExists;
   const CName path(entry.name);
   const int fd = OpenRetrying(

@@ -22,11 +22,34 @@ bool HasLetters(std::string_view text) {
   return false;
 }
 
+// The last listing that found no spelling of a name at all. A lock file is
+// first looked for and then created exclusively, each step asking the same
+// question of the directory within microseconds: the creation takes the
+// first one's answer instead of a second listing. The answer serves the very
+// next look-up only (whatever it is, it forgets the answer); a peer's
+// spelling made in between is what the lock's own check after its creation
+// is there for, as it is for one made just after a listing. No clock
+// decides, so a run makes the same calls however busy the machine is.
+struct AbsentAnswer {
+  bool held = false;
+  String name;
+};
+AbsentAnswer lastAbsent;
+
+bool TakeAbsentAnswer(const String& name) {
+  const bool answers = lastAbsent.held && lastAbsent.name == name;
+  lastAbsent.held = false;
+  return answers;
+}
+
+void KeepAbsentAnswer(const String& name) { lastAbsent = AbsentAnswer{true, name}; }
+
 }  // namespace
 
-DosCode LookUp(const String& name, Entry& entry) {
+DosCode LookUp(const String& name, Entry& entry, Listing answer) {
   entry = Entry{};
   entry.name = name;
+  const bool answeredJustNow = TakeAbsentAnswer(name) && answer == Listing::JustGivenWillDo;
   const CName exact(name);
   if (sys::Lstat(exact.text, &entry.st) == 0) {
     entry.found = true;
@@ -37,6 +60,7 @@ DosCode LookUp(const String& name, Entry& entry) {
   const std::size_t start = LastComponentStart(name.view());
   const std::string_view last = name.view().substr(start);
   if (last.empty() || !HasLetters(last)) return kOk;  // no other case to find
+  if (answeredJustNow) return kOk;
 
   const CName dir(DirectoryToOpen(name.view()));
   sys::DirListing listing(dir.text);
@@ -65,7 +89,10 @@ DosCode LookUp(const String& name, Entry& entry) {
     }
   }
   if (failure.failed()) return failure;
-  if (!any) return kOk;
+  if (!any) {
+    KeepAbsentAnswer(name);
+    return kOk;
+  }
 
   String resolved(name.view().substr(0, start));
   resolved.append(best);  // same length as the last component: it fits

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+
 #include "rtl/bstring.h"
 #include "rtl/doserror.h"
 
@@ -22,7 +24,11 @@ struct Entry {
 // Nothing found is not an error (found stays false); the result is a DOS
 // code for a failure of the search itself (a directory on the way that
 // cannot be searched, too many open files, a read fault).
-DosCode LookUp(const String& name, Entry& entry);
+// JustGivenWillDo: an exclusive creation, whose spelling the lock's own
+// check follows up, may take the answer of a listing for the same name made
+// by the look-up just before it instead of listing the directory again.
+enum class Listing : std::uint8_t { Fresh, JustGivenWillDo };
+DosCode LookUp(const String& name, Entry& entry, Listing answer = Listing::Fresh);
 
 // The read-only attribute of DOS: no write permission bit at all. Checked by
 // the layer itself, so it also holds for root.

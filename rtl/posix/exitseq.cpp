@@ -35,11 +35,11 @@ void OnTermination(int sig) {
   pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
 }
 
-void Catch(int sig, void (*handler)(int)) {
+// held: the terminating signals, which wait while a handler runs.
+void Catch(int sig, void (*handler)(int), const sigset_t& held) {
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  AddTerminatingSignals(action.sa_mask);
+  action.sa_mask = held;
   action.sa_flags = 0;  // no SA_RESTART: a blocked read or sleep must notice Ctrl-C
   sigaction(sig, &action, nullptr);
 }
@@ -60,12 +60,12 @@ TerminationHeld::~TerminationHeld() {
 }
 
 void InstallSignalHandlers() {
-  Catch(SIGINT, OnBreak);
   sigset_t terminating;
   sigemptyset(&terminating);
   AddTerminatingSignals(terminating);
+  Catch(SIGINT, OnBreak, terminating);
   for (int sig = 1; sig < NSIG; ++sig) {
-    if (sigismember(&terminating, sig) == 1) Catch(sig, OnTermination);
+    if (sigismember(&terminating, sig) == 1) Catch(sig, OnTermination, terminating);
   }
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a failed write (EFBIG), 101

@@ -1,24 +1,38 @@
+// Replacing a file on Linux: the new file goes through a temporary file
+// that is given the earlier file's owner, group, mode and extended
+// attributes (its ACL among them) before the rename; a hard-linked earlier
+// file is replaced like any other, its other names keep the old contents.
+//
+// The earlier file is written in place where its name cannot be taken
+// over: another user's file in a run that is not root's, attributes that
+// cannot all be given to a new file, a name that is a mount point or on
+// another file system. The new bytes then go over the old ones in one
+// write at the close, with a Ctrl-Z after them where the old file is longer
+// (readers stop at the first Ctrl-Z), the file is cut to their length and
+// flushed, all with SIGTERM, SIGHUP and the other terminating signals held;
+// a failed write, cut or flush puts the old bytes back and flushes them.
 #include "rtl/replacefile.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "rtl/ctrlbreak.h"
 #include "rtl/dospath.h"
-#include "rtl/exitseq.h"
 #include "rtl/posix/doserror.h"
 #include "rtl/posix/dosname.h"
 #include "rtl/posix/owned_fd.h"
 #include "rtl/posix/replacefile_steps.h"
-#include "rtl/replacefile_system.h"
 #include "rtl/posix/sys.h"
+#include "rtl/replacefile_system.h"
 
 namespace rtl::dos {
 
@@ -26,6 +40,45 @@ namespace rtl::dos {
 void RemoveFileNow(const char* path) { ::unlink(path); }
 
 namespace {
+
+// What this side keeps of each open replacement beside the shared record,
+// found by its handle: whether an earlier file stands, the mode the new
+// file must have at the rename, and every byte written, for a write in
+// place (from the start, or when the rename cannot take the name).
+struct Earlier {
+  Handle handle = kNoHandle;
+  bool stands = false;
+  mode_t mode = 0;
+  std::vector<unsigned char> content;
+};
+std::vector<Earlier> earlierFiles;
+
+std::vector<Earlier>::iterator RecordOf(Handle h) {
+  return std::find_if(earlierFiles.begin(), earlierFiles.end(),
+                      [h](const Earlier& e) { return e.handle == h; });
+}
+
+Earlier& EarlierOf(Handle h) {
+  if (const auto found = RecordOf(h); found != earlierFiles.end()) return *found;
+  earlierFiles.push_back(Earlier{h, false, 0, {}});
+  return earlierFiles.back();
+}
+
+// A fresh record for the replacement that has just opened h; one that a
+// replacement given up without an end left under the same number goes.
+void StartEarlier(Handle h, bool stands, mode_t mode) {
+  Earlier& earlier = EarlierOf(h);
+  earlier = Earlier{h, stands, mode, {}};
+}
+
+// Takes the record of h out of the table (an empty one when there is none).
+Earlier TakeEarlier(Handle h) {
+  const auto found = RecordOf(h);
+  if (found == earlierFiles.end()) return Earlier{};
+  Earlier taken = std::move(*found);
+  earlierFiles.erase(found);
+  return taken;
+}
 
 bool InOurGroups(gid_t gid) {
   if (gid == ::getegid()) return true;
@@ -43,63 +96,10 @@ bool CanKeepOwner(const struct stat& st) {
   return st.st_uid == ::geteuid() && InOurGroups(st.st_gid);
 }
 
-void RandomBytes(unsigned char (&random)[kTempSuffixLength]) {
-  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-    // Without the kernel's randomness the name is still unique enough for
-    // O_EXCL to settle, only less unpredictable.
-    const auto seed = static_cast<unsigned long>(::getpid()) ^
-                      static_cast<unsigned long>(std::time(nullptr));
-    for (std::size_t i = 0; i < sizeof random; ++i) {
-      random[i] = static_cast<unsigned char>(seed >> (8 * (i % 8)));
-    }
-  }
-}
-
-DosCode CreateTemp(Replacement& r, mode_t mode) {
-  const std::string_view dir = DirectoryPart(r.target.view());
-  WatchForTemp();
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    unsigned char random[kTempSuffixLength];
-    RandomBytes(random);
-    if (!FormatTempName(dir, random, r.temp, sizeof r.temp)) return kPathNotFound;
-    // The temporary file never stands on disk unknown to the exit sequence.
-    const TerminationHeld held;
-    const int fd = sys::Open(r.temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      r.handle = fd;
-      TrackTemp(r.temp);
-      return kOk;
-    }
-    const int err = errno;
-    if (err != EEXIST) {
-      // Creating the new file is a write, as for Create: an I/O fault is 160.
-      const DosCode code = DosErrorFromErrno(err, Doing::Write, r.temp);
-      r.temp[0] = '\0';
-      return code;
-    }
-  }
-  r.temp[0] = '\0';
-  return kAccessDenied;
-}
-
-// Closes and removes the temporary file, if there is one.
-void DropTemp(Replacement& r) {
-  if (r.handle != kNoHandle) {
-    sys::Close(r.handle);
-    r.handle = kNoHandle;
-  }
-  if (r.temp[0] != '\0') {
-    // If the removal fails the exit sequence tries once more.
-    if (sys::Unlink(r.temp) == 0) ForgetTemp();
-    r.temp[0] = '\0';
-  }
-}
-
 // The earlier file opened to be written over; nothing of it changes before
 // the close. Read access too, to put its bytes back if the write fails.
 DosCode OpenInPlace(Replacement& r) {
   DropTemp(r);
-  r.inPlace = true;
   const CName path(r.target);
   sys::OwnedFd earlier(
       sys::Open(path.text, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -137,13 +137,17 @@ DosCode Fail(Replacement& r, DosCode code) {
 // The new file gets the earlier file's owner, group, extended attributes
 // and mode, or the earlier file is written in place.
 DosCode BeginKeeping(Replacement& r, const struct stat& st) {
-  if (!CanKeepOwner(st)) return OpenInPlace(r);
-  const CName path(r.target);
-  DosCode code = CreateTemp(r, 0600);
-  if (code.ok()) code = KeepAttributes(path.text, st, r.handle);
-  if (code == kCannotKeep) return OpenInPlace(r);
+  DosCode code = kOk;
+  if (CanKeepOwner(st)) {
+    const CName path(r.target);
+    code = CreateTemp(r, 0600);
+    if (code.ok()) code = KeepAttributes(path.text, st, r.handle);
+  } else {
+    code = kCannotKeep;
+  }
+  if (code == kCannotKeep) code = OpenInPlace(r);
   if (code.failed()) return Fail(r, code);
-  r.mode = st.st_mode & 07777;
+  StartEarlier(r.handle, true, st.st_mode & 07777);
   return kOk;
 }
 
@@ -151,6 +155,7 @@ DosCode BeginKeeping(Replacement& r, const struct stat& st) {
 // owner's write bit, whatever the umask took away.
 DosCode BeginNew(Replacement& r) {
   if (const DosCode code = CreateTemp(r, 0666); code.failed()) return code;
+  StartEarlier(r.handle, false, 0);
   struct stat st {};
   if (sys::Fstat(r.handle, &st) != 0) return Fail(r, DosErrorFromErrno(errno, Doing::Write));
   const DosCode code = KeepMode(r.handle, (st.st_mode & 07777) | S_IWUSR);
@@ -162,17 +167,54 @@ DosCode BeginNew(Replacement& r) {
 // the earlier file is written in place.
 bool NameCannotBeTaken(int err) { return err == EBUSY || err == EXDEV; }
 
-DosCode OverwriteEarlier(Replacement& r) {
-  const DosCode code = OverwriteInPlace(r.handle, r.content.data(), r.content.size());
+DosCode OverwriteEarlier(Replacement& r, const std::vector<unsigned char>& content) {
+  const DosCode code = OverwriteInPlace(r.handle, content.data(), content.size());
   r.handle = kNoHandle;
   return code;
 }
 
+// The temporary file could not take the name: the earlier file is written
+// in place with everything written so far.
+DosCode InPlaceAfterAll(Replacement& r, const Earlier& earlier) {
+  if (const DosCode code = OpenInPlace(r); code.failed()) return Fail(r, code);
+  return OverwriteEarlier(r, earlier.content);
+}
+
 }  // namespace
 
-DosCode BeginReplace(const String& name, Replacement& r) {
-  r = Replacement{};
-  r.target = ResolveName(name);
+void TempNameRandom(unsigned char (&random)[kTempSuffixLength]) {
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    // Without the kernel's randomness the name is still unique enough for
+    // O_EXCL to settle, only less unpredictable.
+    const auto seed = static_cast<unsigned long>(::getpid()) ^
+                      static_cast<unsigned long>(std::time(nullptr));
+    for (std::size_t i = 0; i < sizeof random; ++i) {
+      random[i] = static_cast<unsigned char>(seed >> (8 * (i % 8)));
+    }
+  }
+}
+
+DosCode OpenNewTemp(const char* path, std::uint32_t mode, Handle& out) {
+  const int fd = sys::Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           static_cast<mode_t>(mode));
+  if (fd < 0) {
+    if (errno == EEXIST) return kFileExists;
+    // Creating the new file is a write, as for Create: an I/O fault is 160.
+    return DosErrorFromErrno(errno, Doing::Write, path);
+  }
+  if (const DosCode marked = MarkAsLive(fd, path); marked.failed()) {
+    sys::Close(fd);
+    return marked;
+  }
+  out = fd;
+  return kOk;
+}
+
+void CloseGivenUp(Handle h) { sys::Close(h); }
+
+bool RemoveTemp(const char* path) { return sys::Unlink(path) == 0; }
+
+DosCode BeginOnSystem(Replacement& r) {
   const CName target(r.target);
   struct stat st {};
   if (sys::Lstat(target.text, &st) == 0) {
@@ -180,7 +222,6 @@ DosCode BeginReplace(const String& name, Replacement& r) {
     if (S_ISREG(st.st_mode)) {
       if (IsReadOnly(st)) return kAccessDenied;
       RemoveStaleTemporaryFiles(DirectoryPart(target.text));
-      r.earlier = true;
       return BeginKeeping(r, st);
     }
     // Anything else (a symbolic link above all) is replaced, never written through.
@@ -191,25 +232,28 @@ DosCode BeginReplace(const String& name, Replacement& r) {
   return BeginNew(r);
 }
 
-DosCode WriteReplacement(Replacement& r, const void* buf, std::size_t count) {
-  if (StateOf(r) == ReplaceState::Idle) return kFileNotOpen;
-  const auto* bytes = static_cast<const unsigned char*>(buf);
-  r.content.insert(r.content.end(), bytes, bytes + count);
-  if (!r.inPlace) return Write(r.handle, buf, count);
+DosCode WriteOnSystem(Replacement& r, const void* buf, std::size_t count) {
+  Earlier& earlier = EarlierOf(r.handle);
+  if (earlier.stands) {
+    const auto* bytes = static_cast<const unsigned char*>(buf);
+    earlier.content.insert(earlier.content.end(), bytes, bytes + count);
+  }
+  if (StateOf(r) == ReplaceState::ToTemp) return Write(r.handle, buf, count);
   CheckBreakInFileOp();
   return kOk;
 }
 
-DosCode CommitReplace(Replacement& r) {
-  if (StateOf(r) == ReplaceState::Idle) return kFileNotOpen;
-  if (r.inPlace) return OverwriteEarlier(r);
+DosCode CommitOnSystem(Replacement& r) {
+  const Earlier earlier = TakeEarlier(r.handle);
+  if (StateOf(r) == ReplaceState::InPlace) return OverwriteEarlier(r, earlier.content);
   if (sys::Fsync(r.handle) != 0) return Fail(r, DosErrorFromErrno(errno, Doing::Write));
   // A write by a user other than root has cleared any set-id bit.
-  if (const DosCode kept = r.earlier ? KeepMode(r.handle, r.mode) : kKeptAll; kept.failed()) {
+  if (const DosCode kept = earlier.stands ? KeepMode(r.handle, earlier.mode) : kKeptAll;
+      kept.failed()) {
     if (kept != kCannotKeep) return Fail(r, kept);
-    if (const DosCode code = OpenInPlace(r); code.failed()) return Fail(r, code);
-    return OverwriteEarlier(r);
+    return InPlaceAfterAll(r, earlier);
   }
+  const LiveMarkKept mark(r.handle);
   if (sys::Close(r.handle) != 0) {
     r.handle = kNoHandle;
     return Fail(r, DosErrorFromErrno(errno, Doing::Close));
@@ -218,17 +262,15 @@ DosCode CommitReplace(Replacement& r) {
   const CName target(r.target);
   if (sys::Rename(r.temp, target.text) != 0) {
     const int err = errno;
-    if (!r.earlier || !NameCannotBeTaken(err)) {
+    if (!earlier.stands || !NameCannotBeTaken(err)) {
       return Fail(r, DosErrorFromErrno(err, Doing::Write, target.text));
     }
-    if (const DosCode code = OpenInPlace(r); code.failed()) return Fail(r, code);
-    return OverwriteEarlier(r);
+    return InPlaceAfterAll(r, earlier);
   }
-  ForgetTemp();
-  r.temp[0] = '\0';
+  TempTookName(r);
   return FlushDirectoryOf(target.text);
 }
 
-void AbandonReplace(Replacement& r) { DropTemp(r); }
+void EndOnSystem(const Replacement& r) { TakeEarlier(r.handle); }
 
 }  // namespace rtl::dos

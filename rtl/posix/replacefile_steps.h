@@ -1,12 +1,11 @@
-// The steps of a replacement that stand on their own: giving the new file
-// what the earlier one has, writing an earlier file in place, and removing
-// the temporary files of runs that were killed outright.
+// The steps of a replacement on Linux that stand on their own: marking the
+// temporary file as a live run's own, giving the new file what the earlier
+// one has, and writing an earlier file in place.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <cstddef>
-#include <string_view>
 
 #include "rtl/dosfile.h"
 
@@ -30,14 +29,33 @@ DosCode KeepAttributes(const char* from, const struct stat& st, Handle to);
 // Gives the open file the mode `mode`, unless it has it already.
 DosCode KeepMode(Handle to, mode_t mode);
 
-// Writes count bytes over the open earlier file from offset 0, cuts it to
-// count bytes and flushes it, with SIGTERM and SIGHUP held meanwhile. A
-// write or cut that fails puts the earlier bytes back. Closes the handle.
+// Writes count bytes over the open earlier file from offset 0 (with a
+// Ctrl-Z after them where the file is longer), cuts it to count bytes and
+// flushes it, with SIGTERM and SIGHUP held meanwhile; killed outright at
+// any moment, it reads as the earlier or the new file. A write, cut or
+// flush that fails puts the earlier bytes back and flushes them. Closes the
+// handle.
 DosCode OverwriteInPlace(Handle h, const unsigned char* bytes, std::size_t count);
 
-// Removes, from the directory `dir` ("" for the current one), the regular
-// files named like a replacement's temporary file. Failures are passed
-// over: what stays is only a leftover.
-void RemoveStaleTemporaryFiles(std::string_view dir);
+// Marks the new temporary file `path`, open as h, as a live run's own (an
+// exclusive flock), so that no other run's sweep removes it. kFileExists
+// when a sweep took it away before the mark was made: the caller tries
+// another name. Where the file system has no locks the file stays unmarked,
+// and no sweep removes it either.
+DosCode MarkAsLive(Handle h, const char* path);
+
+// Keeps the mark of h while h itself is closed, until this ends: the
+// temporary file is closed, and its close checked, before it takes the
+// name, and must not look abandoned in between.
+class LiveMarkKept {
+ public:
+  explicit LiveMarkKept(Handle h);
+  ~LiveMarkKept();
+  LiveMarkKept(const LiveMarkKept&) = delete;
+  LiveMarkKept& operator=(const LiveMarkKept&) = delete;
+
+ private:
+  int copy_;
+};
 
 }  // namespace rtl::dos

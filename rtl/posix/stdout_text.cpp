@@ -13,8 +13,11 @@
 #include <csignal>
 #include <cstdint>
 #include <ctime>
+#include <string_view>
 
 #include "rtl/ctrlbreak.h"
+#include "rtl/decimal.h"
+#include "rtl/monotonic.h"
 #include "rtl/posix/doserror.h"
 #include "rtl/posix/terminating_signals.h"
 
@@ -31,12 +34,6 @@ std::int64_t graceEndNs = 0;
 // in pieces this small, each after a poll has found room.
 constexpr std::size_t kPolledPiece = 512;
 
-std::int64_t NowNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 // How the bytes reach fd.
 enum class Route {
   Direct,  // a file or a device that never keeps a writer waiting
@@ -51,19 +48,12 @@ bool IsPtyMaster(int fd) {
 
 // "/proc/self/fd/N", built by hand: this runs in signal handlers too.
 void ProcFdPath(int fd, char (&path)[32]) {
-  static constexpr char kPrefix[] = "/proc/self/fd/";
-  std::size_t at = 0;
-  for (const char c : kPrefix) {
-    if (c != '\0') path[at++] = c;
-  }
-  char digits[12];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + fd % 10);
-    fd /= 10;
-  } while (fd > 0 && n < 12);
-  while (n > 0) path[at++] = digits[--n];
-  path[at] = '\0';
+  static constexpr std::string_view kPrefix = "/proc/self/fd/";
+  const DecimalText text = Decimal(fd);
+  const std::string_view number = text.view();
+  kPrefix.copy(path, kPrefix.size());
+  number.copy(path + kPrefix.size(), number.size());
+  path[kPrefix.size() + number.size()] = '\0';
 }
 
 // Opening the pipe or terminal afresh gives a description of our own, so
@@ -113,7 +103,7 @@ int AllowedWaitMs() {
     graceStarted = false;
     return -1;
   }
-  const std::int64_t now = NowNs();
+  const std::int64_t now = MonotonicNs();
   if (!graceStarted) {
     graceStarted = true;
     graceEndNs = now + std::int64_t{kBreakGraceMs} * 1000000;
@@ -157,10 +147,34 @@ dos::DosCode WriteRoute(int fd, Route route, const char* data, std::size_t count
   return dos::kOk;
 }
 
+// The route of the console's descriptor, decided once. A signal handler
+// that writes while it is being changed decides afresh, as for any other
+// descriptor.
+struct KeptRoute {
+  int fd = -1;
+  Route route = Route::Direct;
+  int own = -1;
+};
+KeptRoute kept;
+volatile std::sig_atomic_t keptReady = 0;
+
 }  // namespace
+
+void KeepOutputRoute(int fd) {
+  keptReady = 0;
+  if (kept.own >= 0) ::close(kept.own);
+  kept = KeptRoute{};
+  if (fd < 0) return;
+  kept.fd = fd;
+  kept.route = Choose(fd, kept.own);
+  keptReady = 1;
+}
 
 dos::DosCode WriteOutput(int fd, const char* data, std::size_t count) {
   if (count == 0) return dos::kOk;
+  if (keptReady != 0 && fd == kept.fd) {
+    return WriteRoute(kept.route == Route::Own ? kept.own : fd, kept.route, data, count);
+  }
   int own = -1;
   const Route route = Choose(fd, own);
   const dos::DosCode result = WriteRoute(route == Route::Own ? own : fd, route, data, count);

@@ -1,117 +1,40 @@
 #include "rtl/posix/sys.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
+
+#include "rtl/sys_system.h"
 
 namespace rtl::sys {
 namespace {
 
-constexpr std::size_t kOps = static_cast<std::size_t>(Op::Count);
-
-std::array<long, kOps> calls{};
-
-struct Fault {
-  bool armed = false;
-  Op op = Op::Open;
-  long at = 0;  // the call count of op at which it fires
-  int err = 0;
-};
-Fault fault;
-bool fired = false;
-
-struct SignalAt {
-  bool armed = false;
-  Op op = Op::Open;
-  long at = 0;
-  int sig = 0;
-};
-SignalAt signalAt;
-int writeDelayMs = 0;
-
 // Counts the call; true when it is the one that must fail, with errno set.
 bool Fails(Op op) {
-  const long n = ++calls[static_cast<std::size_t>(op)];
-  if (signalAt.armed && signalAt.op == op && signalAt.at == n) {
-    signalAt.armed = false;
-    const int saved = errno;
-    std::raise(signalAt.sig);
-    errno = saved;
-  }
-  if (!fault.armed || fault.op != op || fault.at != n) return false;
-  fault.armed = false;
-  fired = true;
-  errno = fault.err;
+  int err = 0;
+  if (!FaultStrikes(op, err)) return false;
+  errno = err;
   return true;
 }
 
 void PauseBeforeWrite() {
-  if (writeDelayMs <= 0) return;
+  const int ms = WriteDelayMs();
+  if (ms <= 0) return;
   timespec pause{};
-  pause.tv_sec = writeDelayMs / 1000;
-  pause.tv_nsec = static_cast<long>(writeDelayMs % 1000) * 1000000L;
+  pause.tv_sec = ms / 1000;
+  pause.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
   const int saved = errno;
   nanosleep(&pause, nullptr);  // a signal ends it early, as it should
   errno = saved;
 }
 
 }  // namespace
-
-const char* OpName(Op op) {
-  switch (op) {
-    case Op::Open: return "open";
-    case Op::Read: return "read";
-    case Op::Write: return "write";
-    case Op::Fsync: return "fsync";
-    case Op::Close: return "close";
-    case Op::Rename: return "rename";
-    case Op::Unlink: return "unlink";
-    case Op::Search: return "search";
-    case Op::LockCreate: return "lockcreate";
-    case Op::Attr: return "attr";
-    case Op::ReadLink: return "readlink";
-    case Op::Xattr: return "xattr";
-    case Op::Truncate: return "truncate";
-    case Op::Count: break;
-  }
-  return "?";
-}
-
-void InjectFault(Op op, long k, int err) {
-  if (op == Op::Count || k < 1) return;
-  fault.armed = true;
-  fault.op = op;
-  fault.at = calls[static_cast<std::size_t>(op)] + k;
-  fault.err = err;
-  fired = false;
-}
-
-void InjectSignal(Op op, long k, int sig) {
-  if (op == Op::Count || k < 1) return;
-  signalAt = SignalAt{true, op, calls[static_cast<std::size_t>(op)] + k, sig};
-}
-
-void ClearFaults() {
-  fault = Fault{};
-  signalAt = SignalAt{};
-  fired = false;
-  calls.fill(0);
-}
-
-bool FaultFired() { return fired; }
-
-long CallCount(Op op) {
-  if (op == Op::Count) return 0;
-  return calls[static_cast<std::size_t>(op)];
-}
-
-void SetWriteDelayMs(int ms) { writeDelayMs = ms; }
 
 int Open(const char* path, int flags, mode_t mode) {
   if (Fails(Op::Open)) return -1;
@@ -182,6 +105,7 @@ int Lstat(const char* path, struct stat* st) {
 }
 
 int Stat(const char* path, struct stat* st) { return ::stat(path, st); }
+char* RealPath(const char* path, char* resolved) { return ::realpath(path, resolved); }
 
 int Fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 
@@ -241,5 +165,14 @@ int FRemoveXattr(int fd, const char* name) {
   if (Fails(Op::Xattr)) return -1;
   return ::fremovexattr(fd, name);
 }
+
+int Flock(int fd, int operation) {
+  if (Fails(Op::Lock)) return -1;
+  return ::flock(fd, operation);
+}
+
+int Dup(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+int CloseDup(int fd) { return ::close(fd); }
 
 }  // namespace rtl::sys

@@ -17,8 +17,10 @@
 #include "rtl/dirwatch_system.h"
 #include "rtl/dosfile.h"
 #include "rtl/dospath.h"
+#include "rtl/monotonic.h"
 #include "rtl/win32/breakevent.h"
 #include "rtl/win32/widename.h"
+#include "rtl/win32/sys.h"
 
 namespace rtl {
 namespace {
@@ -40,7 +42,7 @@ void DropWatch() {
     DWORD ignored = 0;
     ::GetOverlappedResult(watch.dir, &watch.read, &ignored, TRUE);
   }
-  ::CloseHandle(watch.dir);
+  sys::CloseDirectoryWatch(watch.dir);
   watch.dir = INVALID_HANDLE_VALUE;
   watch.reading = false;
 }
@@ -48,10 +50,9 @@ void DropWatch() {
 bool StartRead() {
   watch.read = OVERLAPPED{};
   watch.read.hEvent = watch.done;
-  watch.reading = ::ReadDirectoryChangesW(watch.dir, watch.events.data(),
-                                          static_cast<DWORD>(watch.events.size()), FALSE,
-                                          FILE_NOTIFY_CHANGE_FILE_NAME, nullptr, &watch.read,
-                                          nullptr) != 0;
+  watch.reading = sys::ReadDirectoryChangesW(watch.dir, watch.events.data(),
+                                             static_cast<DWORD>(watch.events.size()),
+                                             FILE_NOTIFY_CHANGE_FILE_NAME, &watch.read) != 0;
   return watch.reading;
 }
 
@@ -88,9 +89,9 @@ bool dirwatch::Watching() {
 
 // Ends for the watched name only; others' changes are read and slept on.
 Woken dirwatch::WaitForWatchedFile(int ms) {
-  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(ms < 0 ? 0 : ms);
+  const std::int64_t deadline = MonotonicMs() + (ms < 0 ? 0 : ms);
   for (;;) {
-    const ULONGLONG now = ::GetTickCount64();
+    const std::int64_t now = MonotonicMs();
     if (now >= deadline || BreakPending) return Woken::TimeUp;
     const HANDLE waitFor[2] = {watch.done, win32::BreakEvent()};
     const DWORD got =
@@ -118,16 +119,13 @@ bool WatchEntry(const String& name) {
   std::wstring_view(base.text).copy(watch.name, win32::kWideNameMax - 1);
   watch.name[std::wstring_view(base.text).size()] = L'\0';
   if (watch.done == nullptr) watch.done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  watch.dir = ::CreateFileW(win32::WideName(dir).text, FILE_LIST_DIRECTORY,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED,
-                            nullptr);
+  watch.dir = sys::OpenDirectoryWatchW(win32::WideName(dir).text);
   if (watch.dir == INVALID_HANDLE_VALUE || watch.done == nullptr || !StartRead()) {
     DropWatch();
     return false;
   }
   // The watch first, the look then: a going in between still ends the sleep.
-  const DWORD attributes = ::GetFileAttributesW(win32::WideName(resolved).text);
+  const DWORD attributes = sys::GetFileAttributesW(win32::WideName(resolved).text);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     DropWatch();
     return false;

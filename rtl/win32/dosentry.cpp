@@ -7,11 +7,11 @@
 
 #include "rtl/win32/widename.h"
 #include "rtl/win32/doserror.h"
+#include "rtl/win32/sys.h"
 
 namespace rtl::dos {
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr std::uint64_t kTicksPerSecond = 10000000;  // FILETIME counts 100 ns
 
 std::uint64_t Join(DWORD high, DWORD low) {
@@ -21,10 +21,8 @@ std::uint64_t Join(DWORD high, DWORD low) {
 }  // namespace
 
 bool IdentityOf(const String& name, EntryIdentity& out) {
-  const HANDLE h = ::CreateFileW(win32::WideName(name).text, FILE_READ_ATTRIBUTES, kShareAll,
-                                 nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                 nullptr);
+  const HANDLE h = sys::OpenEntryInfoW(win32::WideName(name).text,
+                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
   if (h == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool known = ::GetFileInformationByHandle(h, &info) != 0;
@@ -35,7 +33,7 @@ bool IdentityOf(const String& name, EntryIdentity& out) {
   if (::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) {
     changed = static_cast<std::uint64_t>(basic.ChangeTime.QuadPart);
   }
-  ::CloseHandle(h);
+  sys::CloseEntryInfo(h);
   if (!known) return false;
   out = EntryIdentity{info.dwVolumeSerialNumber, Join(info.nFileIndexHigh, info.nFileIndexLow),
                       static_cast<std::time_t>(changed / kTicksPerSecond),
@@ -43,25 +41,31 @@ bool IdentityOf(const String& name, EntryIdentity& out) {
   return true;
 }
 
+// Windows finds a name in any case itself: the name as given finds the entry.
+bool FindEntry(const String& name, String& own, EntryIdentity& out) {
+  if (!IdentityOf(name, out)) return false;
+  own = name;
+  return true;
+}
+
 bool IsDanglingLink(const String& name) {
   const win32::WideName path(name);
-  const DWORD attributes = ::GetFileAttributesW(path.text);
+  const DWORD attributes = sys::GetFileAttributesW(path.text);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     return false;
   }
-  const HANDLE h = ::CreateFileW(path.text, FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE h = sys::OpenEntryInfoW(path.text, FILE_FLAG_BACKUP_SEMANTICS);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD err = ::GetLastError();
     return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
   }
-  ::CloseHandle(h);
+  sys::CloseEntryInfo(h);
   return false;
 }
 
 DosCode RegularFileStands(const String& name, bool& stands) {
   stands = false;
-  const DWORD attributes = ::GetFileAttributesW(win32::WideName(name).text);
+  const DWORD attributes = sys::GetFileAttributesW(win32::WideName(name).text);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD err = ::GetLastError();
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return kOk;

@@ -45,8 +45,10 @@ dos::DosCode DosErrorFromWin32(DWORD err, dos::Doing doing) {
     case ERROR_CRC:
     case ERROR_SECTOR_NOT_FOUND:
     case ERROR_IO_DEVICE:
-      return writing || doing == dos::Doing::Delete ? dos::kDeviceWriteFault
-                                                    : dos::kDeviceReadFault;
+      // Other is a file taking another's name, which writes the directory.
+      return writing || doing == dos::Doing::Delete || doing == dos::Doing::Other
+                 ? dos::kDeviceWriteFault
+                 : dos::kDeviceReadFault;
     default:
       // Nothing DOS knows: a failed transfer is a device fault, any other
       // refusal is access denied.

@@ -10,6 +10,7 @@
 #include "rtl/win32/handles.h"
 #include "rtl/win32/widename.h"
 #include "rtl/win32/doserror.h"
+#include "rtl/win32/sys.h"
 
 namespace rtl::dos {
 namespace {
@@ -24,9 +25,9 @@ bool IsDirectory(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTO
 bool IsReadOnly(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_READONLY) != 0; }
 
 // What an opened name turned out to be: a disk file, or a device such as NUL.
-bool IsDiskFile(HANDLE h) { return ::GetFileType(h) == FILE_TYPE_DISK; }
+bool IsDiskFile(HANDLE h) { return sys::GetFileType(h) == FILE_TYPE_DISK; }
 bool IsDiskOrDevice(HANDLE h) {
-  const DWORD type = ::GetFileType(h);
+  const DWORD type = sys::GetFileType(h);
   return type == FILE_TYPE_DISK || type == FILE_TYPE_CHAR;
 }
 
@@ -34,7 +35,7 @@ bool IsDiskOrDevice(HANDLE h) {
 // otherwise it is closed again and refused.
 DosCode KeepIfItIs(HANDLE h, bool (*kind)(HANDLE), Handle& out) {
   if (!kind(h)) {
-    ::CloseHandle(h);
+    sys::CloseHandle(h);
     return kAccessDenied;
   }
   out = win32::AdoptHandle(h);
@@ -71,7 +72,7 @@ struct Found {
 DosCode FirstListed(const WideName& pattern, std::string_view namePattern, std::uint8_t mask,
                 bool plain, Found& found) {
   WIN32_FIND_DATAW data{};
-  const HANDLE search = ::FindFirstFileW(pattern.text, &data);
+  const HANDLE search = sys::FindFirstFileW(pattern.text, &data);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD err = ::GetLastError();
     if (err == ERROR_FILE_NOT_FOUND) return plain ? kFileNotFound : kNoMoreFiles;
@@ -88,8 +89,8 @@ DosCode FirstListed(const WideName& pattern, std::string_view namePattern, std::
     found.name = own;
     found.attributes = data.dwFileAttributes;
     any = true;
-  } while (::FindNextFileW(search, &data));
-  ::FindClose(search);
+  } while (sys::FindNextFileW(search, &data));
+  sys::FindClose(search);
   if (any) return kOk;
   return plain ? kFileNotFound : kNoMoreFiles;
 }
@@ -104,9 +105,9 @@ String ResolveName(const String& name) {
   const std::string_view last = name.view().substr(start);
   if (last.empty() || HasWildcards(last)) return name;
   WIN32_FIND_DATAW data{};
-  const HANDLE search = ::FindFirstFileW(WideName(name).text, &data);
+  const HANDLE search = sys::FindFirstFileW(WideName(name).text, &data);
   if (search == INVALID_HANDLE_VALUE) return name;
-  ::FindClose(search);
+  sys::FindClose(search);
   String own;
   if (!win32::NarrowName(data.cFileName, own) || own.length() != last.size()) return name;
   String resolved(name.view().substr(0, start));
@@ -118,10 +119,10 @@ DosCode OpenRead(const String& name, Handle& out) {
   out = kNoHandle;
   CheckBreakInFileOp();
   const WideName path(name);
-  const DWORD attributes = ::GetFileAttributesW(path.text);
+  const DWORD attributes = sys::GetFileAttributesW(path.text);
   if (Exists(attributes) && IsDirectory(attributes)) return kAccessDenied;
-  const HANDLE h = ::CreateFileW(path.text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h = sys::CreateFileW(path.text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (h == INVALID_HANDLE_VALUE) return LastDosError(Doing::Open);
   return KeepIfItIs(h, IsDiskFile, out);
 }
@@ -130,17 +131,17 @@ DosCode Create(const String& name, Handle& out) {
   out = kNoHandle;
   CheckBreakInFileOp();
   const WideName path(name);
-  const DWORD attributes = ::GetFileAttributesW(path.text);
+  const DWORD attributes = sys::GetFileAttributesW(path.text);
   if (Exists(attributes) && (IsDirectory(attributes) || IsReadOnly(attributes))) {
     return kAccessDenied;
   }
   // OPEN_ALWAYS and a truncation, since CREATE_ALWAYS refuses a hidden file.
-  const HANDLE h = ::CreateFileW(path.text, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h = sys::CreateFileW(path.text, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL);
   if (h == INVALID_HANDLE_VALUE) return LastDosError(Doing::Write);
-  if (IsDiskFile(h) && !::SetEndOfFile(h)) {
+  if (IsDiskFile(h) && !sys::SetEndOfFile(h)) {
     const DosCode code = LastDosError(Doing::Write);
-    ::CloseHandle(h);
+    sys::CloseHandle(h);
     return code;
   }
   return KeepIfItIs(h, IsDiskOrDevice, out);
@@ -150,8 +151,7 @@ DosCode CreateNew(const String& name, Handle& out) {
   out = kNoHandle;
   CheckBreakInFileOp();
   const WideName path(name);
-  const HANDLE h = ::CreateFileW(path.text, GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h = sys::CreateLockFileW(path.text, GENERIC_WRITE, kShareAll);
   if (h == INVALID_HANDLE_VALUE) return LastDosError(Doing::Write);  // exists: 80
   out = win32::AdoptHandle(h);
   return out == kNoHandle ? kTooManyOpenFiles : kOk;
@@ -164,7 +164,7 @@ DosCode Read(Handle h, void* buf, std::size_t count, std::size_t& got) {
   if (file == INVALID_HANDLE_VALUE) return kInvalidHandle;
   for (;;) {
     DWORD n = 0;
-    if (::ReadFile(file, buf, static_cast<DWORD>(count), &n, nullptr)) {
+    if (sys::ReadFile(file, buf, static_cast<DWORD>(count), &n)) {
       got = n;
       return kOk;
     }
@@ -180,7 +180,7 @@ DosCode Write(Handle h, const void* buf, std::size_t count) {
   const auto* bytes = static_cast<const unsigned char*>(buf);
   while (count > 0) {
     DWORD n = 0;
-    if (!::WriteFile(file, bytes, static_cast<DWORD>(count), &n, nullptr)) {
+    if (!sys::WriteFile(file, bytes, static_cast<DWORD>(count), &n)) {
       if (InterruptedByBreak()) continue;
       return LastDosError(Doing::Write);
     }
@@ -197,23 +197,24 @@ DosCode Commit(Handle h) {
   const HANDLE file = win32::SystemHandle(h);
   if (file == INVALID_HANDLE_VALUE) return kInvalidHandle;
   if (!IsDiskFile(file)) return kOk;  // a device has nothing to flush
-  return ::FlushFileBuffers(file) ? kOk : LastDosError(Doing::Write);
+  return sys::FlushFileBuffers(file) ? kOk : LastDosError(Doing::Write);
 }
 
 DosCode Close(Handle h) {
   CheckBreakInFileOp();
   const HANDLE file = win32::ReleaseHandle(h);
   if (file == INVALID_HANDLE_VALUE) return kInvalidHandle;
-  return ::CloseHandle(file) ? kOk : LastDosError(Doing::Close);
+  return sys::CloseHandle(file) ? kOk : LastDosError(Doing::Close);
 }
 
 DosCode Delete(const String& name) {
   CheckBreakInFileOp();
   const WideName path(name);
-  const DWORD attributes = ::GetFileAttributesW(path.text);
-  if (!Exists(attributes)) return LastDosError(Doing::Delete);
+  const DWORD attributes = sys::GetFileAttributesW(path.text);
+  // The look-up reads the directory: its device fault is a read fault.
+  if (!Exists(attributes)) return LastDosError(Doing::Search);
   if (IsDirectory(attributes) || IsReadOnly(attributes)) return kAccessDenied;
-  return ::DeleteFileW(path.text) ? kOk : LastDosError(Doing::Delete);
+  return sys::DeleteFileW(path.text) ? kOk : LastDosError(Doing::Delete);
 }
 
 DosCode FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found) {

@@ -1,4 +1,5 @@
 #include "rtl/win32/handles.h"
+#include "rtl/win32/sys.h"
 
 #include <array>
 #include <cstddef>
@@ -29,7 +30,7 @@ dos::Handle AdoptHandle(HANDLE h) {
       return static_cast<dos::Handle>(i);
     }
   }
-  ::CloseHandle(h);
+  sys::CloseHandle(h);
   return dos::kNoHandle;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "rtl/win32/widename.h"
+#include "rtl/win32/sys.h"
 
 namespace rtl {
 
@@ -15,7 +16,7 @@ namespace rtl {
 // names the program's directory in a way this program cannot hold.
 SystemPath ReadSystemPath() {
   std::array<wchar_t, 32768> buf{};
-  const DWORD n = ::GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+  const DWORD n = sys::GetModuleFileNameW(buf.data(), static_cast<DWORD>(buf.size()));
   if (n == 0 || n >= buf.size()) return {};
   SystemPath result;
   if (!win32::NarrowName(std::wstring_view(buf.data(), n), result.path)) {

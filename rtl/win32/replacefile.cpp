@@ -10,69 +10,23 @@
 #include <stdlib.h>
 #include <windows.h>
 
-#include <cstdio>
 #include <string_view>
 
 #include "rtl/dospath.h"
-#include "rtl/exitseq.h"
 #include "rtl/replacefile_system.h"
-#include "rtl/win32/replacefile_sweep.h"
-#include "rtl/win32/handles.h"
-#include "rtl/win32/widename.h"
 #include "rtl/win32/doserror.h"
+#include "rtl/win32/handles.h"
+#include "rtl/win32/sys.h"
+#include "rtl/win32/widename.h"
 
 namespace rtl::dos {
 
 // Safe on the console handler's thread: one call, no allocation.
-void RemoveFileNow(const char* path) { ::DeleteFileW(win32::WideName(std::string_view(path)).text); }
+void RemoveFileNow(const char* path) { sys::DeleteFileW(win32::WideName(std::string_view(path)).text); }
 
 namespace {
 
 using win32::WideName;
-
-void RandomBytes(unsigned char (&random)[kTempSuffixLength]) {
-  unsigned int word = 0;
-  for (std::size_t i = 0; i < kTempSuffixLength; ++i) {
-    // Without the system's randomness the name is still unique enough for
-    // CREATE_NEW to settle, only less unpredictable.
-    if (i % 4 == 0 && rand_s(&word) != 0) word = ::GetTickCount() ^ ::GetCurrentProcessId();
-    random[i] = static_cast<unsigned char>(word & 0xFF);
-    word >>= 8;
-  }
-}
-
-DosCode CreateTemp(Replacement& r) {
-  const std::string_view dir = DirectoryPart(r.target.view());
-  WatchForTemp();
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    unsigned char random[kTempSuffixLength];
-    RandomBytes(random);
-    if (!FormatTempName(dir, random, r.temp, sizeof r.temp)) return kPathNotFound;
-    // The temporary file never stands on disk unknown to the exit sequence.
-    const TerminationHeld held;
-    // Shared for deletion, so that the exit sequence can remove it while
-    // it is still open.
-    const HANDLE h = ::CreateFileW(WideName(std::string_view(r.temp)).text, GENERIC_WRITE,
-                                   FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                   nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      TrackTemp(r.temp);
-      r.handle = win32::AdoptHandle(h);
-      if (r.handle == kNoHandle) {
-        AbandonReplace(r);
-        return kTooManyOpenFiles;
-      }
-      return kOk;
-    }
-    const DWORD err = ::GetLastError();
-    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) {
-      r.temp[0] = '\0';
-      return win32::DosErrorFromWin32(err, Doing::Write);
-    }
-  }
-  r.temp[0] = '\0';
-  return kAccessDenied;
-}
 
 DosCode Fail(Replacement& r, DosCode code) {
   AbandonReplace(r);
@@ -86,32 +40,79 @@ constexpr DWORD kKeptAttributes =
 
 // Puts the temporary file in the target's place. A target that went away
 // since the start is simply taken over.
-bool PutInPlace(const WideName& temp, const WideName& target) {
-  const DWORD earlier = ::GetFileAttributesW(target.text);
-  if (earlier != INVALID_FILE_ATTRIBUTES &&
-      ::ReplaceFileW(target.text, temp.text, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                     nullptr)) {
-    const DWORD now = ::GetFileAttributesW(target.text);
+DosCode PutInPlace(const WideName& temp, const WideName& target) {
+  const DWORD earlier = sys::GetFileAttributesW(target.text);
+  if (earlier == INVALID_FILE_ATTRIBUTES && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+    // The look reads the directory; the earlier file stands.
+    return win32::LastDosError(Doing::Search);
+  }
+  if (earlier != INVALID_FILE_ATTRIBUTES && sys::ReplaceFileW(target.text, temp.text)) {
+    const DWORD now = sys::GetFileAttributesW(target.text);
     if (now != INVALID_FILE_ATTRIBUTES && (now & kKeptAttributes) != (earlier & kKeptAttributes)) {
-      ::SetFileAttributesW(target.text, (now & ~kKeptAttributes) | (earlier & kKeptAttributes));
+      sys::SetFileAttributesW(target.text, (now & ~kKeptAttributes) | (earlier & kKeptAttributes));
     }
-    return true;
+    return kOk;
   }
+  // A refused rename is an access problem, not a device fault.
   const DWORD err = ::GetLastError();
-  if (::GetFileAttributesW(target.text) != INVALID_FILE_ATTRIBUTES && err != ERROR_FILE_NOT_FOUND) {
-    ::SetLastError(err);
-    return false;
+  if (sys::GetFileAttributesW(target.text) != INVALID_FILE_ATTRIBUTES &&
+      err != ERROR_FILE_NOT_FOUND) {
+    return win32::DosErrorFromWin32(err, Doing::Other);
   }
-  return ::MoveFileExW(temp.text, target.text,
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (sys::MoveFileExW(temp.text, target.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return kOk;
+  }
+  return win32::LastDosError(Doing::Other);
 }
 
 }  // namespace
 
-DosCode BeginReplace(const String& name, Replacement& r) {
-  r = Replacement{};
-  r.target = ResolveName(name);
-  const DWORD attributes = ::GetFileAttributesW(WideName(r.target).text);
+void TempNameRandom(unsigned char (&random)[kTempSuffixLength]) {
+  unsigned int word = 0;
+  for (std::size_t i = 0; i < kTempSuffixLength; ++i) {
+    // Without the system's randomness the name is still unique enough for
+    // CREATE_NEW to settle, only less unpredictable.
+    if (i % 4 == 0 && rand_s(&word) != 0) word = ::GetTickCount() ^ ::GetCurrentProcessId();
+    random[i] = static_cast<unsigned char>(word & 0xFF);
+    word >>= 8;
+  }
+}
+
+// Windows keeps no modes; the file is the run's own while it holds it open.
+DosCode OpenNewTemp(const char* path, std::uint32_t, Handle& out) {
+  const WideName name{std::string_view(path)};
+  // Shared for deletion, so that the exit sequence can remove it while it
+  // is still open.
+  const HANDLE h = sys::CreateFileW(name.text, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD err = ::GetLastError();
+    if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) return kFileExists;
+    return win32::DosErrorFromWin32(err, Doing::Write);
+  }
+  out = win32::AdoptHandle(h);
+  if (out == kNoHandle) {
+    sys::DeleteFileW(name.text);
+    return kTooManyOpenFiles;
+  }
+  return kOk;
+}
+
+void CloseGivenUp(Handle h) { sys::CloseHandle(win32::ReleaseHandle(h)); }
+
+bool RemoveTemp(const char* path) {
+  return sys::DeleteFileW(WideName(std::string_view(path)).text) != 0;
+}
+
+DosCode BeginOnSystem(Replacement& r) {
+  // ReplaceFileW finds the directory in the name of the file it replaces;
+  // a bare name is given the current one (wine refuses it otherwise).
+  if (DirectoryPart(r.target.view()).empty()) {
+    String inCurrent(".\\");
+    inCurrent.append(r.target.view());
+    r.target = inCurrent;
+  }
+  const DWORD attributes = sys::GetFileAttributesW(WideName(r.target).text);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
       return kAccessDenied;
@@ -120,41 +121,31 @@ DosCode BeginReplace(const String& name, Replacement& r) {
     return win32::DosErrorFromWin32(err, Doing::Open);
   }
   RemoveStaleTemporaryFiles(DirectoryPart(r.target.view()));
-  return CreateTemp(r);
+  return CreateTemp(r, 0);
 }
 
 // The new bytes go straight to the temporary file; there is no write in
 // place on Windows (ReplaceFileW keeps what a new file would lose).
-DosCode WriteReplacement(Replacement& r, const void* buf, std::size_t count) {
-  if (StateOf(r) == ReplaceState::Idle) return kFileNotOpen;
+DosCode WriteOnSystem(Replacement& r, const void* buf, std::size_t count) {
   return Write(r.handle, buf, count);
 }
 
-DosCode CommitReplace(Replacement& r) {
-  if (StateOf(r) == ReplaceState::Idle) return kFileNotOpen;
+DosCode CommitOnSystem(Replacement& r) {
   const HANDLE h = win32::SystemHandle(r.handle);
-  if (!::FlushFileBuffers(h)) return Fail(r, win32::LastDosError(Doing::Write));
-  ::CloseHandle(win32::ReleaseHandle(r.handle));
+  if (!sys::FlushFileBuffers(h)) return Fail(r, win32::LastDosError(Doing::Write));
+  // The new file takes the name only once it is closed whole.
+  const bool closed = sys::CloseHandle(win32::ReleaseHandle(r.handle)) != 0;
   r.handle = kNoHandle;
-  if (!PutInPlace(WideName(std::string_view(r.temp)), WideName(r.target))) {
-    // A refused rename is an access problem, not a device fault.
-    return Fail(r, win32::LastDosError(Doing::Other));
+  if (!closed) return Fail(r, win32::LastDosError(Doing::Close));
+  if (const DosCode code = PutInPlace(WideName(std::string_view(r.temp)), WideName(r.target));
+      code.failed()) {
+    return Fail(r, code);
   }
-  ForgetTemp();
-  r.temp[0] = '\0';
+  TempTookName(r);
   return kOk;
 }
 
-void AbandonReplace(Replacement& r) {
-  if (r.handle != kNoHandle) {
-    ::CloseHandle(win32::ReleaseHandle(r.handle));
-    r.handle = kNoHandle;
-  }
-  if (r.temp[0] != '\0') {
-    // If the removal fails the exit sequence tries once more.
-    if (::DeleteFileW(WideName(std::string_view(r.temp)).text)) ForgetTemp();
-    r.temp[0] = '\0';
-  }
-}
+// Nothing is kept beside the shared record.
+void EndOnSystem(const Replacement&) {}
 
 }  // namespace rtl::dos

@@ -1,11 +1,17 @@
-#include "rtl/win32/replacefile_sweep.h"
-
+// Removing the temporary files that runs killed outright left beside the
+// file they were replacing, on Windows. A live run holds its own file open
+// until it has taken the name (shared for deletion only, so that its exit
+// sequence can remove it), and a run slowed down past the lock's stale
+// timeout may still be writing one; so a file goes only if it can be opened
+// sharing nothing, which no other open of it allows, and goes at that
+// handle's close.
 #include <windows.h>
 
 #include <cstdio>
 
 #include "rtl/bstring.h"
 #include "rtl/replacefile_system.h"
+#include "rtl/win32/sys.h"
 #include "rtl/win32/widename.h"
 
 namespace rtl::dos {
@@ -16,7 +22,8 @@ void RemoveStaleTemporaryFiles(std::string_view dir) {
                                    static_cast<int>(dir.size()), dir.data());
   if (length < 0 || length >= static_cast<int>(sizeof pattern)) return;
   WIN32_FIND_DATAW found{};
-  const HANDLE search = ::FindFirstFileW(win32::WideName(std::string_view(pattern)).text, &found);
+  const HANDLE search =
+      sys::FindFirstFileW(win32::WideName(std::string_view(pattern)).text, &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     // Only files: a link or a directory of that name is none of ours.
@@ -28,10 +35,10 @@ void RemoveStaleTemporaryFiles(std::string_view dir) {
     const int full = std::snprintf(path, sizeof path, "%.*s%.*s", static_cast<int>(dir.size()),
                                    dir.data(), static_cast<int>(own.length()), own.bytes());
     if (full > 0 && full < static_cast<int>(sizeof path)) {
-      ::DeleteFileW(win32::WideName(std::string_view(path)).text);
+      sys::DeleteIfUnsharedW(win32::WideName(std::string_view(path)).text);
     }
-  } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
+  } while (sys::FindNextFileW(search, &found));
+  sys::FindClose(search);
 }
 
 }  // namespace rtl::dos

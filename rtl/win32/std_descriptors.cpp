@@ -6,6 +6,7 @@
 // first write ends the run with its run-time error before any file is
 // touched.
 #include "rtl/std_descriptors.h"
+#include "rtl/win32/sys.h"
 
 #include <windows.h>
 
@@ -18,8 +19,8 @@ bool Missing(DWORD which) {
 }
 
 void PutOnNul(DWORD which, DWORD access) {
-  const HANDLE h = ::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
+  const HANDLE h = sys::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    OPEN_EXISTING, 0);
   if (h != INVALID_HANDLE_VALUE) ::SetStdHandle(which, h);
 }
 

@@ -8,8 +8,10 @@
 #include <windows.h>
 
 #include "rtl/ctrlbreak.h"
+#include "rtl/monotonic.h"
 #include "rtl/win32/doserror.h"
 #include "rtl/win32/handles.h"
+#include "rtl/win32/sys.h"
 
 namespace rtl {
 namespace {
@@ -17,14 +19,18 @@ namespace {
 using win32::StdHandle;
 
 volatile LONG neverWait = 0;
-// When the first write after a Ctrl-C began (GetTickCount64); 0 before.
-ULONGLONG graceStart = 0;
+// When the first write after a Ctrl-C began.
+bool graceStarted = false;
+std::int64_t graceStartMs = 0;
 
 // Milliseconds of the grace that are left; 0 when it is spent.
 DWORD GraceLeft() {
-  const ULONGLONG now = ::GetTickCount64();
-  if (graceStart == 0) graceStart = now;
-  const ULONGLONG spent = now - graceStart;
+  const std::int64_t now = MonotonicMs();
+  if (!graceStarted) {
+    graceStarted = true;
+    graceStartMs = now;
+  }
+  const std::int64_t spent = now - graceStartMs;
   return spent >= kBreakGraceMs ? 0 : static_cast<DWORD>(kBreakGraceMs - spent);
 }
 
@@ -40,7 +46,7 @@ bool WriteOnce(HANDLE out, const char* data, DWORD size, DWORD limit, DWORD& wri
                       FALSE, DUPLICATE_SAME_ACCESS);
     ::CreateTimerQueueTimer(&timer, nullptr, CancelWrite, self, limit, 0, WT_EXECUTEONLYONCE);
   }
-  const bool ok = ::WriteFile(out, data, size, &written, nullptr) != 0;
+  const bool ok = sys::WriteStandardStream(out, data, size, &written) != 0;
   const DWORD err = ::GetLastError();
   if (timer != nullptr) ::DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE);
   if (self != nullptr) ::CloseHandle(self);
@@ -52,7 +58,7 @@ bool WriteOnce(HANDLE out, const char* data, DWORD size, DWORD limit, DWORD& wri
 
 dos::DosCode WriteOutput(int fd, const char* data, std::size_t count) {
   const HANDLE out = StdHandle(fd);
-  const bool pipe = ::GetFileType(out) == FILE_TYPE_PIPE;
+  const bool pipe = sys::GetFileType(out) == FILE_TYPE_PIPE;
   while (count > 0) {
     // A console or a disk file takes the bytes at once; only a pipe can
     // keep a write waiting for its reader.
@@ -76,6 +82,9 @@ dos::DosCode WriteOutput(int fd, const char* data, std::size_t count) {
   }
   return dos::kOk;
 }
+
+// The standard handles are written as they are: there is no route to keep.
+void KeepOutputRoute(int) {}
 
 void OutputNeverWaits() { neverWait = 1; }
 

@@ -1,5 +1,7 @@
 #include "converter/info_options.h"
 
+#include "converter/directory_option.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -81,9 +83,16 @@ TEST(HelpText, NamesTheFilesTheDirectoryAndTheExitCodes) {
   for (std::string_view needed :
        {"Usage: korvconv", "KORVELLA.CFG", "KORVELLA.DAT", "KORVELLA.CFX", "KORVELLA.DAX",
         "its own file", "symbolic link", "0 converted", "1 KORVELLA.CFG missing", "255 Ctrl-C",
-        "Runtime error NNN at SSSS:OOOO.", "--help", "--version", "korvconv(1)"}) {
+        "Runtime error NNN at SSSS:OOOO.", "--help", "--version", "korvconv(1)",
+        "-C DIR, --directory=DIR", "standard error", "with 2", "with 3"}) {
     EXPECT_NE(text.find(needed), std::string_view::npos) << needed;
   }
+}
+
+// A command line that cannot be followed ends with the same usage line
+// that --help begins with.
+TEST(HelpText, BeginsWithTheUsageLineOfAFaultyCommandLine) {
+  EXPECT_EQ(LinesOf(korvconv::HelpText()).front(), korvconv::kUsageLine);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The program on whatever terminal the sysop has: a terminal that takes no
 // control sequences (TERM dumb, unset, unknown or a VT52), terminals smaller
 // than 80x25, GNU screen (whose erases leave its own background), and
-// terminals in a Latin-1 or an ASCII locale.
+// terminals in a Latin-1, an ASCII or a multibyte locale.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -254,5 +254,75 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"posix_by_lc_ctype", {"LC_CTYPE=POSIX", "LANG=C.UTF-8"}, false, "s\xE9",
                    "Caf? ?ber #+-+?", "S"}),
     [](const testing::TestParamInfo<LocaleCase>& row) { return std::string(row.param.name); });
+
+// Terminals in a multibyte locale: a character typed at the prompt takes
+// one to four bytes of the locale's own set, and its later bytes may look
+// like ASCII letters, digits or a backslash. Each character is read whole:
+// one that code page 437 has is stored as its byte, one it lacks is
+// ignored, and none of its bytes is taken for a character of its own.
+struct MultibyteCase {
+  const char* name;
+  const char* source;   // localedef's -i
+  const char* charmap;  // and -f
+  const char* locale;   // LC_ALL
+  std::string typed;    // between an "a" and a "b"
+  std::string saved;    // between the "A" and the "B" of the handle
+};
+void PrintTo(const MultibyteCase& c, std::ostream* os) { *os << c.name; }
+
+const MultibyteCase kMultibyteCases[] = {
+    // ア (not in the code page), α, °
+    {"shift_jis", "ja_JP", "SHIFT_JIS", "ja_JP.SJIS", "\x83\x41\x83\xBF\x81\x8B", "\xE0\xF8"},
+    // 作 (not in the code page), α (its second byte a backslash), ° (an X)
+    {"big5", "zh_TW", "BIG5", "zh_TW.BIG5", "\xA7\x40\xA3\x5C\xA2\x58", "\xE0\xF8"},
+    // U+0080 in four bytes (not in the code page), ░ in four bytes, é, ¥ in four bytes
+    {"gb18030", "zh_CN", "GB18030", "zh_CN.GB18030",
+     "\x81\x30\x81\x30\x81\x37\x99\x34\xA8\xA6\x81\x30\x84\x36", "\xB0\x82\x9D"},
+    // ア (not in the code page), é in three bytes, α
+    {"euc_jp", "ja_JP", "EUC-JP", "ja_JP.EUC-JP", "\xA5\xA2\x8F\xAB\xB1\xA6\xC1", "\x82\xE0"},
+    // 作 (not in the code page), α, °
+    {"euc_kr", "ko_KR", "EUC-KR", "ko_KR.EUC-KR", "\xED\xC2\xA5\xE1\xA1\xC6", "\xE0\xF8"},
+};
+
+class MultibyteLocaleTerminal : public testing::TestWithParam<MultibyteCase> {
+ protected:
+  static void SetUpTestSuite() { localeDir_ = std::make_unique<testsupport::ScratchDir>("mblocales"); }
+  static void TearDownTestSuite() { localeDir_.reset(); }
+
+  // Makes the case's locale; false when localedef refuses it.
+  static bool MakeLocale(const MultibyteCase& c) {
+    const std::string make = std::string("localedef --no-warnings=ascii -i ") + c.source +
+                             " -f " + c.charmap + " '" + localeDir_->path() + "/" + c.locale +
+                             "' >/dev/null 2>&1";
+    return std::system(make.c_str()) == 0;
+  }
+
+  static inline std::unique_ptr<testsupport::ScratchDir> localeDir_;
+};
+
+TEST_P(MultibyteLocaleTerminal, ATypedCharacterIsReadWholeByTheLocalesRules) {
+  const MultibyteCase& c = GetParam();
+  if (!MakeLocale(c)) {
+    GTEST_SKIP() << "localedef could not make " << c.locale << " (" << c.charmap << ")";
+  }
+  AddonDir dir;
+  dir.Write("KORVELLA.CFG", kConfig);
+  VtermPty term(25, 80);
+  term.SetUtf8(false);
+  ASSERT_TRUE(term.Start({dir.InstallProgram()}, dir.path(),
+                         {"LOCPATH=" + localeDir_->path(), std::string("LC_ALL=") + c.locale}));
+  ASSERT_TRUE(term.WaitForText("here:")) << term.ScreenText();
+  term.Send("a" + c.typed + "b\r");
+  ASSERT_TRUE(term.WaitForText("PAUSE")) << term.ScreenText();
+  term.Send(" ");
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.ExitCode(), 0);
+  const std::string dat = dir.Read("KORVELLA.DAT");
+  EXPECT_NE(dat.find("\r\nA" + c.saved + "B\r\n"), std::string::npos) << dat;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, MultibyteLocaleTerminal, testing::ValuesIn(kMultibyteCases),
+    [](const testing::TestParamInfo<MultibyteCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -37,10 +37,15 @@ std::string Crlf(const std::vector<std::string>& lines) {
   return out;
 }
 
-// The run ended by the exit sequence with this run-time error, as its last line.
+// The run ended by the exit sequence with this run-time error, as its last
+// line, and standard error says why in one line of its own.
 testing::AssertionResult EndsWithRunError(const RunResult& r, int code) {
   if (r.signal != 0) return testing::AssertionFailure() << "killed by signal " << r.signal;
-  if (!r.err.empty()) return testing::AssertionFailure() << "standard error: " << r.err;
+  const std::string because = " (run-time error " + std::to_string(code) + ")\n";
+  if (r.err.rfind("korvconv: ", 0) != 0 || r.err.find('\n') != r.err.size() - 1 ||
+      !r.err.ends_with(because)) {
+    return testing::AssertionFailure() << "standard error: " << r.err;
+  }
   char expected[64];
   std::snprintf(expected, sizeof expected, "Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$",
                 code);
@@ -62,17 +67,22 @@ struct PlantedEntry {
   const char* name;
   void (*plant)(const std::string& path);
   int error;
+  const char* why;  // what standard error says of KORVELLA.CFG
 };
 
 // Failure messages name the case as its test name does.
 void PrintTo(const PlantedEntry& c, std::ostream* os) { *os << c.name; }
 
 const PlantedEntry kNotAFile[] = {
-    {"directory", [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0755), 0); }, 5},
-    {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, 5},
+    {"directory", [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0755), 0); }, 5,
+     "access denied"},
+    {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, 5,
+     "access denied"},
     // A device would never end: it is refused like the FIFO.
-    {"link_to_a_device", [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }, 5},
-    {"dangling_link", [](const std::string& p) { ASSERT_EQ(::symlink("no-such-file", p.c_str()), 0); }, 2},
+    {"link_to_a_device", [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }, 5,
+     "access denied"},
+    {"dangling_link", [](const std::string& p) { ASSERT_EQ(::symlink("no-such-file", p.c_str()), 0); }, 2,
+     "file not found"},
 };
 
 class ConfigNotAFile : public testing::TestWithParam<PlantedEntry> {};
@@ -82,6 +92,8 @@ TEST_P(ConfigNotAFile, EndsAtTheOpenWithTheLockLeftAndNoNewFile) {
   GetParam().plant(dir.File("KORVELLA.CFG"));
   const RunResult r = RunPiped(dir.InstallProgram(), dir.path(), kTyped, {}, 10);
   EXPECT_TRUE(EndsWithRunError(r, GetParam().error));
+  EXPECT_EQ(r.err, "korvconv: " + dir.File("KORVELLA.CFG") + ": " + GetParam().why +
+                       " (run-time error " + std::to_string(GetParam().error) + ")\n");
   EXPECT_TRUE(Shows(r, "Located KORVELLA.CFG File.")) << r.out;
   EXPECT_FALSE(Shows(r, "Sysop Handle")) << "the prompt comes after the read";
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"KORVELLA.CFG", "KORVELLA.CFX", "korvconv"}));
@@ -164,8 +176,8 @@ TEST(ConfigGarbage, RandomBytesEndIn106OrAConversionNeverACrash) {
     dir.Write("KORVELLA.CFG", cfg);
     const RunResult r = RunPiped(dir.InstallProgram(), dir.path(), kTyped);
     ASSERT_EQ(r.signal, 0) << "seed " << seed;
-    ASSERT_EQ(r.err, "") << "seed " << seed;
     if (r.exitCode == 0) {
+      ASSERT_EQ(r.err, "") << "seed " << seed;
       EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"KORVELLA.CFG", "KORVELLA.DAT", "korvconv"}));
     } else {
       EXPECT_TRUE(EndsWithRunError(r, 106)) << "seed " << seed;
@@ -245,6 +257,7 @@ TEST_P(ProgramDirectory, ConvertsThereOrEndsWith3TouchingNothing) {
     EXPECT_EQ(testsupport::FileContents(dir + "KORVELLA.DAT"), kSampleDat);
   } else {
     EXPECT_TRUE(EndsWithRunError(r, GetParam().exitCode));
+    EXPECT_NE(r.err.find("the program's directory has a name too long"), std::string::npos) << r.err;
     EXPECT_FALSE(Shows(r, "Located KORVELLA.CFG")) << r.out;
     EXPECT_EQ(testsupport::FileContents(dir + "KORVELLA.DAT"), "earlier\r\n");
   }
@@ -274,6 +287,7 @@ TEST(CensorList, ADirectoryEndsTheRunBeforeTheBanner) {
   ASSERT_EQ(::mkdir(dir.File("censor.dat").c_str(), 0755), 0);
   const RunResult r = RunPiped(dir.InstallProgram(), dir.path(), kTyped);
   EXPECT_TRUE(EndsWithRunError(r, 5));
+  EXPECT_EQ(r.err, "korvconv: " + dir.File("censor.dat") + ": access denied (run-time error 5)\n");
   EXPECT_FALSE(Shows(r, "Running Korvella")) << r.out;
   EXPECT_EQ(dir.Read("KORVELLA.CFG"), kSampleCfg);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"KORVELLA.CFG", "censor.dat", "korvconv"}));

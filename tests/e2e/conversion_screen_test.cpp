@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,28 @@ TEST_F(ConversionOnScreen, EditingKeysShapeTheAnswer) {
   EXPECT_EQ(term_.ExitCode(), 0);
   const std::string dat = dir_.Read("KORVELLA.DAT");
   EXPECT_NE(dat.find("\r\nABDE\r\n"), std::string::npos) << dat;
+}
+
+// Control bytes in a configuration value act as the DOS console's rules
+// say: a BEL sounds the bell and shows nothing, a BS moves back one column
+// and erases nothing; any other is shown as its glyph. The file keeps them.
+TEST(ConversionOnScreenValues, BellAndBackspaceActOtherControlBytesShowTheirGlyphs) {
+  AddonDir dir;
+  const std::string name = "Bell\a\x01" "BBS\bX";
+  dir.Write("KORVELLA.CFG", name + kSampleCfg.substr(kSampleCfg.find("\r\n")));
+  VtermPty term(25, 80);
+  ASSERT_TRUE(term.Start({dir.InstallProgram()}, dir.path()));
+  ASSERT_TRUE(term.WaitForText("here:")) << term.ScreenText();
+  term.Send("sysop\r");
+  ASSERT_TRUE(term.WaitForText("PAUSE")) << term.ScreenText();
+  term.Send(" ");
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.ExitCode(), 0);
+  EXPECT_NE(term.ScreenText().find("  Your BBS Name:         Bell\xE2\x98\xBA" "BBX\n"),
+            std::string::npos)
+      << term.ScreenText();
+  EXPECT_EQ(std::count(term.Output().begin(), term.Output().end(), '\a'), 1);
+  EXPECT_NE(dir.Read("KORVELLA.DAT").find("\r\n" + name + "\r\n"), std::string::npos);
 }
 
 TEST_F(ConversionOnScreen, CtrlCAtThePromptEndsWith255AndWritesNothing) {

@@ -368,6 +368,47 @@ TEST(StoppedAndContinued, TerminalGivenBackWhileStoppedAndScreenRepaintedAfter) 
   EXPECT_TRUE(SameMode(term.Mode(), term.InitialMode()));
 }
 
+// A flood of continues (a script that sends SIGCONT in a loop) is no stop
+// at all: each burst of them repaints the screen once, not once per signal,
+// so the run stays as quick as without them, and the screen is right after.
+TEST(StoppedAndContinued, AFloodOfContinuesRepaintsOncePerBurst) {
+  const Reference& reference = UndisturbedRun();
+  ASSERT_FALSE(reference.atPrompt.rows.empty()) << "the undisturbed run failed";
+  AddonDir dir;
+  dir.Write("KORVELLA.CFG", kConfig);
+  VtermPty term(25, 80);
+  ASSERT_TRUE(term.Start({dir.InstallProgram()}, dir.path()));
+  ASSERT_TRUE(term.WaitForText("here:")) << term.ScreenText();
+  term.PumpIdle(50);
+  const std::size_t before = term.Output().size();
+  constexpr int kBursts = 3;
+  constexpr int kSignalsPerBurst = 2000;
+  for (int burst = 0; burst < kBursts; ++burst) {
+    for (int i = 1; i <= kSignalsPerBurst; ++i) {
+      term.Signal(SIGCONT);
+      // Apart enough for the run to take each one on its own, and the
+      // terminal reading meanwhile.
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      if (i % 20 == 0) term.PumpIdle(0, 1);
+    }
+    term.PumpIdle(300);  // quiet between the bursts
+  }
+  const std::string during = term.Output().substr(before);
+  std::size_t repaints = 0;
+  for (std::size_t at = during.find("\x1b[H\x1b[2J"); at != std::string::npos;
+       at = during.find("\x1b[H\x1b[2J", at + 1)) {
+    ++repaints;
+  }
+  EXPECT_GE(repaints, 1u) << "a continue must repaint";
+  EXPECT_LE(repaints, static_cast<std::size_t>(kBursts))
+      << repaints << " repaints, " << during.size() << " bytes for "
+      << kBursts * kSignalsPerBurst << " continues";
+  Picture seen;
+  EXPECT_TRUE(WaitForPicture(term, reference.atPrompt, seen))
+      << "wanted:\n" << Show(reference.atPrompt) << "seen:\n" << Show(seen);
+  FinishTheRun(term, dir);
+}
+
 // With no shell to continue it (a session leader, as an ssh command runs)
 // the kernel drops the stop: the run must not go on with the terminal given
 // back, but take raw keys again and repaint over the restore.

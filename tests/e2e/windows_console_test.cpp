@@ -11,16 +11,14 @@
 #include <vector>
 
 #include "tests/support/addon_dir.h"
+#include "tests/support/sample_config.h"
 #include "tests/support/vterm_pty.h"
 
 namespace {
 
 using testsupport::AddonDir;
+using testsupport::kSampleCfg;
 using testsupport::VtermPty;
-
-const char* const kSampleCfg =
-    "Ironhold Keep BBS\r\nC:\\DOORS\\LORD\\\r\nRavenshadow\r\nMarta Okonkwo\r\n7\r\n2\r\n"
-    "125000\r\n1234567\r\n42\r\n1500\r\n11\r\nC:\\DOORS\\LORD\\KORVELLA\\\r\n";
 
 std::string WindowsExe() {
   const char* exe = std::getenv("KORV_WINDOWS_EXE");
@@ -206,14 +204,56 @@ TEST_F(WindowsConsole, CtrlCAtThePromptEndsTheRunWith255) {
   EXPECT_FALSE(dir.Has("KORVELLA.DAX"));
 }
 
+// Starts the run and waits at the handle's prompt, where the console takes
+// keys (wine's only once the program waits for one).
+void StartAtThePrompt(VtermPty& term, const std::vector<std::string>& argv, const AddonDir& dir) {
+  EXPECT_TRUE(term.Start(argv, dir.path(), {"WINEDEBUG=-all"}));
+  EXPECT_TRUE(term.WaitForText("Enter your Sysop Handle", 30000)) << term.ScreenText();
+  term.PumpIdle(500);
+}
+
+// Once the handle is entered: past the pause to a clean end.
+void FinishFromThePause(VtermPty& term) {
+  EXPECT_TRUE(term.WaitForText("PAUSE")) << term.ScreenText();
+  term.Send("x");
+  term.PumpIdle(500);
+  term.Send("x");  // the Windows console made for this run alone waits for a key
+  EXPECT_TRUE(term.WaitExit(30000));
+  EXPECT_EQ(term.ExitCode(), 0);
+}
+
+// The handle typed with the line's editing keys: Esc erases what was typed,
+// a cursor key does nothing. The KORVELLA.DAT the run writes.
+std::string DatOfAnEditedHandle(const std::vector<std::string>& argv, const AddonDir& dir) {
+  VtermPty term(25, 80);
+  StartAtThePrompt(term, argv, dir);
+  term.Send("wrong");
+  EXPECT_TRUE(term.WaitForText("here:  wrong")) << term.ScreenText();
+  term.Send("\x1b");
+  term.PumpIdle(500);  // a lone Esc, not the start of a sequence
+  term.Send("Mr\x1b[D Sysop\r");
+  FinishFromThePause(term);
+  return dir.Read("KORVELLA.DAT");
+}
+
+TEST_F(WindowsConsole, TheLineEditingKeysActAsOnLinux) {
+  AddonDir linuxDir;
+  linuxDir.Write("KORVELLA.CFG", kSampleCfg);
+  const std::string onLinux = DatOfAnEditedHandle({linuxDir.InstallProgram("KORVCONV")}, linuxDir);
+  AddonDir windowsDir;
+  windowsDir.Write("KORVELLA.CFG", kSampleCfg);
+  const std::string onWindows = DatOfAnEditedHandle({"wine", Install(windowsDir)}, windowsDir);
+  EXPECT_NE(onLinux.find("\r\nMR SYSOP\r\n"), std::string::npos) << onLinux;  // stored in capitals
+  EXPECT_EQ(onLinux.find("WRONG"), std::string::npos) << onLinux;
+  EXPECT_EQ(onWindows, onLinux);
+}
+
 // The screen after the window shrinks at the prompt: the prompt's part of
 // the screen, cut at the new right edge, as the Linux build shows it.
 std::vector<std::string> ShrunkAtThePrompt(const std::vector<std::string>& argv,
                                            const AddonDir& dir) {
   VtermPty term(25, 80);
-  EXPECT_TRUE(term.Start(argv, dir.path(), {"WINEDEBUG=-all"}));
-  EXPECT_TRUE(term.WaitForText("Enter your Sysop Handle", 30000)) << term.ScreenText();
-  term.PumpIdle(500);
+  StartAtThePrompt(term, argv, dir);
   term.Resize(15, 60);
   term.PumpIdle(500);
   term.Send("half");
@@ -226,12 +266,7 @@ std::vector<std::string> ShrunkAtThePrompt(const std::vector<std::string>& argv,
     rows.push_back(text.find("tmp") == std::string::npos ? text : "<DIR>");
   }
   term.Send("\r");
-  EXPECT_TRUE(term.WaitForText("PAUSE")) << term.ScreenText();
-  term.Send("x");
-  term.PumpIdle(500);
-  term.Send("x");  // the Windows console made for this run alone waits for a key
-  EXPECT_TRUE(term.WaitExit(30000));
-  EXPECT_EQ(term.ExitCode(), 0);
+  FinishFromThePause(term);
   return rows;
 }
 

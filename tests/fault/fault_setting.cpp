@@ -1,24 +1,10 @@
 #include "tests/fault/fault_setting.h"
 
-#include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <cstdlib>
 
 namespace faulttool {
 namespace {
-
-struct NamedErrno {
-  const char* name;
-  int err;
-};
-
-constexpr NamedErrno kErrnos[] = {
-    {"ENOENT", ENOENT}, {"EACCES", EACCES}, {"EMFILE", EMFILE}, {"ENOSPC", ENOSPC},
-    {"EROFS", EROFS},   {"EIO", EIO},       {"EPERM", EPERM},   {"EDQUOT", EDQUOT},
-    {"ENOTSUP", ENOTSUP}, {"ENOSYS", ENOSYS}, {"EINVAL", EINVAL}, {"EFBIG", EFBIG},
-    {"EBUSY", EBUSY},   {"EXDEV", EXDEV},
-};
 
 bool ParseLong(std::string_view text, long& out) {
   const char* end = text.data() + text.size();
@@ -27,20 +13,6 @@ bool ParseLong(std::string_view text, long& out) {
 }
 
 }  // namespace
-
-int ErrnoByName(std::string_view name) {
-  for (const NamedErrno& e : kErrnos) {
-    if (name == e.name) return e.err;
-  }
-  return 0;
-}
-
-const char* ErrnoName(int err) {
-  for (const NamedErrno& e : kErrnos) {
-    if (err == e.err) return e.name;
-  }
-  return "?";
-}
 
 bool OpByName(std::string_view name, rtl::sys::Op& op) {
   for (std::size_t i = 0; i < kOps; ++i) {
@@ -54,13 +26,6 @@ bool OpByName(std::string_view name, rtl::sys::Op& op) {
 }
 
 namespace {
-
-int SignalByName(std::string_view name) {
-  if (name == "SIGTERM") return SIGTERM;
-  if (name == "SIGHUP") return SIGHUP;
-  if (name == "SIGINT") return SIGINT;
-  return 0;
-}
 
 // "op:k:WHAT", WHAT given to `value` for its number (0: unknown).
 bool ParseOpSetting(std::string_view text, int (*value)(std::string_view), FaultSetting& out) {
@@ -81,7 +46,7 @@ bool ParseOpSetting(std::string_view text, int (*value)(std::string_view), Fault
 }  // namespace
 
 bool ParseFaultSetting(std::string_view text, FaultSetting& out) {
-  return ParseOpSetting(text, ErrnoByName, out);
+  return ParseOpSetting(text, ErrorByName, out);
 }
 
 bool ParseSignalSetting(std::string_view text, FaultSetting& out) {
@@ -90,7 +55,7 @@ bool ParseSignalSetting(std::string_view text, FaultSetting& out) {
 
 std::string FormatFaultSetting(const FaultSetting& setting) {
   return std::string(rtl::sys::OpName(setting.op)) + ":" + std::to_string(setting.k) + ":" +
-         ErrnoName(setting.err);
+         ErrorName(setting.err);
 }
 
 std::string FormatCallReport(const CallReport& report) {
@@ -111,6 +76,8 @@ bool ParseCallReport(std::string_view text, CallReport& out) {
   if (start == std::string_view::npos) return false;
   std::string_view rest = text.substr(start + kReportPrefix.size());
   rest = rest.substr(0, rest.find('\n'));
+  // Windows' text streams end the line with CR LF.
+  if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
   CallReport report;
   bool sawFired = false;
   while (!rest.empty()) {

@@ -1,9 +1,11 @@
 // The settings of korvconv-fault, the test build of the converter whose file
 // operations can be made to fail: which call fails and how, and the line it
-// leaves on standard error about what happened.
+// leaves on standard error about what happened. The same on both systems;
+// each names its own error codes and signals.
 //
 //   KORV_FAULT="write:3:ENOSPC"   the 3rd write fails with ENOSPC
-//   KORV_SIGNAL="fsync:1:SIGTERM" the 1st fsync raises SIGTERM first
+//                                 (on Windows "write:3:ERROR_DISK_FULL")
+//   KORV_SIGNAL="fsync:1:SIGTERM" the 1st fsync raises SIGTERM first (POSIX)
 //   KORV_WRITE_DELAY_MS=200       every file write pauses this long first
 //
 // At the end of the run it writes one line to standard error:
@@ -15,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "rtl/posix/sys.h"
+#include "rtl/sys.h"
 
 namespace faulttool {
 
@@ -27,16 +29,21 @@ struct FaultSetting {
   int err = 0;
 };
 
-// The errno values the walk injects, by their names.
-int ErrnoByName(std::string_view name);  // 0 when unknown
-const char* ErrnoName(int err);          // "?" when unknown
+// The system's error codes the walks inject, by their names: errno values
+// on POSIX, Windows error codes on Windows.
+int ErrorByName(std::string_view name);  // 0 when unknown
+const char* ErrorName(int err);          // "?" when unknown
+// The signals a setting may raise (none on Windows; on POSIX SIGTERM,
+// SIGHUP, SIGINT, SIGKILL for a run killed outright at that step, SIGSTOP
+// for one stopped there); 0 when unknown.
+int SignalByName(std::string_view name);
 
 // The operation of the file services that rtl::sys::OpName calls `name`.
 bool OpByName(std::string_view name, rtl::sys::Op& op);
 
-// "op:k:ERRNO"; false when any part is missing or unknown, or k < 1.
+// "op:k:ERROR"; false when any part is missing or unknown, or k < 1.
 bool ParseFaultSetting(std::string_view text, FaultSetting& out);
-// "op:k:SIGNAME" (SIGTERM, SIGHUP, SIGINT), with the signal in `err`.
+// "op:k:SIGNAME", with the signal in `err`.
 bool ParseSignalSetting(std::string_view text, FaultSetting& out);
 std::string FormatFaultSetting(const FaultSetting& setting);
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "converter/korvconv.h"
-#include "rtl/posix/sys.h"
+#include "rtl/sys.h"
 #include "tests/fault/fault_setting.h"
 
 namespace {

@@ -15,8 +15,13 @@ namespace faulttool {
 unsigned CaseThreads();
 
 // Calls run(i, addon) for every i below count; each thread owns one addon
-// with `program` copied in. run must not throw.
+// with `program` copied in under `programName`. run must not throw.
 void RunCasesInParallel(std::size_t count, const std::string& program,
+                        const std::string& programName,
                         const std::function<void(std::size_t, SampleAddon&)>& run);
+inline void RunCasesInParallel(std::size_t count, const std::string& program,
+                               const std::function<void(std::size_t, SampleAddon&)>& run) {
+  RunCasesInParallel(count, program, "korvconv", run);
+}
 
 }  // namespace faulttool

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fault/as_nobody.h"
 #include "tests/fault/run_outcome.h"
 #include "tests/fault/sample_addon.h"
 #include "tests/support/spawn_run.h"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fault/as_nobody.h"
 #include "tests/fault/file_bytes.h"
 #include "tests/fault/run_outcome.h"
 #include "tests/fault/sample_addon.h"
@@ -196,7 +197,7 @@ TEST_P(Replacement, KeepsWhatTheFileHasAndEndsWhole) {
   std::vector<std::string> problems;
   // The add-on directory nobody may write in, with root's KORVELLA.DAT
   // writable by all.
-  if (c.owner == Owner::NobodysDirectory && !addon.HandToNobody(0666)) {
+  if (c.owner == Owner::NobodysDirectory && !faulttool::HandToNobody(addon, 0666)) {
     problems.push_back("cannot hand the directory to nobody");
   }
 

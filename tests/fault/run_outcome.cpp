@@ -1,9 +1,9 @@
 #include "tests/fault/run_outcome.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <filesystem>
 #include <regex>
+#include <system_error>
 
 namespace faulttool {
 namespace {
@@ -83,8 +83,9 @@ DirCheck CheckAddonAfterRun(const SampleAddon& addon, bool withEarlierDat,
     check.problems.push_back(std::string("KORVELLA.DAT is ") + DatStateName(check.dat) +
                              (dat ? " (" + std::to_string(dat->size()) + " bytes)" : ""));
   }
-  struct stat st {};
-  if (::lstat(addon.File("KORVELLA.DAT").c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  std::error_code ignored;
+  const auto st = std::filesystem::symlink_status(addon.File("KORVELLA.DAT"), ignored);
+  if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
     check.problems.push_back("KORVELLA.DAT is no regular file");
   }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/fault/sample_addon.h"
-#include "tests/support/addon_dir.h"
+#include "tests/support/run_result.h"
 
 namespace faulttool {
 

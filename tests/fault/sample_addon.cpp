@@ -1,11 +1,7 @@
 #include "tests/fault/sample_addon.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <vector>
+#include <system_error>
 
 #include "tests/fault/file_bytes.h"
 
@@ -70,20 +66,6 @@ bool IsTemporaryName(const std::string& name) {
          name.compare(name.size() - 4, 4, ".tmp") == 0;
 }
 
-std::optional<uid_t> NobodyUid() {
-  // getpwnam's record is one for the whole process, and the cases of a
-  // walk lay their directories from several threads at once: a record read
-  // while another thread fills it can name another user.
-  passwd entry{};
-  passwd* found = nullptr;
-  std::vector<char> buffer(16384);
-  if (::getpwnam_r("nobody", &entry, buffer.data(), buffer.size(), &found) != 0 ||
-      found == nullptr) {
-    return std::nullopt;
-  }
-  return entry.pw_uid;
-}
-
 SampleAddon::SampleAddon(const std::string& program, const std::string& programName)
     : programName_(programName), program_(dir_.File(programName)) {
   CopyFile(program, program_, 0755);
@@ -104,18 +86,12 @@ std::optional<std::string> SampleAddon::Read(const std::string& name) const {
   return ReadFile(File(name));
 }
 
-bool SampleAddon::HandToNobody(mode_t datMode) const {
-  const std::optional<uid_t> nobody = NobodyUid();
-  return nobody && ::chown(path().c_str(), *nobody, 0) == 0 && ::chmod(path().c_str(), 0755) == 0 &&
-         ::chmod(File("KORVELLA.DAT").c_str(), datMode) == 0;
-}
-
 std::optional<TemporarySeen> SampleAddon::FindTemporaryFile() const {
   for (const std::string& name : dir_.Entries()) {
-    struct stat st {};
-    if (IsTemporaryName(name) && ::lstat(File(name).c_str(), &st) == 0) {
-      return TemporarySeen{name, st.st_size};
-    }
+    if (!IsTemporaryName(name)) continue;
+    std::error_code gone;  // the run may rename it away meanwhile
+    const std::uintmax_t size = std::filesystem::file_size(dir_ / name, gone);
+    if (!gone) return TemporarySeen{name, static_cast<long long>(size)};
   }
   return std::nullopt;
 }

@@ -2,16 +2,14 @@
 // censor.dat, and in one variant an earlier KORVELLA.DAT; with the program
 // copied in, since it works on the directory its own file lies in. The new
 // KORVELLA.DAT spans three 128-byte blocks, so a failure can strike with
-// none, one or two blocks on the disk.
+// none, one or two blocks on the disk. The same on both systems.
 #pragma once
-
-#include <sys/types.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "tests/support/addon_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace faulttool {
 
@@ -29,19 +27,16 @@ inline constexpr unsigned kEarlierDatMode = 0640;
 // The name of the replacement's temporary file, as it stands in a directory.
 bool IsTemporaryName(const std::string& name);
 
-// The user id of nobody, whom the runs that cannot keep root's owner run
-// as; nullopt when there is no such user. Safe while other threads look too.
-std::optional<uid_t> NobodyUid();
-
 // A temporary file that stands in the directory: its name and its size.
 struct TemporarySeen {
   std::string name;
-  off_t size = 0;
+  long long size = 0;
 };
 
 class SampleAddon {
  public:
-  // Copies `program` into a fresh directory under `programName`.
+  // Copies `program` into a fresh directory under `programName` (which
+  // must end in .EXE on Windows).
   explicit SampleAddon(const std::string& program, const std::string& programName = "korvconv");
 
   // Removes every entry but the program, then lays the sample files.
@@ -56,12 +51,9 @@ class SampleAddon {
   std::vector<std::string> Entries() const { return dir_.Entries(); }
   // The replacement's temporary file while a run writes it.
   std::optional<TemporarySeen> FindTemporaryFile() const;
-  // Gives the directory to nobody (mode 0755) and root's earlier
-  // KORVELLA.DAT the mode datMode, for a run as nobody; false when it cannot.
-  bool HandToNobody(mode_t datMode) const;
 
  private:
-  testsupport::AddonDir dir_;
+  testsupport::ScratchDir dir_{"test"};
   std::string programName_;
   std::string program_;
 };

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/fault/run_outcome.h"
+#include "tests/fault/fault_setting.h"
 #include "tests/fault/sample_addon.h"
 #include "tests/support/spawn_run.h"
 #include "tests/support/addon_dir.h"
@@ -39,30 +40,31 @@ struct StreamCase {
   int exitCode;         // -1 when the signal ends the run
   DatState dat;
   std::string handle;   // of the new file, when one is written
+  std::string why;      // the first line of standard error, "@" the add-on directory
 };
 
 const StreamCase kCases[] = {
     // End of input is Enter: the handle stays empty.
-    {"input_closed", Input::Closed, Output::Captured, 0, false, 0, 0, DatState::New, ""},
+    {"input_closed", Input::Closed, Output::Captured, 0, false, 0, 0, DatState::New, "", ""},
     // The directory watch must not become the keyboard.
     {"input_closed_while_a_lock_is_waited_for", Input::Closed, Output::Captured, 0, true, 0, 0,
-     DatState::New, ""},
+     DatState::New, "", ""},
     {"keys_from_a_directory", Input::Directory, Output::Captured, 0, false, 0, 5, DatState::Earlier,
-     ""},
-    {"output_closed", Input::Typed, Output::Closed, 0, false, 0, 6, DatState::Earlier, ""},
-    {"four_descriptors", Input::Typed, Output::Captured, 4, false, 0, 0, DatState::New, "sysop"},
-    {"five_descriptors", Input::Typed, Output::Captured, 5, false, 0, 0, DatState::New, "sysop"},
+     "", "korvconv: standard input: access denied (run-time error 5)"},
+    {"output_closed", Input::Typed, Output::Closed, 0, false, 0, 6, DatState::Earlier, "", "korvconv: standard output: invalid file handle (run-time error 6)"},
+    {"four_descriptors", Input::Typed, Output::Captured, 4, false, 0, 0, DatState::New, "sysop", ""},
+    {"five_descriptors", Input::Typed, Output::Captured, 5, false, 0, 0, DatState::New, "sysop", ""},
     // The watch takes the one descriptor the lock file would need.
     {"four_descriptors_while_a_lock_is_waited_for", Input::Typed, Output::Captured, 4, true, 0, 4,
-     DatState::Earlier, ""},
+     DatState::Earlier, "", "korvconv: @/KORVELLA.CFX: too many open files (run-time error 4)"},
     {"five_descriptors_while_a_lock_is_waited_for", Input::Typed, Output::Captured, 5, true, 0, 0,
-     DatState::New, "sysop"},
+     DatState::New, "sysop", ""},
     {"sigterm_with_the_output_full", Input::Typed, Output::FullPipe, 0, false, SIGTERM, -1,
-     DatState::Earlier, ""},
+     DatState::Earlier, "", ""},
     {"sigquit_with_the_output_full", Input::Typed, Output::FullPipe, 0, false, SIGQUIT, -1,
-     DatState::Earlier, ""},
+     DatState::Earlier, "", ""},
     {"ctrl_c_with_the_output_full", Input::Typed, Output::FullPipe, 0, false, SIGINT, 255,
-     DatState::Earlier, ""},
+     DatState::Earlier, "", ""},
 };
 
 // A pipe whose reading end the test holds and never reads, filled up.
@@ -177,6 +179,14 @@ TEST_P(StandardStreams, EndWithTheFilesSafeAndNoFalseSuccess) {
     EXPECT_EQ(view.verified, c.exitCode == 0) << run.out;
     EXPECT_EQ(view.runError.has_value(), c.exitCode > 1) << run.out;
   }
+  // Before the call report of the fault build, standard error says why a
+  // run-time error ended the run, and nothing else.
+  std::string why = c.why;
+  if (const std::size_t at = why.find('@'); at != std::string::npos) why.replace(at, 1, addon.path());
+  const std::size_t report = run.err.find(faulttool::kReportPrefix);
+  std::string before = run.err.substr(0, report);
+  if (!before.empty() && before.back() == '\n') before.pop_back();
+  EXPECT_EQ(before, why);
   const faulttool::DirCheck dir =
       faulttool::CheckAddonAfterRun(addon, true, {}, faulttool::NewDatWithHandle(c.handle));
   EXPECT_EQ(dir.problems, std::vector<std::string>{});

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +17,9 @@
 #include "rtl/bstring.h"
 #include "rtl/ctrlbreak.h"
 #include "rtl/dirwatch.h"
+#include "rtl/dosentry.h"
 #include "rtl/runerror.h"
+#include "rtl/sys.h"
 #include "rtl/ticks.h"
 #include "tests/support/run_time_state.h"
 #include "tests/support/scratch_dir.h"
@@ -49,13 +49,14 @@ struct FakeTime {
 inline rtl::String S(const std::string& text) { return rtl::String(text); }
 
 inline bool Present(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
 
-inline ino_t InodeOf(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+// The entry's number on its volume (its inode); 0 when nothing stands there.
+inline std::uint64_t InodeOf(const std::string& path) {
+  rtl::dos::EntryIdentity id;
+  return rtl::dos::IdentityOf(S(path), id) ? id.inode : 0;
 }
 
 inline std::string Contents(const std::string& path) { return testsupport::FileContents(path); }

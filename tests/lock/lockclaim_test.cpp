@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 
 #include "lock_fixture.h"
-#include "rtl/posix/sys.h"
+#include "rtl/sys.h"
+#include "tests/support/system_errors.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST_F(ClaimLockTest, ALockCreatedMeanwhileIsLostNotShared) {
 }
 
 TEST_F(ClaimLockTest, ALockThatVanishedAfterWinningIsLostWithoutError) {
-  rtl::sys::InjectFault(rtl::sys::Op::LockCreate, 1, EEXIST);
+  rtl::sys::InjectFault(rtl::sys::Op::LockCreate, 1, testsupport::errors::kFileExists);
   EXPECT_EQ(RunErrorOf([&] { EXPECT_EQ(ClaimLock(S(lock)), Claim::Lost); }), 0);
 }
 
@@ -59,9 +59,9 @@ TEST_F(ClaimLockTest, EachFailingStepReportsItsOwnPlace) {
     }
     return 0;
   };
-  rtl::sys::InjectFault(rtl::sys::Op::LockCreate, 1, EACCES);
+  rtl::sys::InjectFault(rtl::sys::Op::LockCreate, 1, testsupport::errors::kAccessDenied);
   const std::uint32_t creation = placeOf("creation");
-  rtl::sys::InjectFault(rtl::sys::Op::Close, 1, EIO);
+  rtl::sys::InjectFault(rtl::sys::Op::Close, 1, testsupport::errors::kDeviceFault);
   const std::uint32_t close = placeOf("close");
   std::filesystem::create_directory(lock);
   const std::uint32_t refused = placeOf("refused");

@@ -1,10 +1,7 @@
 #include "lock/lordlock.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -13,8 +10,9 @@
 #include "lock_fixture.h"
 #include "rtl/ctrlbreak.h"
 #include "rtl/runerror.h"
-#include "rtl/posix/sys.h"
+#include "rtl/sys.h"
 #include "rtl/ticks.h"
+#include "tests/support/system_errors.h"
 
 namespace {
 
@@ -24,6 +22,7 @@ using lordlock_test::Present;
 using lordlock_test::S;
 using lordlock::LockFile;
 using lordlock::UnLockFile;
+namespace errors = testsupport::errors;
 
 class ExistTest : public lordlock_test::LockTest {};
 
@@ -31,16 +30,15 @@ TEST_F(ExistTest, TrueOnlyForWhatOpensForReading) {
   dir.Write("FILE.DAT", "data");
   dir.Write("EMPTY.DAT");
   dir.Write("LOWER.dat");
-  chmod(dir.Write("RDONLY.DAT", "r").c_str(), 0444);
+  testsupport::SetReadOnly(dir.Write("RDONLY.DAT", "r"), true);
   std::filesystem::create_directory(dir.File("SUBDIR"));
-  std::filesystem::create_symlink(dir.File("NOWHERE"), dir.File("DANGLING"));
   const struct {
     const char* name;
     bool exists;
   } cases[] = {
       {"FILE.DAT", true},  {"EMPTY.DAT", true}, {"lower.DAT", true},
       {"RDONLY.DAT", true}, {"MISSING.DAT", false}, {"SUBDIR", false},
-      {"DANGLING", false}, {"NODIR/FILE.DAT", false},
+      {"NODIR/FILE.DAT", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -51,7 +49,7 @@ TEST_F(ExistTest, TrueOnlyForWhatOpensForReading) {
 
 TEST_F(ExistTest, AFailingCloseIsARunTimeError) {
   const std::string file = dir.Write("FILE.DAT");
-  rtl::sys::InjectFault(rtl::sys::Op::Close, 1, ENOSPC);
+  rtl::sys::InjectFault(rtl::sys::Op::Close, 1, errors::kDiskFull);
   EXPECT_EQ(RunErrorOf([&] { lordlock::Exist(S(file)); }), 101);
 }
 
@@ -72,7 +70,7 @@ TEST_F(EraseFileTest, DeletesOnlyWhatExistFinds) {
 
 TEST_F(EraseFileTest, AReadOnlyFileEndsTheRunWithError5) {
   const std::string file = dir.Write("RDONLY.DAT");
-  chmod(file.c_str(), 0444);
+  testsupport::SetReadOnly(file, true);
   EXPECT_EQ(RunErrorOf([&] { lordlock::EraseFile(S(file)); }), 5);
   EXPECT_TRUE(Present(file));
 }
@@ -139,7 +137,7 @@ TEST_F(LockFileTest, ALockThatChangesHandsIsNotStale) {
       UnLockFile(S(data));
     } else if (FakeTime::sleeps % 500 == 0) {
       dir.Write("next.tmp");
-      std::rename(next.c_str(), lock.c_str());
+      std::filesystem::rename(next, lock);
     }
   };
   LockFile(S(data));
@@ -154,7 +152,7 @@ TEST_F(LockFileTest, ALostCreationRestartsTheTimeout) {
   FakeTime::onSleep = [&] {
     if (FakeTime::sleeps == 1000) {
       std::remove(lock.c_str());
-      rtl::sys::InjectFault(rtl::sys::Op::LockCreate, 1, EEXIST);
+      rtl::sys::InjectFault(rtl::sys::Op::LockCreate, 1, errors::kFileExists);
       lostAt = rtl::TicksSinceMidnight();
     } else if (FakeTime::sleeps == 1001) {
       dir.Write("KORVELLA.CFX", "winner");
@@ -187,9 +185,6 @@ TEST_F(LockFileTest, AnEntryThatCannotBeOpenedEndsTheRunWith5AtOnce) {
     std::function<void(const std::string&)> make;
   } cases[] = {
       {"directory", [](const std::string& p) { std::filesystem::create_directory(p); }},
-      {"dangling link", [](const std::string& p) {
-         std::filesystem::create_symlink(p + ".nowhere", p);
-       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -202,7 +197,7 @@ TEST_F(LockFileTest, AnEntryThatCannotBeOpenedEndsTheRunWith5AtOnce) {
 }
 
 TEST_F(LockFileTest, AReadOnlyStaleLockEndsTheRunWith5AfterTheTimeout) {
-  chmod(dir.Write("KORVELLA.CFX").c_str(), 0444);
+  testsupport::SetReadOnly(dir.Write("KORVELLA.CFX"), true);
   EXPECT_EQ(RunErrorOf([&] { LockFile(S(data)); }), 5);
   EXPECT_EQ(TicksWaited(), 55);
   EXPECT_TRUE(Present(lock));
@@ -212,7 +207,10 @@ TEST_F(LockFileTest, AFailedCreationIsARunTimeError) {
   const struct {
     int err;
     int code;
-  } cases[] = {{EMFILE, 4}, {EACCES, 5}, {ENOSPC, 101}, {EROFS, 150}};
+  } cases[] = {{errors::kTooManyOpenFiles, 4},
+               {errors::kAccessDenied, 5},
+               {errors::kDiskFull, 101},
+               {errors::kWriteProtected, 150}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
     rtl::sys::ClearFaults();
@@ -225,7 +223,7 @@ TEST_F(LockFileTest, AFailedCreationIsARunTimeError) {
 }
 
 TEST_F(LockFileTest, AFailedCloseOfTheNewLockIsARunTimeError) {
-  rtl::sys::InjectFault(rtl::sys::Op::Close, 1, ENOSPC);
+  rtl::sys::InjectFault(rtl::sys::Op::Close, 1, errors::kDiskFull);
   EXPECT_EQ(RunErrorOf([&] { LockFile(S(data)); }), 101);
 }
 
@@ -277,7 +275,7 @@ class PeersTest : public LockFileTest {
       if (until != 0 && s == until) return;
       if (s < from || (until != 0 && s > until) || s % 200 != 0) return;
       const std::string next = dir.Write("next.tmp", s % 400 == 0 ? "node 1" : "node 2");
-      std::rename(next.c_str(), lock.c_str());
+      std::filesystem::rename(next, lock);
       lastTurn = rtl::TicksSinceMidnight();
     };
   }
@@ -286,16 +284,20 @@ class PeersTest : public LockFileTest {
 
 TEST_F(PeersTest, ThatNeverLetGoEndTheWaitWith5AtTheBoundBreakingNoLock) {
   PeersTakeTurns(0, 0);
-  ino_t holderBefore = 0;
+  std::uint64_t holderBefore = 0;
+  rtl::ErrorCause cause;
   const int code = RunErrorOf([&] {
     try {
       LockFile(S(data));
-    } catch (...) {
+    } catch (const rtl::RunError& error) {
       holderBefore = InodeOf(lock);
+      cause = error.cause();
       throw;
     }
   });
   EXPECT_EQ(code, 5);
+  EXPECT_EQ(cause.file.view(), lock) << "the error names the lock file it waited for";
+  EXPECT_STREQ(cause.reason, "the lock stayed taken by other programs for the whole 30-second wait");
   EXPECT_EQ(TicksWaited(), lordlock::kMostWaitTicks) << "the bound counts from the call's start";
   EXPECT_EQ(lordlock::kMostWaitTicks, 550);
   EXPECT_TRUE(Present(lock)) << "the holder's lock file is never broken";

@@ -29,6 +29,18 @@ TEST_F(DosEntryTest, IdentityTellsAReplacedFileFromTheSameOne) {
   EXPECT_NE(first, replaced);
 }
 
+TEST_F(DosEntryTest, FindingAnEntryGivesItsOwnSpellingAndIdentity) {
+  rtl::dos::EntryIdentity found, identity;
+  rtl::String own("unchanged");
+  EXPECT_FALSE(rtl::dos::FindEntry(Name("LOCK.CFX"), own, found));
+  EXPECT_EQ(own.view(), "unchanged");
+  Plant("lock.cfx", "");
+  ASSERT_TRUE(rtl::dos::FindEntry(Name("LOCK.CFX"), own, found));
+  EXPECT_EQ(own.view(), Path("lock.cfx"));
+  ASSERT_TRUE(rtl::dos::IdentityOf(Name("lock.cfx"), identity));
+  EXPECT_EQ(found, identity);
+}
+
 TEST_F(DosEntryTest, DanglingLinksOnly) {
   Plant("FILE.DAT", "");
   std::filesystem::create_symlink(Path("FILE.DAT"), Path("GOOD.LNK"));

@@ -1,6 +1,6 @@
 // Writing an earlier file over in place: whichever step fails, the file is
-// the earlier one or the new one, whole, never the new bytes over the tail
-// of the old ones or a file cut short.
+// the earlier one, whole, never the new bytes over the tail of the old ones
+// or a file cut short; without a failure it is the new one.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,8 +35,10 @@ const OverwriteCase kCases[] = {
     {"write_refused", true, Op::Write, 1, ENOSPC, 101, false},
     {"longer_write_refused", false, Op::Write, 1, EIO, 160, false},
     {"cut_refused", true, Op::Truncate, 1, EIO, 160, false},
-    // The bytes are all there; only their flush is in doubt.
-    {"flush_fault", true, Op::Fsync, 1, EIO, 160, true},
+    // The bytes are all there, but a run that reports a failure leaves the
+    // earlier file: the old bytes go back and are flushed.
+    {"flush_fault", true, Op::Fsync, 1, EIO, 160, false},
+    {"longer_flush_fault", false, Op::Fsync, 1, EIO, 160, false},
 };
 
 class OverwriteInPlace : public rtltest::ScratchDir,

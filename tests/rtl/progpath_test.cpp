@@ -41,7 +41,19 @@ TEST_F(ProgramPath, EmptyWhenTheSystemGivesNone) {
   sys::InjectFault(sys::Op::ReadLink, 1, ENOENT);
   EXPECT_TRUE(rtl::ProgramPath().empty());
   EXPECT_TRUE(sys::FaultFired());
+  // The run keeps the answer: no part of it sees another directory.
+  EXPECT_TRUE(rtl::ProgramPath().empty());
+  EXPECT_FALSE(rtl::ProgramPathTooLong());
+  rtl::ClearProgramPathOverride();
   EXPECT_FALSE(rtl::ProgramPath().empty());
+}
+
+TEST_F(ProgramPath, TheSystemIsAskedOnce) {
+  const long before = sys::CallCount(sys::Op::ReadLink);
+  const std::string first(rtl::ProgramPath().view());
+  EXPECT_FALSE(rtl::ProgramPathTooLong());
+  EXPECT_EQ(rtl::ProgramPath().view(), first);
+  EXPECT_EQ(sys::CallCount(sys::Op::ReadLink) - before, 1);
 }
 
 TEST_F(ProgramPath, ATestOverridesIt) {

@@ -1,93 +1,31 @@
-// A replacing text file: the earlier file stands until the new one is
-// complete on disk, whatever fails on the way.
-#include <dirent.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
+// A replacing text file on either system: the earlier file stands until
+// the new one is complete on disk, whatever fails on the way, and nothing
+// is left beside it.
+#include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <initializer_list>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "rtl/dosfile.h"
 #include "rtl/exitseq.h"
-#include "rtl/posix/sys.h"
 #include "rtl/replacefile.h"
 #include "rtl/textfile.h"
-#include "tests/rtl/rtl_fixture.h"
+#include "tests/rtl/replacefile_fixture.h"
+#include "tests/support/system_errors.h"
 
 namespace {
 
 using rtl::sys::Op;
+using rtltest::Joined;
+using rtltest::kLongLines;
+using rtltest::ReplacingTextFile;
+namespace errors = testsupport::errors;
 
-class ReplacingTextFile : public rtltest::ScratchDir {
- protected:
-  // Writes `lines` through a replacing file named `name`; the pending error
-  // code after the close (0 on success).
-  int WriteLines(const std::string& name, const std::vector<std::string>& lines) {
-    rtl::TextFile f;
-    rtl::Assign(f, Name(name));
-    rtl::RewriteReplacing(f);
-    for (const std::string& line : lines) {
-      rtl::Write(f, line);
-      rtl::WriteLn(f);
-    }
-    rtl::Close(f);
-    const int code = rtl::IOResult();
-    rtl::RunExitCleanups();  // what the exit sequence would do after a failure
-    return code;
-  }
-
-  ino_t InodeOf(const std::string& name) const {
-    struct stat st {};
-    lstat(Path(name).c_str(), &st);
-    return st.st_ino;
-  }
-
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    DIR* d = opendir(dir_.c_str());
-    while (dirent* e = readdir(d)) {
-      const std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-    return names;
-  }
-};
-
-const std::vector<std::string> kLongLines(6, std::string(60, 'x'));  // several 128-byte blocks
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += l + "\r\n";
-  return out;
-}
-
-TEST_F(ReplacingTextFile, ReplacesTheEarlierFileKeepingItsModeAndName) {
-  Plant("korvella.dat", "earlier\r\n");
-  chmod(Path("korvella.dat").c_str(), 0640);
-  ASSERT_EQ(WriteLines("KORVELLA.DAT", kLongLines), 0);
-  EXPECT_EQ(Contents("korvella.dat"), Joined(kLongLines));
-  EXPECT_EQ(Entries(), std::vector<std::string>{"korvella.dat"});
-  struct stat st {};
-  ASSERT_EQ(stat(Path("korvella.dat").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-}
-
-TEST_F(ReplacingTextFile, NewFileTakesTheUmaskedDefaultMode) {
-  const mode_t old = umask(027);
-  EXPECT_EQ(WriteLines("KORVELLA.DAT", {"a"}), 0);
-  umask(old);
-  struct stat st {};
-  ASSERT_EQ(stat(Path("KORVELLA.DAT").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+TEST_F(ReplacingTextFile, ANewFileTakesTheNameWithNothingBeside) {
+  ASSERT_EQ(WriteLines("KORVELLA.DAT", {"new"}), 0);
+  EXPECT_EQ(Contents("KORVELLA.DAT"), "new\r\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"KORVELLA.DAT"});
 }
 
 TEST_F(ReplacingTextFile, AnyFailureLeavesTheEarlierFileAndNoTemporaryFile) {
@@ -98,9 +36,11 @@ TEST_F(ReplacingTextFile, AnyFailureLeavesTheEarlierFileAndNoTemporaryFile) {
     int code;
   };
   const Case cases[] = {
-      {Op::Open, 1, EACCES, 5},      {Op::Open, 1, EMFILE, 4},   {Op::Write, 1, ENOSPC, 101},
-      {Op::Write, 2, EIO, 160},      {Op::Write, 3, ENOSPC, 101}, {Op::Fsync, 1, EIO, 160},
-      {Op::Fsync, 1, ENOSPC, 101},   {Op::Rename, 1, EROFS, 150}, {Op::Close, 1, EIO, 160},
+      {Op::Open, 1, errors::kAccessDenied, 5},     {Op::Open, 1, errors::kTooManyOpenFiles, 4},
+      {Op::Write, 1, errors::kDiskFull, 101},      {Op::Write, 2, errors::kDeviceFault, 160},
+      {Op::Write, 3, errors::kDiskFull, 101},      {Op::Fsync, 1, errors::kDeviceFault, 160},
+      {Op::Fsync, 1, errors::kDiskFull, 101},      {Op::Rename, 1, errors::kWriteProtected, 150},
+      {Op::Close, 1, errors::kDeviceFault, 160},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(rtl::sys::OpName(c.op)) + " #" + std::to_string(c.k));
@@ -115,7 +55,7 @@ TEST_F(ReplacingTextFile, AnyFailureLeavesTheEarlierFileAndNoTemporaryFile) {
 }
 
 TEST_F(ReplacingTextFile, FailureWithNoEarlierFileLeavesNothing) {
-  rtl::sys::InjectFault(Op::Write, 2, ENOSPC);
+  rtl::sys::InjectFault(Op::Write, 2, errors::kDiskFull);
   EXPECT_EQ(WriteLines("KORVELLA.DAT", kLongLines), 101);
   EXPECT_TRUE(rtl::sys::FaultFired());
   EXPECT_TRUE(Entries().empty());
@@ -128,20 +68,9 @@ TEST_F(ReplacingTextFile, ReadOnlyOrDirectoryEarlierEntryGivesFiveBeforeAnything
   EXPECT_EQ(Contents("KORVELLA.DAT"), "earlier\r\n");
   EXPECT_EQ(Entries().size(), 1u);
 
-  ASSERT_EQ(mkdir(Path("OTHER.DAT").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(Path("OTHER.DAT")));
   EXPECT_EQ(WriteLines("OTHER.DAT", {"new"}), 5);
   EXPECT_EQ(Entries().size(), 2u);
-}
-
-TEST_F(ReplacingTextFile, SymbolicLinkIsReplacedNotWrittenThrough) {
-  Plant("target", "keep me\r\n");
-  ASSERT_EQ(symlink(Path("target").c_str(), Path("KORVELLA.DAT").c_str()), 0);
-  ASSERT_EQ(WriteLines("KORVELLA.DAT", {"new"}), 0);
-  EXPECT_EQ(Contents("target"), "keep me\r\n");
-  struct stat st {};
-  ASSERT_EQ(lstat(Path("KORVELLA.DAT").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(Contents("KORVELLA.DAT"), "new\r\n");
 }
 
 TEST_F(ReplacingTextFile, NameWithoutDirectoryIsReplacedInTheCurrentDirectory) {
@@ -161,189 +90,39 @@ TEST_F(ReplacingTextFile, NameWithoutDirectoryIsReplacedInTheCurrentDirectory) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"KORVELLA.DAT"});
 }
 
-// Writing through a second link would change whatever file it names, and
-// an interrupted run would empty both names.
-TEST_F(ReplacingTextFile, HardLinkedFileIsReplacedAndTheOtherNameKeepsItsContents) {
-  Plant("KORVELLA.DAT", "earlier\r\n");
-  ASSERT_EQ(link(Path("KORVELLA.DAT").c_str(), Path("other-name").c_str()), 0);
-  const ino_t before = InodeOf("KORVELLA.DAT");
-  ASSERT_EQ(WriteLines("KORVELLA.DAT", {"new"}), 0);
-  EXPECT_EQ(Contents("other-name"), "earlier\r\n");
-  EXPECT_EQ(Contents("KORVELLA.DAT"), "new\r\n");
-  EXPECT_NE(InodeOf("KORVELLA.DAT"), before);
-  EXPECT_EQ(Entries().size(), 2u);
-}
-
-// ACL entries in the kernel's xattr form: a version word, then tag, perm, id.
-std::string AclBytes(std::initializer_list<std::array<unsigned, 3>> entries) {
-  std::string bytes;
-  const auto put = [&bytes](unsigned value, int size) {
-    for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-  };
-  put(2, 4);
-  for (const auto& e : entries) {
-    put(e[0], 2);
-    put(e[1], 2);
-    put(e[2], 4);
-  }
-  return bytes;
-}
-constexpr unsigned kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
-constexpr unsigned kNoId = 0xFFFFFFFFu, kNobody = 65534;
-constexpr const char* kAccessAcl = "system.posix_acl_access";
-constexpr const char* kDefaultAcl = "system.posix_acl_default";
-
-// The group owner has read only; the mask (shown in the group bits) lets
-// the named user write.
-const std::string kNobodyMayWrite = AclBytes({{kUserObj, 6, kNoId},
-                                              {kUser, 6, kNobody},
-                                              {kGroupObj, 4, kNoId},
-                                              {kMask, 6, kNoId},
-                                              {kOther, 0, kNoId}});
-
-class KeepingAttributes : public ReplacingTextFile {
- protected:
-  void SetUp() override {
-    ReplacingTextFile::SetUp();
-    Plant("KORVELLA.DAT", "earlier\r\n");
-    chmod(Path("KORVELLA.DAT").c_str(), 0640);
-  }
-  bool SetXattr(const std::string& name, const char* key, const std::string& value) {
-    return setxattr(Path(name).c_str(), key, value.data(), value.size(), 0) == 0;
-  }
-  std::optional<std::string> Xattr(const std::string& name, const char* key) const {
-    char buf[512];
-    const ssize_t n = getxattr(Path(name).c_str(), key, buf, sizeof buf);
-    if (n < 0) return std::nullopt;
-    return std::string(buf, static_cast<std::size_t>(n));
-  }
-  mode_t ModeOf(const std::string& name) const {
-    struct stat st {};
-    stat(Path(name).c_str(), &st);
-    return st.st_mode & 07777;
-  }
-};
-
-TEST_F(KeepingAttributes, AclAndUserAttributeAreGivenToTheNewFile) {
-  if (!SetXattr("KORVELLA.DAT", kAccessAcl, kNobodyMayWrite) ||
-      !SetXattr("KORVELLA.DAT", "user.korvella", "kept")) {
-    GTEST_SKIP() << "no ACLs or user attributes here: " << std::strerror(errno);
-  }
-  const auto acl = Xattr("KORVELLA.DAT", kAccessAcl);
-  const mode_t mode = ModeOf("KORVELLA.DAT");
-  const ino_t before = InodeOf("KORVELLA.DAT");
-  ASSERT_EQ(WriteLines("KORVELLA.DAT", {"new"}), 0);
-  EXPECT_NE(InodeOf("KORVELLA.DAT"), before);
-  EXPECT_EQ(Contents("KORVELLA.DAT"), "new\r\n");
-  EXPECT_EQ(Xattr("KORVELLA.DAT", kAccessAcl), acl);
-  EXPECT_EQ(Xattr("KORVELLA.DAT", "user.korvella"), "kept");
-  EXPECT_EQ(ModeOf("KORVELLA.DAT"), mode);
-}
-
-// A default ACL of the directory gives a new file entries the earlier file
-// never had: they are taken off again.
-TEST_F(KeepingAttributes, AclInheritedFromTheDirectoryIsNotKept) {
-  const std::string everyoneWrites = AclBytes({{kUserObj, 7, kNoId},
-                                              {kUser, 7, kNobody},
-                                              {kGroupObj, 7, kNoId},
-                                              {kMask, 7, kNoId},
-                                              {kOther, 7, kNoId}});
-  if (setxattr(dir_.c_str(), kDefaultAcl, everyoneWrites.data(), everyoneWrites.size(), 0) != 0) {
-    GTEST_SKIP() << "no default ACLs here: " << std::strerror(errno);
-  }
-  ASSERT_EQ(WriteLines("KORVELLA.DAT", {"new"}), 0);
-  EXPECT_EQ(Contents("KORVELLA.DAT"), "new\r\n");
-  EXPECT_EQ(Xattr("KORVELLA.DAT", kAccessAcl), std::nullopt);
-  EXPECT_EQ(ModeOf("KORVELLA.DAT"), 0640u);
-}
-
-// Where the new file cannot be given all the earlier file has, or cannot
-// take its name, the earlier file is written over instead: same file, new
-// bytes, everything else as it was.
-struct InPlaceCase {
-  const char* name;
-  Op op;
-  long k;
-  int err;
-};
-
-// The earlier file has one user attribute: its list is had in two calls
-// (size, then names), the new file's, empty, in one, then its value is
-// read and set.
-const InPlaceCase kInPlaceCases[] = {
-    {"owner_or_mode_kept_by_none", Op::Attr, 1, ENOSYS},
-    {"owner_or_mode_refused", Op::Attr, 1, EPERM},
-    {"attribute_list_refused_after_its_size", Op::Xattr, 2, ENOTSUP},
-    {"attributes_unsupported_on_the_new_file", Op::Xattr, 3, ENOTSUP},
-    {"attribute_value_unreadable", Op::Xattr, 4, EIO},
-    {"attribute_refused", Op::Xattr, 6, EPERM},
-    {"name_is_a_mount_point", Op::Rename, 1, EBUSY},
-    {"name_on_another_file_system", Op::Rename, 1, EXDEV},
-};
-
-class WrittenInPlace : public KeepingAttributes,
-                       public testing::WithParamInterface<InPlaceCase> {};
-
-TEST_P(WrittenInPlace, KeepsTheFileAndEverythingItHas) {
-  const InPlaceCase& c = GetParam();
-  const bool withAttribute = SetXattr("KORVELLA.DAT", "user.korvella", "kept");
-  if (!withAttribute && c.op == Op::Xattr) {
-    GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
-  }
-  const ino_t before = InodeOf("KORVELLA.DAT");
-  rtl::sys::InjectFault(c.op, c.k, c.err);
-  ASSERT_EQ(WriteLines("KORVELLA.DAT", kLongLines), 0);
-  EXPECT_TRUE(rtl::sys::FaultFired());
-  EXPECT_EQ(InodeOf("KORVELLA.DAT"), before);
-  EXPECT_EQ(Contents("KORVELLA.DAT"), Joined(kLongLines));
-  EXPECT_EQ(ModeOf("KORVELLA.DAT"), 0640u);
-  if (withAttribute) {
-    EXPECT_EQ(Xattr("KORVELLA.DAT", "user.korvella"), "kept");
-  }
+TEST_F(ReplacingTextFile, AnAbandonedReplacementLeavesTheEarlierFile) {
+  Plant("KORVELLA.DAT", "old");
+  rtl::dos::Replacement r;
+  ASSERT_EQ(rtl::dos::BeginReplace(Name("KORVELLA.DAT"), r).value, 0);
+  ASSERT_EQ(rtl::dos::WriteReplacement(r, "half", 4).value, 0);
+  rtl::dos::AbandonReplace(r);
+  EXPECT_EQ(Contents("KORVELLA.DAT"), "old");
   EXPECT_EQ(Entries(), std::vector<std::string>{"KORVELLA.DAT"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, WrittenInPlace, testing::ValuesIn(kInPlaceCases),
-                         [](const testing::TestParamInfo<InPlaceCase>& param) {
-                           return std::string(param.param.name);
-                         });
-
-// The refusals of a file system that keeps no owners, modes or directory
-// flushes are no error; a real fault at those steps still is.
-struct StepFaultCase {
-  const char* name;
-  Op op;
-  long k;
-  int err;
-  int code;
-  bool replaced;  // else the earlier file stands
-};
-
-const StepFaultCase kStepFaults[] = {
-    {"mode_write_fault", Op::Attr, 1, EIO, 160, false},
-    {"mode_on_a_read_only_mount", Op::Attr, 1, EROFS, 150, false},
-    // The second flush is the directory's, after the rename.
-    {"directory_flush_unsupported", Op::Fsync, 2, EINVAL, 0, true},
-    {"directory_flush_not_offered", Op::Fsync, 2, ENOTSUP, 0, true},
-    {"directory_flush_fault", Op::Fsync, 2, EIO, 160, true},
-};
-
-class ReplacementStepFault : public KeepingAttributes,
-                             public testing::WithParamInterface<StepFaultCase> {};
-
-TEST_P(ReplacementStepFault, EndsAsTheStepSays) {
-  const StepFaultCase& c = GetParam();
-  rtl::sys::InjectFault(c.op, c.k, c.err);
-  EXPECT_EQ(WriteLines("KORVELLA.DAT", {"new"}), c.code);
-  EXPECT_TRUE(rtl::sys::FaultFired());
-  EXPECT_EQ(Contents("KORVELLA.DAT"), c.replaced ? "new\r\n" : "earlier\r\n");
-  EXPECT_EQ(Entries(), std::vector<std::string>{"KORVELLA.DAT"});
+TEST_F(ReplacingTextFile, TheExitSequenceRemovesAPendingTemporaryFile) {
+  rtl::dos::Replacement r;
+  ASSERT_EQ(rtl::dos::BeginReplace(Name("KORVELLA.DAT"), r).value, 0);
+  ASSERT_FALSE(Entries().empty());
+  // A run that ends while the new file is open: the clean-up comes first,
+  // the end of the process closes the handle.
+  rtl::RunExitCleanups();
+  ASSERT_EQ(rtl::dos::Close(r.handle).value, 0);
+  EXPECT_TRUE(Entries().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, ReplacementStepFault, testing::ValuesIn(kStepFaults),
-                         [](const testing::TestParamInfo<StepFaultCase>& param) {
-                           return std::string(param.param.name);
-                         });
+TEST_F(ReplacingTextFile, ATextFileReplacesOnlyAtItsClose) {
+  Plant("KORVELLA.DAT", "old");
+  rtl::TextFile f;
+  rtl::Assign(f, Name("KORVELLA.DAT"));
+  rtl::RewriteReplacing(f);
+  rtl::Write(f, "line");
+  rtl::WriteLn(f);
+  EXPECT_EQ(Contents("KORVELLA.DAT"), "old");
+  rtl::Close(f);
+  EXPECT_EQ(rtl::IOResult(), 0);
+  EXPECT_EQ(Contents("KORVELLA.DAT"), "line\r\n");
+}
 
 // A replacement that has ended (taken the name, or been abandoned) is Idle:
 // a later write or commit is refused with 103 and touches no file.
@@ -384,91 +163,11 @@ TEST_P(EndedReplacement, RefusesWithFileNotOpenAndLeavesTheFile) {
   EXPECT_EQ(Contents("KORVELLA.DAT"), c.standing);
   EXPECT_EQ(rtl::dos::StateOf(r), rtl::dos::ReplaceState::Idle);
   rtl::RunExitCleanups();
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename());
-  EXPECT_EQ(names, std::vector<std::string>{"KORVELLA.DAT"});
+  EXPECT_EQ(Entries(), std::vector<std::string>{"KORVELLA.DAT"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Misuse, EndedReplacement, testing::ValuesIn(kEndedReplacements),
                          [](const testing::TestParamInfo<EndedReplacementCase>& param) {
-                           return std::string(param.param.name);
-                         });
-
-// A run killed outright leaves its temporary file; the next replacement in
-// the directory removes it, and nothing else.
-TEST_F(ReplacingTextFile, TemporaryFilesOfKilledRunsAreRemoved) {
-  Plant(".korvconv-Ab3dEf6hIj9L.tmp", "a copy of the configuration\r\n");
-  Plant(".korvconv-short.tmp", "not ours\r\n");
-  Plant("korvconv-Ab3dEf6hIj9L.tmp", "not ours either\r\n");
-  ASSERT_EQ(symlink(Path("korvconv-Ab3dEf6hIj9L.tmp").c_str(),
-                    Path(".korvconv-LinkLinkLink.tmp").c_str()), 0);
-  ASSERT_EQ(mkdir(Path(".korvconv-DirectoryDir.tmp").c_str(), 0755), 0);
-  for (const bool earlier : {false, true}) {
-    SCOPED_TRACE(earlier ? "replacing an earlier file" : "a new file");
-    if (earlier) Plant(".korvconv-Ab3dEf6hIj9L.tmp", "again\r\n");
-    ASSERT_EQ(WriteLines("KORVELLA.DAT", {"new"}), 0);
-    std::vector<std::string> names = Entries();
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{".korvconv-DirectoryDir.tmp",
-                                               ".korvconv-LinkLinkLink.tmp", ".korvconv-short.tmp",
-                                               "KORVELLA.DAT", "korvconv-Ab3dEf6hIj9L.tmp"}));
-  }
-}
-
-// However little the umask leaves, a new file is never read-only.
-struct UmaskCase {
-  const char* name;
-  mode_t umask;
-  mode_t mode;
-};
-
-const UmaskCase kUmasks[] = {
-    {"usual", 022, 0644},
-    {"no_write_bits", 0222, 0644},
-    {"nothing", 0777, 0200},
-};
-
-class NewFileUnderUmask : public ReplacingTextFile,
-                          public testing::WithParamInterface<UmaskCase> {};
-
-// The replaced file, a lock file and a plainly created file.
-TEST_P(NewFileUnderUmask, HasTheOwnersWriteBit) {
-  const UmaskCase& c = GetParam();
-  const mode_t old = umask(c.umask);
-  const int code = WriteLines("KORVELLA.DAT", {"a"});
-  rtl::dos::Handle lock = rtl::dos::kNoHandle;
-  const int lockCode = rtl::dos::CreateNew(Name("KORVELLA.DAX"), lock).value;
-  rtl::dos::Handle plain = rtl::dos::kNoHandle;
-  const int plainCode = rtl::dos::Create(Name("PLAIN.TXT"), plain).value;
-  umask(old);
-  ASSERT_EQ(code, 0);
-  ASSERT_EQ(lockCode, 0);
-  ASSERT_EQ(plainCode, 0);
-  rtl::dos::Close(lock);
-  rtl::dos::Close(plain);
-  for (const char* name : {"KORVELLA.DAT", "KORVELLA.DAX", "PLAIN.TXT"}) {
-    struct stat st {};
-    ASSERT_EQ(stat(Path(name).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, c.mode) << name;
-  }
-  EXPECT_EQ(rtl::dos::Delete(Name("KORVELLA.DAX")).value, 0);
-}
-
-// A lock file that cannot be given its write bit would stay read-only for
-// ever: it is removed again and the creation fails.
-TEST_F(ReplacingTextFile, LockFileWithoutItsWriteBitIsNotLeft) {
-  const mode_t old = umask(0222);
-  rtl::sys::InjectFault(Op::Attr, 1, EIO);
-  rtl::dos::Handle lock = rtl::dos::kNoHandle;
-  const int code = rtl::dos::CreateNew(Name("KORVELLA.DAX"), lock).value;
-  umask(old);
-  EXPECT_EQ(code, 160);
-  EXPECT_TRUE(rtl::sys::FaultFired());
-  EXPECT_TRUE(Entries().empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Umasks, NewFileUnderUmask, testing::ValuesIn(kUmasks),
-                         [](const testing::TestParamInfo<UmaskCase>& param) {
                            return std::string(param.param.name);
                          });
 

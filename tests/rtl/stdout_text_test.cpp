@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -48,6 +50,44 @@ TEST(WriteOutput, AClosedReaderIsAFailedWrite) {
   EXPECT_EQ(rtl::WriteOutput(fds[1], "x", 1), rtl::dos::kDeviceWriteFault);
   sigaction(SIGPIPE, &before, nullptr);
   close(fds[1]);
+}
+
+// The descriptors of this process that stand for the same pipe as fd.
+int DescriptorsOfThePipe(int fd) {
+  struct stat pipe {};
+  fstat(fd, &pipe);
+  int count = 0;
+  for (int other = 0; other < 1024; ++other) {
+    struct stat st {};
+    if (fstat(other, &st) == 0 && st.st_ino == pipe.st_ino && st.st_dev == pipe.st_dev) ++count;
+  }
+  return count;
+}
+
+// A kept route opens its descriptor of its own once, writes every later
+// time through it (the bytes arrive in order, the shared description stays
+// blocking) and lets it go when another route is kept.
+TEST(KeepOutputRoute, OpensItsOwnDescriptorOnceAndWritesThroughIt) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_EQ(DescriptorsOfThePipe(fds[1]), 2);
+  rtl::KeepOutputRoute(fds[1]);
+  EXPECT_EQ(DescriptorsOfThePipe(fds[1]), 3);
+  for (const char* text : {"one ", "two ", "three"}) {
+    EXPECT_EQ(rtl::WriteOutput(fds[1], text, std::strlen(text)), rtl::dos::kOk);
+    EXPECT_EQ(DescriptorsOfThePipe(fds[1]), 3) << "a descriptor opened or closed per write";
+  }
+  EXPECT_EQ(fcntl(fds[1], F_GETFL) & O_NONBLOCK, 0) << "the shared description was changed";
+  rtl::KeepOutputRoute(-1);
+  EXPECT_EQ(DescriptorsOfThePipe(fds[1]), 2);
+  close(fds[1]);
+  char buf[64];
+  std::string received;
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
+    received.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  EXPECT_EQ(received, "one two three");
 }
 
 }  // namespace

@@ -1,16 +1,15 @@
 #include "rtl/textfile.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <chrono>
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "rtl/posix/sys.h"
 #include "tests/rtl/rtl_fixture.h"
+#include "tests/support/system_errors.h"
 
 namespace {
 
@@ -19,6 +18,12 @@ using rtl::String;
 using rtl::TextFile;
 namespace dos = rtl::dos;
 namespace sys = rtl::sys;
+
+std::string Repeated(const std::string& unit, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += unit;
+  return out;
+}
 
 class TextFileTest : public rtltest::ScratchDir {
  public:
@@ -56,6 +61,9 @@ TEST_F(TextFileTest, TextLinesEndAtCrLfLoneCrOrLoneLf) {
     std::vector<std::string> lines;
   };
   const std::string x127(127, 'x');
+  // One byte short of a system read, and the first 255 of them as a field.
+  const std::string filled(rtl::kReadAheadSize - 1, 'x');
+  const std::string x255(255, 'x');
   const std::vector<Row> rows = {
       {"abc\r\ndef\r\n", {"abc", "def", ""}},
       {"abc\rdef", {"abc", "def", ""}},
@@ -72,6 +80,10 @@ TEST_F(TextFileTest, TextLinesEndAtCrLfLoneCrOrLoneLf) {
       {x127 + "\r\nnext", {x127, "next"}},  // CR last in the buffer, LF first in the next
       {x127 + "\r" + "next", {x127, "next"}},
       {x127 + "x\nnext", {x127 + "x", "next"}},
+      {filled + "\r\nnext", {x255, "next"}},  // CR last in a system read, LF first in the next
+      {filled + "\r" + "next", {x255, "next"}},
+      {filled + "x\nnext", {x255, "next"}},
+      {filled + "x\x1a" "next", {x255, ""}},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(Lines<255>(row.bytes, static_cast<int>(row.lines.size())), row.lines)
@@ -218,6 +230,16 @@ TEST_F(TextFileTest, NumberTable) {
       {std::string(30, '0') + "99" + "1", 99, 0},   // the 33rd belongs to the next word
       {"-"s + std::string(31, '0'), 0, 0},
       {"$"s + std::string(31, '0'), 0, 0},
+      // Blanks scanned eight at a time: the first that is not one counts,
+      // wherever it stands in its eight, a high byte or a Ctrl-Z.
+      {std::string(13, ' ') + "\x80" "1", 0, 106},
+      {std::string(10, '\t') + "\xa1\x20" "1", 0, 106},
+      {std::string(9, '\n') + "\x1a" "7", 0, 0},
+      {std::string(16, '\x1f') + "!", 0, 106},
+      {std::string(15, '\0') + "5", 5, 0},
+      // Blanks to the end of a system read, the number in the next.
+      {std::string(rtl::kReadAheadSize - 1, '\n') + "42", 42, 0},
+      {std::string(rtl::kReadAheadSize, ' ') + "\x1a" "5", 0, 0},
   };
   for (const Row& row : rows) {
     TextFile f;
@@ -323,7 +345,7 @@ TEST_F(TextFileTest, RewriteEmptiesAnExistingFileAndNothingFollowsTheLastLine) {
   rtl::Close(f);
   EXPECT_EQ(rtl::InOutRes, 0);
   EXPECT_EQ(Contents("out.dat"), "x\r\n");
-  EXPECT_FALSE(Present("OUT.DAT"));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"out.dat"}) << "no second file in another case";
 }
 
 TEST_F(TextFileTest, OutputReachesTheDiskInBlocksOf128AndTheRestAtTheClose) {
@@ -341,29 +363,11 @@ TEST_F(TextFileTest, OutputReachesTheDiskInBlocksOf128AndTheRestAtTheClose) {
   EXPECT_EQ(rtl::InOutRes, 0);
 }
 
-TEST_F(TextFileTest, AFullDiskGives101AtTheWriteThatFlushesOrAtTheClose) {
-  TextFile f;
-  rtl::Assign(f, String("/dev/full"));
-  rtl::Rewrite(f);
-  ASSERT_EQ(rtl::InOutRes, 0);
-  rtl::Write(f, std::string(127, 'a'));
-  EXPECT_EQ(rtl::InOutRes, 0);
-  rtl::Write(f, "b");  // fills the block
-  EXPECT_EQ(rtl::InOutRes, dos::kDiskWriteError.value);
-  rtl::InOutRes = 0;
-  rtl::Write(f, "short");
-  EXPECT_EQ(rtl::InOutRes, 0);
-  rtl::Close(f);
-  EXPECT_EQ(rtl::InOutRes, dos::kDiskWriteError.value);
-  rtl::InOutRes = 0;
-  EXPECT_EQ(f.mode, rtl::TextMode::Closed);  // the handle is gone all the same
-}
-
 TEST_F(TextFileTest, AFullDiskThroughTheFaultSeam) {
   TextFile f;
   rtl::Assign(f, Name("out.dat"));
   rtl::Rewrite(f);
-  sys::InjectFault(sys::Op::Write, 2, ENOSPC);  // the second block
+  sys::InjectFault(sys::Op::Write, 2, testsupport::errors::kDiskFull);  // the second block
   rtl::Write(f, std::string(200, 'a'));
   EXPECT_EQ(rtl::InOutRes, 0);
   rtl::Write(f, std::string(100, 'b'));
@@ -376,7 +380,7 @@ TEST_F(TextFileTest, AFullDiskThroughTheFaultSeam) {
 TEST_F(TextFileTest, ReadFaultGives161) {
   TextFile f;
   Open(f, "abc\r\n");
-  sys::InjectFault(sys::Op::Read, 1, EIO);
+  sys::InjectFault(sys::Op::Read, 1, testsupport::errors::kDeviceFault);
   String s;
   rtl::Read(f, s);
   EXPECT_EQ(rtl::InOutRes, dos::kDeviceReadFault.value);
@@ -410,7 +414,7 @@ TEST_F(TextFileTest, ReadBackWhatWasWritten) {
 // ---- the file's state and the pending error ----
 
 TEST_F(TextFileTest, OpeningCodes) {
-  mkdir(Path("sub").c_str(), 0755);
+  std::filesystem::create_directory(Path("sub"));
   Plant("ro", "keep");
   MakeReadOnly("ro");
   struct Row {
@@ -566,9 +570,117 @@ TEST_F(TextFileTest, ATenMegabyteFirstLineAndAMillionEmptyLines) {
   EXPECT_EQ(n, 42);
   EXPECT_TRUE(atEnd);
   EXPECT_EQ(rtl::InOutRes, 0);
-  // Every byte came through the 128-byte buffer once: one read per block.
-  EXPECT_LE(sys::CallCount(sys::Op::Read), static_cast<long>(bytes.size() / 128 + 3));
+  // Every byte came through once, in system reads of 64 KB.
+  EXPECT_LE(sys::CallCount(sys::Op::Read), static_cast<long>(bytes.size() / rtl::kReadAheadSize + 3));
   EXPECT_LT(elapsed, std::chrono::seconds(10));
+}
+
+// ---- what a failure names ----
+
+// A word that is no number names the file, the line it stands on (line ends
+// passed by ReadLn and by the number's own skip alike, whatever their kind,
+// across the buffer's edge) and the word.
+TEST_F(TextFileTest, AWordThatIsNoNumberNamesItsLineAndItself) {
+  struct Row {
+    std::string bytes;
+    int textLines;  // read as text before the number
+    std::uint32_t line;
+    std::string word;
+    std::string reason;
+  };
+  const std::string longLine(300, 'a');
+  const std::vector<Row> rows = {
+      {"12x", 0, 1, "12x", "is not a number"},
+      {"A\r\nB\r\n7\r\n12x\r\n", 3, 4, "12x", "is not a number"},
+      {"A\rB\r7\r12x\r", 3, 4, "12x", "is not a number"},
+      {"A\nB\n7\n12x\n", 3, 4, "12x", "is not a number"},
+      {"A\r\n\r\n\n\r\n\rgold 5\r\n", 1, 6, "gold", "is not a number"},  // CR LF, LF, CR LF, CR
+      {"A\r\n  \t\r\n1.5\r\n", 1, 3, "1.5", "is not a number"},
+      {longLine + "\r\n" + longLine + "\r\n\r\nabc\r\n", 2, 4, "abc", "is not a number"},
+      {"2147483648\r\n", 0, 1, "2147483648", "is out of the 32-bit range"},
+      {"-$100000000\r\n", 0, 1, "-$100000000", "is out of the 32-bit range"},
+      {"-\r\n", 0, 1, "-", "is not a number"},
+      {"$\r\n", 0, 1, "$", "is not a number"},
+      {std::string(40, 'z'), 0, 1, std::string(32, 'z'), "is not a number"},  // the word read
+      // Line ends counted eight bytes at a time and across system reads
+      // (a CR LF split at the 64 KB boundary).
+      {"A\r\n" + Repeated("\r\n", 40000) + "x1\r\n", 1, 40002, "x1", "is not a number"},
+      {"A\r\n" + Repeated("\n\r", 30000) + "x1\r\n", 1, 30003, "x1", "is not a number"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.bytes));
+    TextFile f;
+    Open(f, row.bytes);
+    for (int i = 0; i < row.textLines; ++i) {
+      String text;
+      rtl::Read(f, text);
+      rtl::ReadLn(f);
+    }
+    rtl::ReadLongint(f);
+    rtl::ReadLn(f);
+    try {
+      rtl::IOCheck();
+      ADD_FAILURE() << "no run-time error";
+    } catch (const rtl::RunError& e) {
+      EXPECT_EQ(e.code(), 106);
+      EXPECT_EQ(e.cause().file.view(), Path("fixture"));
+      EXPECT_EQ(e.cause().line, row.line);
+      EXPECT_EQ(e.cause().value.view(), row.word);
+      EXPECT_EQ(std::string(e.cause().reason), row.reason);
+    }
+    rtl::Close(f);
+  }
+}
+
+// Any other failure of a text file names the file alone.
+TEST_F(TextFileTest, AFailedOpenReadOrWriteNamesTheFile) {
+  struct Row {
+    const char* name;
+    void (*fail)(TextFile& f, const String& name);
+    int code;
+  };
+  const Row rows[] = {
+      {"open_of_a_missing_file",
+       [](TextFile& f, const String& name) {
+         rtl::Assign(f, name);
+         rtl::Reset(f);
+       },
+       2},
+      {"read_of_a_file_open_for_output",
+       [](TextFile& f, const String& name) {
+         rtl::Assign(f, name);
+         rtl::Rewrite(f);
+         rtl::ReadLongint(f);
+       },
+       104},
+      {"write_that_fails",
+       [](TextFile& f, const String& name) {
+         rtl::Assign(f, name);
+         rtl::Rewrite(f);
+         sys::InjectFault(sys::Op::Write, 1, testsupport::errors::kDiskFull);
+         rtl::Write(f, std::string(rtl::kTextBufferSize, 'x'));
+       },
+       101},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TextFile f;
+    row.fail(f, Name("a.dat"));
+    try {
+      rtl::IOCheck();
+      ADD_FAILURE() << "no run-time error";
+    } catch (const rtl::RunError& e) {
+      EXPECT_EQ(e.code(), row.code);
+      EXPECT_EQ(e.cause().file.view(), Path("a.dat"));
+      EXPECT_EQ(e.cause().line, 0u);
+      EXPECT_TRUE(e.cause().value.empty());
+    }
+    sys::ClearFaults();
+    rtl::IOResult();
+    rtl::Close(f);
+    rtl::IOResult();
+    std::remove(Path("a.dat").c_str());
+  }
 }
 
 }  // namespace

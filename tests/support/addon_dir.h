@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_result.h"
 #include "tests/support/scratch_dir.h"
 
 namespace testsupport {
@@ -16,13 +17,6 @@ class AddonDir : public ScratchDir {
 
   // Copies the built korvconv into the directory; returns its path.
   std::string InstallProgram(const std::string& name = "korvconv") const;
-};
-
-struct RunResult {
-  int exitCode = -1;   // the exit code, or -1 when killed by a signal
-  int signal = 0;      // the signal that ended it, if any
-  std::string out;     // everything written to standard output
-  std::string err;
 };
 
 // Runs program with stdin fed from `input` (then closed) and stdout/stderr

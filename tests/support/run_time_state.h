@@ -5,7 +5,7 @@
 
 #include "rtl/ctrlbreak.h"
 #include "rtl/runerror.h"
-#include "rtl/posix/sys.h"
+#include "rtl/sys.h"
 
 namespace testsupport {
 

@@ -1,59 +1,85 @@
 #include "tests/support/scratch_dir.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace testsupport {
 namespace {
 
-void RemoveTree(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return;
-  if (S_ISDIR(st.st_mode)) {
-    ::chmod(path.c_str(), 0700);
-    if (DIR* dir = ::opendir(path.c_str())) {
-      while (dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") RemoveTree(path + "/" + name);
-      }
-      ::closedir(dir);
+namespace fs = std::filesystem;
+
+constexpr fs::perms kWriteBits =
+    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+
+// Children first; a directory is opened up before it is listed, and a
+// read-only file made writable, as Windows will not remove it otherwise.
+void RemoveTree(const fs::path& path) {
+  std::error_code ignored;
+  const fs::file_status st = fs::symlink_status(path, ignored);
+  if (!fs::exists(st)) return;
+  if (fs::is_directory(st)) {
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+    std::vector<fs::path> children;
+    for (fs::directory_iterator it(path, ignored), end; !ignored && it != end;
+         it.increment(ignored)) {
+      children.push_back(it->path());
     }
-    ::rmdir(path.c_str());
-  } else {
-    ::unlink(path.c_str());
+    for (const fs::path& child : children) RemoveTree(child);
+  } else if (fs::is_regular_file(st)) {
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ignored);
   }
+  fs::remove(path, ignored);
 }
 
-std::string TempRoot() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+// korv-<tag>.XXXXXX, private to its owner as mkdtemp makes it.
+fs::path MakeUnique(const fs::path& root, const std::string& tag) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device seed;
+  std::mt19937 pick(seed());
+  std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "korv-" + tag + ".";
+    for (int i = 0; i < 6; ++i) name += kLetters[letter(pick)];
+    std::error_code error;
+    if (fs::create_directory(root / name, error)) {
+      fs::permissions(root / name, fs::perms::owner_all, fs::perm_options::replace, error);
+      return root / name;
+    }
+    if (error) throw std::runtime_error("cannot make a scratch directory in " + root.string());
+  }
+  throw std::runtime_error("no free scratch directory name in " + root.string());
 }
 
 }  // namespace
 
-ScratchDir::ScratchDir(const std::string& tag) {
-  std::string pattern = TempRoot() + "/korv-" + tag + ".XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+ScratchDir::ScratchDir(const std::string& tag) : ScratchDir(tag, fs::temp_directory_path()) {}
+
+ScratchDir::ScratchDir(const std::string& tag, const fs::path& root)
+    : dir_(MakeUnique(root, tag)), path_(dir_.string()) {}
+
+ScratchDir::~ScratchDir() { RemoveTree(dir_); }
+
+std::string ScratchDir::File(const std::string& name) const {
+  return path_ + static_cast<char>(fs::path::preferred_separator) + name;
 }
 
-ScratchDir::~ScratchDir() { RemoveTree(path_); }
-
 std::string ScratchDir::Write(const std::string& name, const std::string& bytes,
-                              mode_t mode) const {
+                              unsigned mode) const {
   const std::string file = File(name);
-  ::unlink(file.c_str());
+  std::error_code ignored;
+  if (fs::is_regular_file(fs::symlink_status(file, ignored))) SetReadOnly(file, false);
+  fs::remove(file, ignored);
   std::ofstream out(file, std::ios::binary);
   out << bytes;
   out.close();
-  ::chmod(file.c_str(), mode);
+  if (!out) throw std::runtime_error("cannot write " + file);
+  fs::permissions(file, static_cast<fs::perms>(mode), fs::perm_options::replace);
   return file;
 }
 
@@ -66,21 +92,31 @@ std::string ScratchDir::Read(const std::string& name) const {
 }
 
 bool ScratchDir::Has(const std::string& name) const {
-  struct stat st {};
-  return ::lstat(File(name).c_str(), &st) == 0;
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(dir_ / name, ignored));
 }
 
 std::vector<std::string> ScratchDir::Entries() const {
   std::vector<std::string> names;
-  if (DIR* dir = ::opendir(path_.c_str())) {
-    while (dirent* e = ::readdir(dir)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
+  std::error_code ignored;
+  for (fs::directory_iterator it(dir_, ignored), end; !ignored && it != end;
+       it.increment(ignored)) {
+    names.push_back(it->path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+void SetReadOnly(const fs::path& file, bool readOnly) {
+  std::error_code ignored;
+  fs::permissions(file, kWriteBits, readOnly ? fs::perm_options::remove : fs::perm_options::add,
+                  ignored);
+}
+
+bool IsReadOnly(const fs::path& file) {
+  std::error_code error;
+  const fs::file_status st = fs::status(file, error);
+  return !error && fs::exists(st) && (st.permissions() & fs::perms::owner_write) == fs::perms::none;
 }
 
 std::string FileContents(const std::string& path) {

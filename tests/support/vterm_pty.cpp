@@ -1,6 +1,7 @@
 #include "tests/support/vterm_pty.h"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -116,6 +117,7 @@ VtermPty::~VtermPty() {
   }
   if (master_ >= 0) ::close(master_);
   if (slave_ >= 0) ::close(slave_);
+  SetCodePage437(false);
   vterm_free(vt_);
 }
 
@@ -163,6 +165,15 @@ void VtermPty::OnEmulatorOutput(const char* bytes, size_t length, void* self) {
 }
 
 void VtermPty::SetUtf8(bool utf8) { vterm_set_utf8(vt_, utf8 ? 1 : 0); }
+
+void VtermPty::SetCodePage437(bool cp437) {
+  if (fromCp437_ != nullptr) ::iconv_close(static_cast<iconv_t>(fromCp437_));
+  fromCp437_ = nullptr;
+  if (!cp437) return;
+  const iconv_t cd = ::iconv_open("UTF-8", "IBM437");
+  if (cd != reinterpret_cast<iconv_t>(-1)) fromCp437_ = cd;
+  vterm_set_utf8(vt_, 1);
+}
 
 void VtermPty::Resize(int rows, int columns) {
   rows_ = rows;
@@ -226,7 +237,18 @@ bool VtermPty::ReadOnce(int timeoutMs) {
   const ssize_t n = ::read(master_, buf.data(), buf.size());
   if (n <= 0) return false;
   output_.append(buf.data(), static_cast<size_t>(n));
-  vterm_input_write(vt_, buf.data(), static_cast<size_t>(n));
+  if (fromCp437_ == nullptr) {
+    vterm_input_write(vt_, buf.data(), static_cast<size_t>(n));
+    return true;
+  }
+  // One byte is one character in code page 437: no sequence is ever cut.
+  std::array<char, 4 * 4096> utf8{};
+  char* in = buf.data();
+  std::size_t inLeft = static_cast<std::size_t>(n);
+  char* out = utf8.data();
+  std::size_t outLeft = utf8.size();
+  ::iconv(static_cast<iconv_t>(fromCp437_), &in, &inLeft, &out, &outLeft);
+  vterm_input_write(vt_, utf8.data(), utf8.size() - outLeft);
   return true;
 }
 

@@ -66,6 +66,12 @@ class VtermPty {
   // The emulator takes the bytes as UTF-8 (the default) or as an 8-bit
   // terminal does: 0xA0-0xFF Latin-1 characters, 0x80-0x9F C1 controls.
   void SetUtf8(bool utf8);
+  // The emulator as a code page 437 terminal (SyncTERM, a PC's ANSI.SYS):
+  // libvterm knows no such set, so the bytes received are converted from
+  // code page 437 to UTF-8 by iconv before it reads them, as the terminal's
+  // own font would show them (0x00-0x7F stay as they are, control bytes and
+  // escape sequences included). Output() keeps the bytes as received.
+  void SetCodePage437(bool cp437);
 
   // The window gets a new size, as a user drags it: the emulator's screen
   // and the pseudo-terminal's (which signals SIGWINCH to the child).
@@ -126,6 +132,7 @@ class VtermPty {
   std::string typedAhead_;
   std::string output_;
   VTerm* vt_ = nullptr;
+  void* fromCp437_ = nullptr;  // an iconv_t while the terminal is code page 437
   VTermScreen* screen_ = nullptr;
 };
 

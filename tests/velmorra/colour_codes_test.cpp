@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <random>
 #include <string>
 
 #include "tests/console/console_fixture.h"
@@ -40,6 +42,35 @@ TEST(Lord2KDC, WhatPassesTheBoundIsLostFromTheEnd) {
   // The loss can cut the last code short; the writer then drops it.
   const std::string tail = std::string(252, 'y') + "`1";
   EXPECT_EQ(velmorra::Lord2KDC(rtl::String(tail)).view(), std::string(252, 'y') + "~C0");
+}
+
+// The codes as edits of the string in place, one at a time, each insert
+// losing what passes the bound from the end: what the one pass must match.
+rtl::String EditedInPlace(rtl::String s) {
+  for (std::size_t p = s.view().find('`'); p != std::string_view::npos; p = s.view().find('`')) {
+    const bool hasNext = p + 1 < s.length();
+    const char next = hasNext ? static_cast<char>(std::toupper(s[p + 1])) : '\0';
+    const std::string_view codes = "1234567890!@#$%";
+    const std::size_t at = hasNext ? codes.find(next) : std::string_view::npos;
+    if (at != std::string_view::npos) {
+      s.erase(p, 2);
+      s.insert(p, std::string("~C0") + "123456789ABCDEF"[at]);
+    } else {
+      s.erase(p, next == 'B' ? 2 : 1);
+    }
+  }
+  return s;
+}
+
+TEST(Lord2KDC, GivesWhatEditingTheStringInPlaceGives) {
+  const char kAlphabet[] = {'`', '`', '1', '0', '%', 'B', 'b', 'x', '~', 'C'};
+  std::mt19937 random(437);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(random() % 256, ' ');
+    for (char& c : text) c = kAlphabet[random() % sizeof kAlphabet];
+    const rtl::String in(text);
+    ASSERT_EQ(velmorra::Lord2KDC(in).view(), EditedInPlace(in).view()) << text;
+  }
 }
 
 TEST(KDC, ATextWithoutATildeComesBackWholeAndNothingIsWritten) {

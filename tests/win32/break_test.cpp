@@ -14,9 +14,10 @@
 #include "rtl/exitseq.h"
 #include "rtl/runerror.h"
 #include "rtl/stdout_text.h"
+#include "rtl/ticks.h"
 #include "rtl/win32/breakevent.h"
 #include "rtl/win32/handles.h"
-#include "tests/win32/scratch.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST_F(BreakTest, EndsAReadThatBlocksOnAPipeWith255) {
 }
 
 TEST_F(BreakTest, EndsTheWaitForTheLockFileToChange) {
-  win32test::ScratchDir dir;
+  testsupport::ScratchDir dir;
   dir.Write("KORVELLA.CFX", "");
   ASSERT_TRUE(rtl::WatchEntry(dir.Name("KORVELLA.CFX")));
   std::thread press = PressCtrlCSoon();
@@ -66,6 +67,16 @@ TEST_F(BreakTest, EndsTheWaitForTheLockFileToChange) {
   EXPECT_EQ(rtl::SleepUntilChange(5000), rtl::Woken::TimeUp);
   const auto waited = std::chrono::steady_clock::now() - start;
   press.join();
+  EXPECT_LT(waited, std::chrono::milliseconds(2500));
+}
+
+TEST_F(BreakTest, EndsASleep) {
+  std::thread press = PressCtrlCSoon();
+  const auto start = std::chrono::steady_clock::now();
+  rtl::SleepMs(5000);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  press.join();
+  EXPECT_EQ(rtl::BreakPending, 1);
   EXPECT_LT(waited, std::chrono::milliseconds(2500));
 }
 

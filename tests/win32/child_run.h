@@ -1,18 +1,31 @@
 // Starting a program as Windows does, its standard input from a pipe that
-// holds the given bytes and its standard output collected.
+// holds the given bytes and its standard output and error collected apart.
+// Several runs may go on at once from different threads.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace win32test {
 
 struct ChildResult {
   int exitCode = -1;
   std::string output;
+  std::string error;
 };
 
+struct ChildRun {
+  std::vector<std::string> args;  // after the program's name on its command line, each quoted
+  std::vector<std::string> env;   // "NAME=value", added to this process's environment
+  int timeoutMs = -1;             // a child still running then is ended, exit code -1; -1: none
+};
+
+// args follow the program's name on its command line, each quoted.
 ChildResult RunChild(const std::filesystem::path& program, const std::string& input,
-                     const std::filesystem::path& workingDir);
+                     const std::filesystem::path& workingDir,
+                     const std::vector<std::string>& args = {});
+ChildResult RunChild(const std::filesystem::path& program, const std::string& input,
+                     const std::filesystem::path& workingDir, const ChildRun& how);
 
 }  // namespace win32test

@@ -13,25 +13,15 @@
 #include <vector>
 
 #include "tests/win32/child_run.h"
-#include "tests/win32/scratch.h"
+#include "tests/support/sample_config.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
-using win32test::ScratchDir;
-
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
-
-const std::string kSampleCfg =
-    Crlf({"Ironhold Keep BBS", "C:\\DOORS\\LORD\\", "Ravenshadow", "Marta Okonkwo", "7", "2",
-          "125000", "1234567", "42", "1500", "11", "C:\\DOORS\\LORD\\KORVELLA\\"});
+using testsupport::kSampleCfg;
 // What the Linux build writes for the sample and the handle "Sysop".
-const std::string kSampleDat =
-    Crlf({"C:\\DOORS\\LORD\\", "C:\\DOORS\\LORD\\KORVELLA\\", "SYSOP", "Ironhold Keep BBS",
-          "Ravenshadow", "Marta Okonkwo", "7", "11", "2", "1234567", "125000", "42", "1500"});
+using testsupport::kSampleDat;
+using testsupport::ScratchDir;
 
 struct RunCase {
   const char* name;
@@ -42,7 +32,16 @@ struct RunCase {
   const char* expectedDat;  // nullptr: no KORVELLA.DAT afterwards
   const char* expectedLine;  // in the output
   const char* lockLeft;      // a run-time error leaves its lock file on disk
+  const char* expectedError;  // the whole of standard error; "@" is the directory
 };
+
+// "@" in an expected text is the scratch directory.
+std::string Expand(std::string text, const std::string& dir) {
+  for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + dir.size())) {
+    text.replace(at, 1, dir);
+  }
+  return text;
+}
 void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 class ConversionTest : public testing::TestWithParam<RunCase> {
@@ -59,7 +58,7 @@ TEST_P(ConversionTest, EndsAsOnLinux) {
   const RunCase& c = GetParam();
   if (c.cfg != nullptr) dir_.Write("KORVELLA.CFG", c.cfg);
   if (c.oldDat != nullptr) dir_.Write("KORVELLA.DAT", c.oldDat);
-  if (c.datReadOnly) win32test::SetReadOnly(dir_ / "KORVELLA.DAT", true);
+  if (c.datReadOnly) testsupport::SetReadOnly(dir_ / "KORVELLA.DAT", true);
   const win32test::ChildResult result = Run("Sysop\r\n\r\n");
   EXPECT_EQ(result.exitCode, c.expectedExit) << result.output;
   if (c.expectedDat == nullptr) {
@@ -68,6 +67,7 @@ TEST_P(ConversionTest, EndsAsOnLinux) {
     EXPECT_EQ(dir_.Read("KORVELLA.DAT"), c.expectedDat);
   }
   EXPECT_NE(result.output.find(c.expectedLine), std::string::npos) << result.output;
+  EXPECT_EQ(result.error, Expand(c.expectedError, dir_.path()));
   // No temporary file is left, and no lock file but the one a run-time
   // error ended the run with.
   std::vector<std::string> expected = {"KORVCONV.EXE"};
@@ -75,30 +75,32 @@ TEST_P(ConversionTest, EndsAsOnLinux) {
   if (c.lockLeft != nullptr) expected.push_back(c.lockLeft);
   if (c.expectedDat != nullptr) expected.push_back("KORVELLA.DAT");
   std::sort(expected.begin(), expected.end());
-  std::string listing;
-  for (const std::string& name : expected) listing += name + " ";
-  EXPECT_EQ(dir_.Listing(), listing);
+  EXPECT_EQ(dir_.Entries(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ConversionTest,
     testing::Values(
         RunCase{"sample_gives_the_linux_bytes", kSampleCfg.c_str(), nullptr, false, 0,
-                kSampleDat.c_str(), "Verified creation of your new KORVELLA.DAT file.", nullptr},
+                kSampleDat.c_str(), "Verified creation of your new KORVELLA.DAT file.", nullptr, ""},
         RunCase{"earlier_dat_is_replaced", kSampleCfg.c_str(), "old", false, 0,
-                kSampleDat.c_str(), "Your Sysop Handle:     SYSOP", nullptr},
+                kSampleDat.c_str(), "Your Sysop Handle:     SYSOP", nullptr, ""},
         RunCase{"missing_cfg_ends_with_1", nullptr, nullptr, false, 1, nullptr,
-                "The file KORVELLA.CFG is missing from this directory.", nullptr},
+                "The file KORVELLA.CFG is missing from this directory.", nullptr,
+                "korvconv: @\\KORVELLA.CFG: not found; name the add-on's directory with korvconv -C "
+                "DIR, or copy korvconv into it\r\n"},
         RunCase{"bad_number_ends_with_106", "B\r\nL\r\nO\r\nR\r\n12x\r\n", nullptr, false, 106,
-                nullptr, "Runtime error 106 at ", "KORVELLA.CFX"},
+                nullptr, "Runtime error 106 at ", "KORVELLA.CFX",
+                "korvconv: @\\KORVELLA.CFG:5: \"12x\" is not a number (run-time error 106)\r\n"},
         RunCase{"read_only_dat_ends_with_5_and_stands", kSampleCfg.c_str(), "old", true, 5,
-                "old", "Runtime error 005 at ", "KORVELLA.DAX"}),
+                "old", "Runtime error 005 at ", "KORVELLA.DAX",
+                "korvconv: @\\KORVELLA.DAT: access denied (run-time error 5)\r\n"}),
     [](const testing::TestParamInfo<RunCase>& p) { return std::string(p.param.name); });
 
 TEST_F(ConversionTest, TheDirectoryShownEndsWithABackslash) {
   dir_.Write("KORVELLA.CFG", kSampleCfg);
   const win32test::ChildResult result = Run("Sysop\r\n\r\n");
-  const std::string dir = dir_.path().string() + "\\";
+  const std::string dir = dir_.path() + "\\";
   EXPECT_NE(result.output.find("Looking in directory:  " + dir + "\n"), std::string::npos)
       << result.output;
 }
@@ -106,7 +108,7 @@ TEST_F(ConversionTest, TheDirectoryShownEndsWithABackslash) {
 // A directory whose name the code page cannot hold is one the program
 // cannot name: it ends before any file is touched.
 TEST_F(ConversionTest, ADirectoryNamedOutsideTheCodePageEndsWith3) {
-  const auto inside = dir_.path() / L"\u20AC";
+  const auto inside = std::filesystem::path(dir_.path()) / L"\u20AC";
   std::filesystem::create_directory(inside);
   std::filesystem::copy_file(KORVCONV_EXE, inside / "KORVCONV.EXE");
   std::ofstream(inside / "KORVELLA.CFG", std::ios::binary) << kSampleCfg;
@@ -116,6 +118,66 @@ TEST_F(ConversionTest, ADirectoryNamedOutsideTheCodePageEndsWith3) {
   EXPECT_NE(result.output.find("Runtime error 003 at "), std::string::npos) << result.output;
   EXPECT_FALSE(std::filesystem::exists(inside / "KORVELLA.DAT"));
 }
+
+// -C names the add-on's directory: the program, elsewhere, works there as
+// if it were there, and a directory it cannot work on ends the run before
+// anything is touched.
+struct DirectoryCase {
+  const char* name;
+  std::vector<std::string> args;  // "@" is the add-on's directory, "#" its parent, "%" its name there
+  bool fromParent;                // run in the parent directory, else in the program's
+  int exitCode;
+  const char* error;              // the whole of standard error
+};
+void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << c.name; }
+
+class DirectoryOptionTest : public testing::TestWithParam<DirectoryCase> {};
+
+TEST_P(DirectoryOptionTest, WorksOnTheNamedDirectoryOrTouchesNothing) {
+  const DirectoryCase& c = GetParam();
+  ScratchDir addon;
+  ScratchDir bin;
+  addon.Write("KORVELLA.CFG", kSampleCfg);
+  const auto program = bin / "KORVCONV.EXE";
+  std::filesystem::copy_file(KORVCONV_EXE, program);
+  const std::string& dir = addon.path();
+  const std::filesystem::path parent = std::filesystem::path(dir).parent_path();
+  std::vector<std::string> args;
+  for (const std::string& a : c.args) {
+    std::string arg = Expand(a, dir);
+    if (arg == "#") arg = parent.string();
+    if (arg == "%") arg = std::filesystem::path(dir).filename().string();
+    args.push_back(arg);
+  }
+  const win32test::ChildResult result = win32test::RunChild(
+      program, "Sysop\r\n\r\n", c.fromParent ? parent : std::filesystem::path(bin.path()), args);
+  EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+  EXPECT_EQ(result.error, Expand(c.error, dir));
+  EXPECT_EQ(bin.Entries(), std::vector<std::string>{"KORVCONV.EXE"});
+  if (c.exitCode == 0) {
+    EXPECT_EQ(addon.Read("KORVELLA.DAT"), kSampleDat);
+    EXPECT_NE(result.output.find("Looking in directory:  " + dir + "\\\n"), std::string::npos)
+        << result.output;
+  } else {
+    EXPECT_EQ(addon.Entries(), std::vector<std::string>{"KORVELLA.CFG"});
+    EXPECT_EQ(result.output, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DirectoryOptionTest,
+    testing::Values(
+        DirectoryCase{"C_absolute", {"-C", "@"}, false, 0, ""},
+        DirectoryCase{"directory_equals_with_a_backslash", {"--directory=@\\"}, false, 0, ""},
+        DirectoryCase{"directory_relative_to_the_current_one", {"--directory", "%"}, true, 0, ""},
+        DirectoryCase{"a_second_C_is_taken_from_the_first", {"-C", "#", "-C", "%"}, false, 0, ""},
+        DirectoryCase{"missing_directory", {"-C", "@\\nowhere"}, false, 3,
+                      "korvconv: @\\nowhere: no such directory\r\n"},
+        DirectoryCase{"a_file_as_the_directory", {"-C", "@\\KORVELLA.CFG"}, false, 3,
+                      "korvconv: @\\KORVELLA.CFG: not a directory\r\n"},
+        DirectoryCase{"C_alone", {"-C"}, false, 2,
+                      "korvconv: option -C needs a directory\r\nUsage: korvconv [-C DIR | --directory=DIR]\r\n"}),
+    [](const testing::TestParamInfo<DirectoryCase>& p) { return std::string(p.param.name); });
 
 // A lock file left behind by a program that ended while holding it: the run
 // waits the 55 ticks (3 s of the real clock), then takes it over.

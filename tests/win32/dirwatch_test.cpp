@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "rtl/dirwatch.h"
-#include "tests/win32/scratch.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
-using Change = std::function<void(const win32test::ScratchDir&)>;
+using Change = std::function<void(const testsupport::ScratchDir&)>;
 
 struct DirWatchCase {
   const char* name;
@@ -25,7 +25,7 @@ struct DirWatchCase {
 class DirWatchTest : public testing::TestWithParam<DirWatchCase> {};
 
 TEST_P(DirWatchTest, TheSleepEndsOnlyWhenTheLockFileLosesItsName) {
-  win32test::ScratchDir dir;
+  testsupport::ScratchDir dir;
   dir.Write("KORVELLA.CFX", "");
   ASSERT_TRUE(rtl::WatchEntry(dir.Name("korvella.cfx")));
   std::thread change([&dir] {
@@ -45,15 +45,15 @@ TEST_P(DirWatchTest, TheSleepEndsOnlyWhenTheLockFileLosesItsName) {
 }
 
 const DirWatchCase kCases[] = {
-    {"deleted", [](const win32test::ScratchDir& d) { std::filesystem::remove(d / "KORVELLA.CFX"); },
+    {"deleted", [](const testsupport::ScratchDir& d) { std::filesystem::remove(d / "KORVELLA.CFX"); },
      rtl::Woken::NameGone},
     {"renamed_away",
-     [](const win32test::ScratchDir& d) {
+     [](const testsupport::ScratchDir& d) {
        std::filesystem::rename(d / "KORVELLA.CFX", d / "OTHER.CFX");
      },
      rtl::Woken::NameGone},
     {"another_renamed_over_it",
-     [](const win32test::ScratchDir& d) {
+     [](const testsupport::ScratchDir& d) {
        d.Write("NEXT.TMP", "x");
        ASSERT_TRUE(::MoveFileExW((d / "NEXT.TMP").c_str(), (d / "KORVELLA.CFX").c_str(),
                                  MOVEFILE_REPLACE_EXISTING))
@@ -61,7 +61,7 @@ const DirWatchCase kCases[] = {
      },
      rtl::Woken::NameGone},
     {"other_files_come_and_go",
-     [](const win32test::ScratchDir& d) {
+     [](const testsupport::ScratchDir& d) {
        for (int i = 0; i < 5; ++i) {
          d.Write("SCORES.DAT", "x");
          std::filesystem::remove(d / "SCORES.DAT");
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, DirWatchTest, testing::ValuesIn(kCases),
                          });
 
 TEST(DirWatchTest, NothingToWatchWhereNoFileStands) {
-  win32test::ScratchDir dir;
+  testsupport::ScratchDir dir;
   EXPECT_FALSE(rtl::WatchEntry(dir.Name("KORVELLA.CFX")));
 }
 

@@ -11,12 +11,12 @@
 #include "rtl/dospath.h"
 #include "rtl/progpath.h"
 #include "rtl/win32/doserror.h"
-#include "tests/win32/scratch.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 namespace dos = rtl::dos;
-using win32test::ScratchDir;
+using testsupport::ScratchDir;
 
 // What stands in the scratch directory before each case.
 void Furnish(const ScratchDir& dir) {
@@ -24,7 +24,7 @@ void Furnish(const ScratchDir& dir) {
   dir.Write("README", "r");
   dir.Write("notes.txt", "n");
   dir.Write("LOCKED.DAT", "kept");
-  win32test::SetReadOnly(dir / "LOCKED.DAT", true);
+  testsupport::SetReadOnly(dir / "LOCKED.DAT", true);
   dir.Write("HID.DAT", "h");
   ::SetFileAttributesW((dir / "HID.DAT").c_str(), FILE_ATTRIBUTE_HIDDEN);
   std::filesystem::create_directory(dir / "SUB");
@@ -168,7 +168,7 @@ TEST_F(FileServicesTest, CodePageNamesCrossTheSystemBoundaryBothWays) {
   dos::Handle h = dos::kNoHandle;
   ASSERT_EQ(dos::Create(name, h).value, 0);
   dos::Close(h);
-  EXPECT_TRUE(std::filesystem::exists(dir_.path() / L"\u00C4RGER.TXT"));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir_.path()) / L"\u00C4RGER.TXT"));
   dos::SearchRec found;
   ASSERT_EQ(dos::FindFirst(Name("?RGER.*"), 0, found).value, 0);
   EXPECT_EQ(found.name.view(), "\x8E" "RGER.TXT");
@@ -176,7 +176,7 @@ TEST_F(FileServicesTest, CodePageNamesCrossTheSystemBoundaryBothWays) {
 
 TEST_F(FileServicesTest, ANameOutsideTheCodePageIsPassedOver) {
   dir_.Write("a", "");
-  std::filesystem::rename(dir_ / "a", dir_.path() / L"\u20AC.TXT");
+  std::filesystem::rename(dir_ / "a", std::filesystem::path(dir_.path()) / L"\u20AC.TXT");
   dos::SearchRec found;
   EXPECT_EQ(dos::FindFirst(Name("?.TXT"), 0, found).value, 18);
 }
@@ -243,6 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"not_ready", ERROR_NOT_READY, dos::Doing::Open, 152},
         ErrorCase{"io_error_on_write", ERROR_IO_DEVICE, dos::Doing::Write, 160},
         ErrorCase{"io_error_on_read", ERROR_IO_DEVICE, dos::Doing::Read, 161},
+        ErrorCase{"io_error_on_rename", ERROR_IO_DEVICE, dos::Doing::Other, 160},
         ErrorCase{"unknown_on_read", ERROR_NET_WRITE_FAULT, dos::Doing::Read, 161},
         ErrorCase{"unknown_on_close", ERROR_NET_WRITE_FAULT, dos::Doing::Close, 160},
         ErrorCase{"unknown_on_open", ERROR_NET_WRITE_FAULT, dos::Doing::Open, 5},

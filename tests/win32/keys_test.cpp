@@ -1,5 +1,6 @@
 // Keys of the Windows console, from the event ReadConsoleInputW gives to the
-// DOS key ReadKey returns.
+// DOS key ReadKey returns: each event is its keys at once, with no escape
+// sequence in between and no wait for one.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -7,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "rtl/console/key_decoder.h"
 #include "rtl/win32/console/keyevents.h"
 
 namespace {
@@ -32,17 +32,8 @@ Key Char(unsigned char c) { return Key{c, 0, false}; }
 Key Scan(unsigned char s) { return Key{0, s, true}; }
 
 std::vector<Key> Decode(const KEY_EVENT_RECORD& event) {
-  rtl::win32::KeyBytes bytes;
-  rtl::win32::KeyEventBytes(event, bytes);
-  rtl::console::KeyDecoder decoder;
-  for (std::size_t i = 0; i < bytes.length; ++i) {
-    decoder.Feed(static_cast<unsigned char>(bytes.text[i]));
-  }
-  if (decoder.WantsTimeout()) decoder.Timeout();
-  std::vector<Key> keys;
-  Key key;
-  while (decoder.Pop(key)) keys.push_back(key);
-  return keys;
+  const rtl::win32::EventKeys keys = rtl::win32::KeysOfEvent(event);
+  return std::vector<Key>(keys.keys.begin(), keys.keys.begin() + static_cast<long>(keys.count));
 }
 
 class ConsoleKeyTest : public testing::TestWithParam<KeyCase> {};
@@ -71,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"code_page_letter", 0, L'\u00C4', 0, true, {Char(0x8E)}},
         KeyCase{"enter", VK_RETURN, L'\r', 0, true, {Char(13)}},
         KeyCase{"escape", VK_ESCAPE, L'\x1b', 0, true, {Char(27)}},
+        KeyCase{"escape_without_its_character", VK_ESCAPE, 0, 0, true, {Char(27)}},
         KeyCase{"key_up_is_ignored", 'A', L'a', 0, false, {}},
         KeyCase{"shift_alone_gives_nothing", VK_SHIFT, 0, kShift, true, {}},
         KeyCase{"character_outside_code_page", 0, L'\u20AC', 0, true, {}},
@@ -88,7 +80,15 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"shift_tab", VK_TAB, L'\t', kShift, true, {Scan(0x0F)}},
         KeyCase{"alt_x", 'X', L'x', kAlt, true, {Scan(0x2D)}},
         KeyCase{"altgr_types_its_character", 'Q', L'@', kCtrl | RIGHT_ALT_PRESSED, true,
-                {Char('@')}}),
+                {Char('@')}},
+        KeyCase{"ctrl_a_is_its_control_key", 'A', L'\x01', kCtrl, true, {Char(0x01)}},
+        KeyCase{"alt_digit", '1', L'1', kAlt, true, {Scan(0x78)}},
+        KeyCase{"alt_zero", '0', L'0', kAlt, true, {Scan(0x81)}},
+        KeyCase{"alt_shift_o_is_alt_o", 'O', L'O', kAlt | kShift, true, {Scan(0x18)}},
+        KeyCase{"alt_bracket_is_esc_and_bracket", VK_OEM_4, L'[', kAlt, true,
+                {Char(27), Char('[')}},
+        KeyCase{"alt_code_page_letter", 0, L'\u00E9', kAlt, true, {Char(27), Char(0x82)}},
+        KeyCase{"ctrl_alt_f1_is_alt_f1", VK_F1, 0, kCtrl | kAlt, true, {Scan(0x68)}}),
     [](const testing::TestParamInfo<KeyCase>& p) { return std::string(p.param.name); });
 
 TEST(ConsoleKeyRepeat, AHeldKeyGivesItsRepeatCount) {

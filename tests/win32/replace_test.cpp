@@ -1,18 +1,21 @@
-// Replacing a file on Windows: the earlier file stands until the new one is
-// complete on disk, keeps its attributes, and nothing is left behind.
+// Replacing a file on Windows: the earlier file keeps its attributes, a file
+// made read-only meanwhile stands, and the temporary files of killed runs go.
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "rtl/exitseq.h"
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "rtl/replacefile.h"
 #include "rtl/runerror.h"
-#include "rtl/textfile.h"
-#include "tests/win32/scratch.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 namespace dos = rtl::dos;
-using win32test::ScratchDir;
+using testsupport::ScratchDir;
+using Names = std::vector<std::string>;
 
 class ReplaceTest : public testing::Test {
  protected:
@@ -34,19 +37,13 @@ class ReplaceTest : public testing::Test {
   ScratchDir dir_;
 };
 
-TEST_F(ReplaceTest, ANewFileTakesTheNameWithNothingBeside) {
-  ASSERT_EQ(Replace("KORVELLA.DAT", "new\r\n").value, 0);
-  EXPECT_EQ(dir_.Read("KORVELLA.DAT"), "new\r\n");
-  EXPECT_EQ(dir_.Listing(), "KORVELLA.DAT ");
-}
-
 TEST_F(ReplaceTest, AnEarlierFileIsReplacedAndKeepsItsAttributes) {
   dir_.Write("KORVELLA.DAT", "old contents that are longer");
   ::SetFileAttributesW((dir_ / "KORVELLA.DAT").c_str(), FILE_ATTRIBUTE_HIDDEN);
   ASSERT_EQ(Replace("korvella.dat", "new").value, 0);
   EXPECT_EQ(dir_.Read("KORVELLA.DAT"), "new");
   EXPECT_NE(::GetFileAttributesW((dir_ / "KORVELLA.DAT").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
-  EXPECT_EQ(dir_.Listing(), "KORVELLA.DAT ");
+  EXPECT_EQ(dir_.Entries(), Names{"KORVELLA.DAT"});
 }
 
 // What runs killed outright left beside the file goes; what only looks
@@ -60,23 +57,27 @@ TEST_F(ReplaceTest, TemporaryFilesOfKilledRunsAreRemovedByTheNextReplacement) {
   std::filesystem::create_directory(dir_ / ".korvconv-000000000000.tmp");
   ASSERT_EQ(Replace("KORVELLA.DAT", "new").value, 0);
   EXPECT_EQ(dir_.Read("KORVELLA.DAT"), "new");
-  EXPECT_EQ(dir_.Listing(),
-            ".korvconv-000000000000.tmp .korvconv-a1B2c3D4e5F6.tmp.bak .korvconv-short.tmp "
-            "KORVELLA.DAT ");
+  EXPECT_EQ(dir_.Entries(), (Names{".korvconv-000000000000.tmp", ".korvconv-a1B2c3D4e5F6.tmp.bak",
+                                   ".korvconv-short.tmp", "KORVELLA.DAT"}));
 }
 
-TEST_F(ReplaceTest, AReadOnlyFileGives5AndStands) {
+// A run slower than the lock's stale timeout still holds its temporary
+// file open (shared for deletion, as the run opens it): the next run's
+// sweep leaves it until that run has let it go.
+TEST_F(ReplaceTest, ATemporaryFileALiveRunHoldsOpenStays) {
   dir_.Write("KORVELLA.DAT", "old");
-  win32test::SetReadOnly(dir_ / "KORVELLA.DAT", true);
-  EXPECT_EQ(Replace("KORVELLA.DAT", "new").value, 5);
-  EXPECT_EQ(dir_.Read("KORVELLA.DAT"), "old");
-  EXPECT_EQ(dir_.Listing(), "KORVELLA.DAT ");
-}
-
-TEST_F(ReplaceTest, ADirectoryOfThatNameGives5) {
-  std::filesystem::create_directory(dir_ / "KORVELLA.DAT");
-  EXPECT_EQ(Replace("KORVELLA.DAT", "new").value, 5);
-  EXPECT_EQ(dir_.Listing(), "KORVELLA.DAT ");
+  dir_.Write(".korvconv-a1B2c3D4e5F6.tmp", "a slow run's new file");
+  const HANDLE live = ::CreateFileW((dir_ / ".korvconv-a1B2c3D4e5F6.tmp").c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(live, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(Replace("KORVELLA.DAT", "new").value, 0);
+  EXPECT_EQ(dir_.Entries(), (Names{".korvconv-a1B2c3D4e5F6.tmp", "KORVELLA.DAT"}));
+  ::CloseHandle(live);
+  EXPECT_EQ(dir_.Read(".korvconv-a1B2c3D4e5F6.tmp"), "a slow run's new file");
+  ASSERT_EQ(Replace("KORVELLA.DAT", "newer").value, 0);
+  EXPECT_EQ(dir_.Read("KORVELLA.DAT"), "newer");
+  EXPECT_EQ(dir_.Entries(), Names{"KORVELLA.DAT"});
 }
 
 TEST_F(ReplaceTest, AFileMadeReadOnlyMeanwhileStandsAndTheTemporaryFileGoes) {
@@ -84,44 +85,10 @@ TEST_F(ReplaceTest, AFileMadeReadOnlyMeanwhileStandsAndTheTemporaryFileGoes) {
   dos::Replacement r;
   ASSERT_EQ(dos::BeginReplace(dir_.Name("KORVELLA.DAT"), r).value, 0);
   ASSERT_EQ(dos::Write(r.handle, "new", 3).value, 0);
-  win32test::SetReadOnly(dir_ / "KORVELLA.DAT", true);
+  testsupport::SetReadOnly(dir_ / "KORVELLA.DAT", true);
   EXPECT_EQ(dos::CommitReplace(r).value, 5);
   EXPECT_EQ(dir_.Read("KORVELLA.DAT"), "old");
-  EXPECT_EQ(dir_.Listing(), "KORVELLA.DAT ");
-}
-
-TEST_F(ReplaceTest, AnAbandonedReplacementLeavesTheEarlierFile) {
-  dir_.Write("KORVELLA.DAT", "old");
-  dos::Replacement r;
-  ASSERT_EQ(dos::BeginReplace(dir_.Name("KORVELLA.DAT"), r).value, 0);
-  ASSERT_EQ(dos::Write(r.handle, "half", 4).value, 0);
-  dos::AbandonReplace(r);
-  EXPECT_EQ(dir_.Read("KORVELLA.DAT"), "old");
-  EXPECT_EQ(dir_.Listing(), "KORVELLA.DAT ");
-}
-
-TEST_F(ReplaceTest, TheExitSequenceRemovesAPendingTemporaryFile) {
-  dos::Replacement r;
-  ASSERT_EQ(dos::BeginReplace(dir_.Name("KORVELLA.DAT"), r).value, 0);
-  ASSERT_NE(dir_.Listing(), "");
-  // A run that ends while the new file is open: the clean-up comes first,
-  // the end of the process closes the handle.
-  rtl::RunExitCleanups();
-  ASSERT_EQ(dos::Close(r.handle).value, 0);
-  EXPECT_EQ(dir_.Listing(), "");
-}
-
-TEST_F(ReplaceTest, ATextFileReplacesOnlyAtItsClose) {
-  dir_.Write("KORVELLA.DAT", "old");
-  rtl::TextFile f;
-  rtl::Assign(f, dir_.Name("KORVELLA.DAT"));
-  rtl::RewriteReplacing(f);
-  rtl::Write(f, "line");
-  rtl::WriteLn(f);
-  EXPECT_EQ(dir_.Read("KORVELLA.DAT"), "old");
-  rtl::Close(f);
-  EXPECT_EQ(rtl::IOResult(), 0);
-  EXPECT_EQ(dir_.Read("KORVELLA.DAT"), "line\r\n");
+  EXPECT_EQ(dir_.Entries(), Names{"KORVELLA.DAT"});
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cwchar>
+
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "rtl/console/cp437.h"
+#include "rtl/posix/console/terminfo.h"
+#include "rtl/posix/console/typed_charset.h"
 
 namespace rtl::console {
 namespace {
@@ -20,6 +24,9 @@ struct Shown {
 };
 
 bool utf8 = true;
+// The environment's locale, kept for reading typed characters of a
+// multibyte set; the program itself stays in the C locale.
+locale_t typedLocale = static_cast<locale_t>(nullptr);
 std::array<Shown, 256> shown{};  // an 8-bit set's bytes; UTF-8 uses the code page's own
 std::array<short, 256> fromTyped{};  // typed byte -> code page byte, or -1
 
@@ -40,15 +47,6 @@ char StandIn(char32_t cp) {
   return '?';
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The one byte that shows cp in the set, or -1: a character the set lacks,
 // one that takes several bytes, or one in the C1 range.
 int EightBitByte(iconv_t cd, char32_t cp) {
@@ -67,17 +65,14 @@ int EightBitByte(iconv_t cd, char32_t cp) {
   return byte >= 0xA0 ? byte : -1;
 }
 
-void UseEightBit(std::string_view codeset) {
-  const iconv_t cd = iconv_open(std::string(codeset).c_str(), "UTF-32LE");
+// The table of an 8-bit set: each glyph as the set's own byte where the set
+// has it (byteOf gives -1 where it lacks it), an ASCII stand-in otherwise.
+template <typename ByteOf>
+void FillEightBit(ByteOf byteOf) {
   fromTyped.fill(-1);
   for (unsigned b = 0; b < 256; ++b) {
     const char32_t cp = GlyphCodePoint(static_cast<unsigned char>(b));
-    int byte = -1;
-    if (cp < 0x80) {
-      byte = static_cast<int>(cp);
-    } else if (cd != reinterpret_cast<iconv_t>(-1)) {
-      byte = EightBitByte(cd, cp);
-    }
+    const int byte = cp < 0x80 ? static_cast<int>(cp) : byteOf(cp);
     shown[b] = OneByte(byte >= 0 ? static_cast<char>(byte) : StandIn(cp));
     // Typing goes back through the same table; the stand-ins are not typed
     // characters of their own, and the control glyphs stand for keys.
@@ -85,7 +80,58 @@ void UseEightBit(std::string_view codeset) {
       fromTyped[static_cast<unsigned>(byte)] = static_cast<short>(b);
     }
   }
-  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+}
+
+// ASCII has nothing above 0x7F: no converter is needed to know that.
+void UseAscii() {
+  FillEightBit([](char32_t) { return -1; });
+}
+
+void UseEightBit(std::string_view codeset) {
+  const iconv_t cd = iconv_open(std::string(codeset).c_str(), "UTF-32LE");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return UseAscii();  // a set it cannot convert to
+  FillEightBit([cd](char32_t cp) { return EightBitByte(cd, cp); });
+  iconv_close(cd);
+}
+
+// The terminal's own code page: every glyph 0x20-0xFF is its own byte, 0x80-
+// 0x9F included (letters there, no C1 controls); the control bytes and 0x7F,
+// which such a terminal acts on, get the stand-ins of the 8-bit sets; a
+// typed byte is the code page's character itself.
+void UseCodePage437() {
+  for (unsigned b = 0; b < 256; ++b) {
+    const bool control = b < 0x20 || b == 0x7F;
+    const char32_t cp = GlyphCodePoint(static_cast<unsigned char>(b));
+    shown[b] = OneByte(control ? (cp < 0x80 ? static_cast<char>(cp) : StandIn(cp))
+                               : static_cast<char>(b));
+    fromTyped[b] = static_cast<short>(b);
+  }
+}
+
+// A set's name compared as the system compares them: case and punctuation
+// aside ("UTF-8" and "utf8", "IBM437" and "ibm-437").
+std::string Normalised(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    if (c >= 'A' && c <= 'Z') {
+      out += static_cast<char>(c + 32);
+    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool IsUtf8(std::string_view codeset) { return Normalised(codeset) == "utf8"; }
+
+bool IsCodePage437(std::string_view codeset) {
+  const std::string n = Normalised(codeset);
+  return n == "ibm437" || n == "cp437" || n == "437";
+}
+
+bool IsAscii(std::string_view codeset) {
+  const std::string n = Normalised(codeset);
+  return n == "ansix341968" || n == "ascii" || n == "usascii";
 }
 
 // The name that decides LC_CTYPE: LC_ALL, else LC_CTYPE, else LANG.
@@ -97,33 +143,55 @@ std::string_view LocaleName() {
   return "C";
 }
 
-bool NamesUtf8(std::string_view locale) {
+// The set a locale's name states ("en_US.UTF-8", "de_DE.ISO-8859-1@euro").
+std::string_view NamedCodeset(std::string_view locale) {
   const std::size_t dot = locale.find('.');
-  if (dot == std::string_view::npos) return false;
-  std::string_view codeset = locale.substr(dot + 1);
-  codeset = codeset.substr(0, codeset.find('@'));
-  return SameName(codeset, "UTF-8") || SameName(codeset, "UTF8");
+  if (dot == std::string_view::npos) return {};
+  const std::string_view codeset = locale.substr(dot + 1);
+  return codeset.substr(0, codeset.find('@'));
+}
+
+// Keeps a copy of the program's locale as it stands, the environment's,
+// for typed characters when its set is multibyte and not UTF-8; forgets
+// any earlier one.
+void KeepTypedLocale(bool multibyte) {
+  if (typedLocale != static_cast<locale_t>(nullptr)) freelocale(typedLocale);
+  typedLocale = multibyte ? duplocale(LC_GLOBAL_LOCALE) : static_cast<locale_t>(nullptr);
 }
 
 }  // namespace
 
 void UseCharacterSet(std::string_view codeset) {
-  utf8 = SameName(codeset, "UTF-8") || SameName(codeset, "UTF8");
-  if (!utf8) UseEightBit(codeset);
+  KeepTypedLocale(false);
+  utf8 = IsUtf8(codeset);
+  if (utf8) return;
+  if (IsCodePage437(codeset)) return UseCodePage437();
+  if (IsAscii(codeset)) return UseAscii();
+  UseEightBit(codeset);
 }
 
 void UseLocaleCharacterSet() {
-  // Only long enough to read the set's name: the program's own character
-  // classes stay those of the C locale whatever the environment says.
-  if (setlocale(LC_CTYPE, "") == nullptr) {
-    // A locale that is not installed: its name still says whether the
-    // terminal speaks UTF-8; anything else is the C locale's ASCII.
-    UseCharacterSet(NamesUtf8(LocaleName()) ? "UTF-8" : "ANSI_X3.4-1968");
-    return;
-  }
-  const std::string codeset = nl_langinfo(CODESET);
-  setlocale(LC_CTYPE, "C");
+  // Where the locale's name itself says UTF-8, code page 437, C or POSIX,
+  // that is the answer at once; only the other names ask the system
+  // (setlocale reads the locale's files), and one that is not installed is
+  // the C locale's ASCII.
+  const std::string_view locale = LocaleName();
+  const std::string_view named = NamedCodeset(locale);
+  const bool byName = IsUtf8(named) || IsCodePage437(named);
+  const bool plain = locale == "C" || locale == "POSIX";
+  // Only long enough to read the set's name and keep a multibyte set's
+  // rules for typing: the program's own character classes stay those of
+  // the C locale whatever the environment says.
+  const bool asked = !byName && !plain && setlocale(LC_CTYPE, "") != nullptr;
+  std::string codeset = byName ? std::string(named) : asked ? nl_langinfo(CODESET) : "ANSI_X3.4-1968";
+  // The PC and BBS terminals show code page 437 whatever the locale says,
+  // unless it says UTF-8 (a sysop's UTF-8 shell is believed first).
+  const bool pcTerminal = !IsUtf8(codeset) && ShowsCodePage437(std::getenv("TERM"));
+  if (pcTerminal) codeset = "IBM437";
   UseCharacterSet(codeset);
+  if (!asked) return;
+  KeepTypedLocale(MB_CUR_MAX > 1 && !utf8 && !pcTerminal);
+  setlocale(LC_CTYPE, "C");
 }
 
 bool CharacterSetIsUtf8() { return utf8; }
@@ -137,6 +205,21 @@ std::string_view ShownGlyph(unsigned char byte) {
 int CodePageByteFromTyped(unsigned char typed) {
   if (typed < 0x80) return typed;
   return utf8 ? -1 : fromTyped[typed];
+}
+
+bool CharacterSetIsMultibyte() { return !utf8 && typedLocale != static_cast<locale_t>(nullptr); }
+
+int CodePageByteFromTypedBytes(const unsigned char* bytes, std::size_t count) {
+  if (!CharacterSetIsMultibyte()) return -1;
+  const locale_t previous = uselocale(typedLocale);
+  std::mbstate_t state{};
+  wchar_t wide = 0;
+  const std::size_t n = std::mbrtowc(&wide, reinterpret_cast<const char*>(bytes), count, &state);
+  uselocale(previous);
+  if (n == static_cast<std::size_t>(-2)) return kTypedIncomplete;
+  if (n == static_cast<std::size_t>(-1) || n != count) return -1;
+  // The C library's wide characters are Unicode code points.
+  return ByteFromCodePoint(static_cast<char32_t>(wide));
 }
 
 }  // namespace rtl::console

@@ -40,6 +40,9 @@ bool EnterRaw(int fd) {
   mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
   mode.c_lflag |= ISIG;
   mode.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
+  // No output processing: the renderers send CR LF themselves, and a write
+  // then passes the driver in one piece instead of one more per line feed.
+  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   mode.c_cc[VQUIT] = _POSIX_VDISABLE;
   mode.c_cc[VSUSP] = _POSIX_VDISABLE;
   mode.c_cc[VMIN] = 1;

@@ -59,7 +59,18 @@ constexpr int kPenDefault = -2;
 
 // Indexed by model cell; only the rows in view mean anything.
 std::array<Shown, static_cast<std::size_t>(kMaxSide) * kMaxSide> shown{};
-std::array<bool, kMaxSide + 1> dirtyRow{};
+// The columns of each row that may differ from what the terminal shows; the
+// cells outside them look the same already (none: from > to).
+struct DirtyColumns {
+  int from = kMaxSide + 1;
+  int to = 0;
+  bool Any() const { return from <= to; }
+};
+constexpr DirtyColumns kWholeRow{1, kMaxSide};
+constexpr DirtyColumns kCleanRow{};
+std::array<DirtyColumns, kMaxSide + 1> dirtyRow{};
+
+DirtyColumns& DirtyAt(int y) { return dirtyRow[static_cast<std::size_t>(y)]; }
 TerminalOutput terminal;
 int top = 1;    // the model row on the terminal's first row
 int termX = 0;  // the terminal's cursor, in terminal cells; 0 while not known
@@ -96,7 +107,7 @@ bool LooksSame(int x, int y) {
 
 void ForgetRow(int y) {
   for (int x = 1; x <= ScreenWidth(); ++x) ShownAt(x, y) = Shown{};
-  dirtyRow[static_cast<std::size_t>(y)] = true;
+  DirtyAt(y) = kWholeRow;
 }
 
 void Csi() { OutAppend("\x1b["); }
@@ -254,21 +265,29 @@ int BlankTailStart(int y) {
   return start;
 }
 
-void PaintRow(int y) {
+// Only the dirty columns are looked at: the cells outside them would be
+// passed over as looking the same.
+void PaintRow(int y, const DirtyColumns& dirty) {
   const int last = ColumnsInView();
   const int tail = RowEraseFits() ? BlankTailStart(y) : last + 1;
-  for (int x = 1; x <= last; ++x) {
+  const int to = std::min(last, dirty.to);
+  for (int x = std::max(1, dirty.from); x <= to; ++x) {
     if (LooksSame(x, y)) continue;
     if (x >= tail && last - x + 1 >= kMinEraseRun) {
       EraseTail(x, y);
       return;
     }
-    GoTo(x, y);
+    // Right after the cell before it, the cursor is already there.
+    if (termX != x || termY != TerminalRow(y)) GoTo(x, y);
     PaintCell(x, y);
   }
 }
 
-void OnCellsChanged(int y, int, int) { dirtyRow[static_cast<std::size_t>(y)] = true; }
+void OnCellsChanged(int y, int x1, int x2) {
+  DirtyColumns& d = DirtyAt(y);
+  d.from = std::min(d.from, x1);
+  d.to = std::max(d.to, x2);
+}
 
 bool WhollyBlank(int y) {
   const std::uint8_t attr = CellAt(1, y).attr;
@@ -289,9 +308,9 @@ bool PaintLater(int y, bool beforeWait) {
 
 void PaintDirtyRows(bool beforeWait) {
   for (int y = top; y < top + RowsInView(); ++y) {
-    if (!dirtyRow[static_cast<std::size_t>(y)] || PaintLater(y, beforeWait)) continue;
-    PaintRow(y);
-    dirtyRow[static_cast<std::size_t>(y)] = false;
+    if (!DirtyAt(y).Any() || PaintLater(y, beforeWait)) continue;
+    PaintRow(y, DirtyAt(y));
+    DirtyAt(y) = kCleanRow;
   }
 }
 
@@ -360,7 +379,7 @@ void KeepInView(int y) {
   const Shown fed = FedRowCell();
   for (int row = top + RowsInView() - shift; row < top + RowsInView(); ++row) {
     for (int x = 1; x <= ScreenWidth(); ++x) ShownAt(x, row) = fed;
-    dirtyRow[static_cast<std::size_t>(row)] = true;
+    DirtyAt(row) = kWholeRow;
   }
 }
 
@@ -376,11 +395,11 @@ void OnScrolling() {
   // The rows lie one after another: the whole window moves up in one copy.
   std::copy_n(&ShownAt(1, 2), (height - 1) * width, &ShownAt(1, 1));
   for (int y = 1; y < height; ++y) {
-    dirtyRow[static_cast<std::size_t>(y)] = dirtyRow[static_cast<std::size_t>(y + 1)];
+    DirtyAt(y) = DirtyAt(y + 1);
   }
   const Shown fed = FedRowCell();
   for (int x = 1; x <= width; ++x) ShownAt(x, height) = fed;
-  dirtyRow[static_cast<std::size_t>(height)] = true;
+  DirtyAt(height) = kWholeRow;
 }
 
 void OnCleared() {
@@ -392,7 +411,7 @@ void OnCleared() {
     OutAppend("2J");
     for (int y = 1; y <= ScreenHeight(); ++y) {
       for (int x = 1; x <= ScreenWidth(); ++x) ShownAt(x, y) = Shown{' ', Attr(), true};
-      dirtyRow[static_cast<std::size_t>(y)] = false;
+      DirtyAt(y) = kCleanRow;
     }
     return;
   }
@@ -439,8 +458,11 @@ void OnTerminalChanged(const TerminalOutput& now) {
 std::string_view TerminalRestoreSequence() { return scrollRegionSet != 0 ? kRestoreAndRegion : kRestore; }
 
 Renderer StartTerminalRenderer(const TerminalOutput& output) {
-  shown.fill(Shown{});
-  dirtyRow.fill(false);
+  // Only the model's cells were ever written (the model in place until the
+  // new one replaces it, 80x25 before the first): the rest of the array,
+  // never touched, costs no memory.
+  std::fill_n(shown.begin(), ScreenWidth() * ScreenHeight(), Shown{});
+  dirtyRow.fill(kCleanRow);
   terminal = output;
   top = 1;
   termX = 0;

@@ -5,13 +5,13 @@
 #include <cerrno>
 #include <string_view>
 
+#include "rtl/console/terminal_change.h"
 #include "rtl/posix/console/restore_sequence.h"
 #include "rtl/posix/console/terminal_mode.h"
 
 namespace rtl::console {
 namespace {
 
-volatile std::sig_atomic_t changed = 0;
 volatile std::sig_atomic_t continues = 0;  // counts the SIGCONTs
 int modeFd = -1;
 int pictureFd = -1;
@@ -26,7 +26,11 @@ void Catch(int sig, void (*handler)(int)) {
   sigaction(sig, &action, nullptr);
 }
 
-void OnResize(int) { changed = 1; }
+void OnResize(int) {
+  const int saved = errno;
+  NoteTerminalChange();
+  errno = saved;
+}
 
 void OnContinue(int) {
   const int saved = errno;
@@ -34,7 +38,7 @@ void OnContinue(int) {
   // with the continue that brings us to the front.
   if (modeFd >= 0 && terminal_mode::InForeground(modeFd)) terminal_mode::AfterStop();
   continues = continues + 1;
-  changed = 1;
+  NoteTerminalChange();
   errno = saved;
 }
 
@@ -61,7 +65,7 @@ void OnStop(int sig) {
   // group), and the run goes on as before. Either way the restore reset
   // the colours the renderer counts on.
   if (continues == continuesBefore) terminal_mode::AfterStop();
-  changed = 1;
+  NoteTerminalChange();
   errno = saved;
 }
 
@@ -71,18 +75,10 @@ void InstallTerminalSignals(int ttyFd, int outFd, bool sequences) {
   modeFd = ttyFd;
   pictureFd = outFd;
   restoreSequences = sequences;
-  changed = 0;
+  ForgetTerminalChanges();
   Catch(SIGWINCH, OnResize);
   Catch(SIGCONT, OnContinue);
   Catch(SIGTSTP, OnStop);
-}
-
-bool TerminalChangePending() { return changed != 0; }
-
-bool TakeTerminalChange() {
-  if (changed == 0) return false;
-  changed = 0;
-  return true;
 }
 
 void AddTerminalChangeSignals(sigset_t& set) {

@@ -2,8 +2,9 @@
 // continue after it (SIGCONT). A stop gives the terminal back as it was
 // found before the process stops; the continue takes raw keys again. Both a
 // resize and a continue leave the picture on the terminal unknown: they
-// only raise a flag, and the console paints the whole model again at its
-// next flush or while it waits for a key.
+// only note it (terminal_change.h), and the console paints the whole model
+// again at its next flush or while it waits for a key, once for a whole
+// burst of them.
 #pragma once
 
 #include <csignal>
@@ -13,10 +14,6 @@ namespace rtl::console {
 // ttyFd: the terminal whose mode we set; outFd: where the picture goes, and
 // whether it takes control sequences (the restore sequence at a stop).
 void InstallTerminalSignals(int ttyFd, int outFd, bool sequences);
-
-bool TerminalChangePending();
-// True once per change: the caller paints again.
-bool TakeTerminalChange();
 
 // The signals that end a wait for keys.
 void AddTerminalChangeSignals(sigset_t& set);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "rtl/console/terminal_change.h"
 #include "rtl/ctrlbreak.h"
 #include "rtl/posix/console/terminal_mode.h"
 #include "rtl/posix/console/terminal_signals.h"
@@ -25,7 +26,7 @@ namespace {
 // A key that cannot be read is no Enter: the error waits in InOutRes for the
 // I/O check after the line input, and the input ends here.
 long ReadFailed(int err) {
-  SetInOutRes(dos::DosErrorFromErrno(err, dos::Doing::Read));
+  SetInOutRes(dos::DosErrorFromErrno(err, dos::Doing::Read), CauseInStandardInput());
   return 0;
 }
 
@@ -59,8 +60,6 @@ void WatchTerminalChanges(int modeFd, int outFd, bool sequences) {
   InstallTerminalSignals(modeFd, outFd, sequences);
 }
 
-bool TakeTerminalChange() { return console::TakeTerminalChange(); }
-
 Wait WaitForInput(int fd, int timeoutMs) {
   // SIGINT stays blocked except inside ppoll, so a Ctrl-C between the check
   // and the wait still ends the wait.
@@ -72,14 +71,24 @@ Wait WaitForInput(int fd, int timeoutMs) {
   ::pthread_sigmask(SIG_BLOCK, &blockBreak, &previous);
   Wait result = Wait::Break;
   while (!BreakPending) {
+    // A change counts once its burst of signals is over; until then the
+    // wait goes on, for the keys and for the rest of the burst.
+    int waitMs = timeoutMs;
+    bool settling = false;
     if (TerminalChangePending()) {
-      result = Wait::TerminalChanged;
-      break;
+      const int left = TerminalChangeSettlesInMs();
+      if (left == 0) {
+        result = Wait::TerminalChanged;
+        break;
+      }
+      settling = waitMs < 0 || left < waitMs;
+      if (settling) waitMs = left;
     }
     struct pollfd watch {fd, POLLIN, 0};
-    struct timespec limit {timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
-    const int n = ::ppoll(&watch, 1, timeoutMs < 0 ? nullptr : &limit, &previous);
+    struct timespec limit {waitMs / 1000, static_cast<long>(waitMs % 1000) * 1000000L};
+    const int n = ::ppoll(&watch, 1, waitMs < 0 ? nullptr : &limit, &previous);
     if (n < 0 && errno == EINTR) continue;  // some other signal; Ctrl-C ends the loop
+    if (n == 0 && settling) continue;
     // A broken input counts as ready: the read then reports its end.
     result = n == 0 ? Wait::TimedOut : Wait::Ready;
     break;

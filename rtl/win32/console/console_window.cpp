@@ -1,4 +1,5 @@
 #include "rtl/win32/console/console_window.h"
+#include "rtl/win32/sys.h"
 
 #include <windows.h>
 
@@ -17,18 +18,18 @@ void KeepWindowUntilKey() {
   DWORD mode = 0;
   if (!ConsoleIsOurOwn() || !::GetConsoleMode(in, &mode)) return;
   // Keys typed before the line shows do not count; Ctrl-C is a key too.
-  ::SetConsoleMode(in, 0);
+  sys::SetConsoleMode(in, 0);
   ::FlushConsoleInputBuffer(in);
   static constexpr wchar_t kLine[] = L"\r\nPress any key to close this window.";
   DWORD written = 0;
-  ::WriteConsoleW(out, kLine, static_cast<DWORD>(std::size(kLine) - 1), &written, nullptr);
+  sys::WriteConsoleW(out, kLine, static_cast<DWORD>(std::size(kLine) - 1), &written);
   for (;;) {
     INPUT_RECORD record{};
     DWORD got = 0;
-    if (!::ReadConsoleInputW(in, &record, 1, &got) || got == 0) break;
+    if (!sys::ReadConsoleInputW(in, &record, 1, &got) || got == 0) break;
     if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
   }
-  ::SetConsoleMode(in, mode);
+  sys::SetConsoleMode(in, mode);
 }
 
 }  // namespace rtl::win32

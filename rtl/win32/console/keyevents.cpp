@@ -1,112 +1,80 @@
 #include "rtl/win32/console/keyevents.h"
 
-#include <cstdio>
-#include <cstring>
+#include <optional>
+
+#include "rtl/console/cp437.h"
+#include "rtl/console/dos_keys.h"
 
 namespace rtl::win32 {
 namespace {
 
-void Add(KeyBytes& out, const char* bytes) {
-  const std::size_t n = std::strlen(bytes);
-  if (out.length + n >= sizeof out.text) return;
-  std::memcpy(out.text + out.length, bytes, n + 1);
-  out.length += n;
+using console::Key;
+using console::NamedKey;
+
+void Add(EventKeys& out, Key key) {
+  if (out.count < out.keys.size()) out.keys[out.count++] = key;
 }
 
-void AddUtf8(KeyBytes& out, char32_t cp) {
-  char bytes[4] = {};  // a wide character of the console is at most three bytes
-  if (cp < 0x80) {
-    bytes[0] = static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
-    bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
-    bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  Add(out, bytes);
-}
-
-// xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl).
-int Modifier(DWORD state) {
-  int bits = 0;
-  if ((state & SHIFT_PRESSED) != 0) bits |= 1;
-  if ((state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0) bits |= 2;
-  if ((state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0) bits |= 4;
-  return 1 + bits;
-}
-
-// A cursor key or F1-F4: CSI letter (SS3 for F1-F4), or CSI 1;m letter.
-void AddLetterKey(KeyBytes& out, char letter, int modifier, bool ss3) {
-  char seq[16];
-  if (modifier > 1) {
-    std::snprintf(seq, sizeof seq, "\x1b[1;%d%c", modifier, letter);
-  } else {
-    std::snprintf(seq, sizeof seq, ss3 ? "\x1bO%c" : "\x1b[%c", letter);
-  }
-  Add(out, seq);
-}
-
-// An editing key or F5-F12: CSI n ~, or CSI n;m ~.
-void AddTildeKey(KeyBytes& out, int number, int modifier) {
-  char seq[16];
-  if (modifier > 1) {
-    std::snprintf(seq, sizeof seq, "\x1b[%d;%d~", number, modifier);
-  } else {
-    std::snprintf(seq, sizeof seq, "\x1b[%d~", number);
-  }
-  Add(out, seq);
-}
-
-bool AddNamedKey(KeyBytes& out, WORD vk, int modifier) {
-  static constexpr int kFunctionTilde[8] = {15, 17, 18, 19, 20, 21, 23, 24};  // F5-F12
+std::optional<NamedKey> NamedKeyOf(WORD vk) {
   switch (vk) {
-    case VK_UP: AddLetterKey(out, 'A', modifier, false); return true;
-    case VK_DOWN: AddLetterKey(out, 'B', modifier, false); return true;
-    case VK_RIGHT: AddLetterKey(out, 'C', modifier, false); return true;
-    case VK_LEFT: AddLetterKey(out, 'D', modifier, false); return true;
-    case VK_HOME: AddLetterKey(out, 'H', modifier, false); return true;
-    case VK_END: AddLetterKey(out, 'F', modifier, false); return true;
-    case VK_INSERT: AddTildeKey(out, 2, modifier); return true;
-    case VK_DELETE: AddTildeKey(out, 3, modifier); return true;
-    case VK_PRIOR: AddTildeKey(out, 5, modifier); return true;
-    case VK_NEXT: AddTildeKey(out, 6, modifier); return true;
+    case VK_UP: return NamedKey::Up;
+    case VK_DOWN: return NamedKey::Down;
+    case VK_RIGHT: return NamedKey::Right;
+    case VK_LEFT: return NamedKey::Left;
+    case VK_HOME: return NamedKey::Home;
+    case VK_END: return NamedKey::End;
+    case VK_INSERT: return NamedKey::Ins;
+    case VK_DELETE: return NamedKey::Del;
+    case VK_PRIOR: return NamedKey::PgUp;
+    case VK_NEXT: return NamedKey::PgDn;
     default: break;
   }
-  if (vk >= VK_F1 && vk <= VK_F4) {
-    AddLetterKey(out, static_cast<char>('P' + (vk - VK_F1)), modifier, true);
-    return true;
+  if (vk >= VK_F1 && vk <= VK_F12) return console::FunctionKey(1 + (vk - VK_F1));
+  return std::nullopt;
+}
+
+// The keys of one press of a key that has a character: Alt and a key is the
+// Alt key, or where DOS has none Esc and the key, as a terminal sends it;
+// Ctrl and Alt together are AltGr, which types a character.
+void AddCharacter(EventKeys& out, wchar_t ch, bool shift, bool ctrl, bool alt) {
+  if (ch == L'\t' && shift) return Add(out, console::kShiftTab);
+  if (ch == 0 || (ch >= 0xD800 && ch <= 0xDFFF)) return;  // no character of the code page
+  const auto cp = static_cast<char32_t>(ch);
+  if (alt && !ctrl) {
+    if (Key key; cp < 0x80 && console::AltKeyPress(static_cast<unsigned char>(cp), key)) {
+      return Add(out, key);
+    }
+    Add(out, console::CharacterKey(console::kEsc));
   }
-  if (vk >= VK_F5 && vk <= VK_F12) {
-    AddTildeKey(out, kFunctionTilde[vk - VK_F5], modifier);
-    return true;
-  }
-  return false;
+  // Control characters are keys too (Ctrl-A, Esc, Backspace); above ASCII
+  // only what the code page has.
+  if (cp < 0x80) return Add(out, console::CharacterKey(static_cast<unsigned char>(cp)));
+  const int byte = console::ByteFromCodePoint(cp);
+  if (byte >= 0) Add(out, console::CharacterKey(static_cast<unsigned char>(byte)));
 }
 
 }  // namespace
 
-// Key-up events and keys without a character (Shift alone) give nothing.
-void KeyEventBytes(const KEY_EVENT_RECORD& key, KeyBytes& out) {
-  out = KeyBytes{};
-  if (!key.bKeyDown) return;
-  const int modifier = Modifier(key.dwControlKeyState);
-  for (WORD n = 0; n < (key.wRepeatCount == 0 ? 1 : key.wRepeatCount); ++n) {
-    if (AddNamedKey(out, key.wVirtualKeyCode, modifier)) continue;
-    const wchar_t ch = key.uChar.UnicodeChar;
-    if (ch == L'\t' && (key.dwControlKeyState & SHIFT_PRESSED) != 0) {
-      Add(out, "\x1b[Z");
-      continue;
+EventKeys KeysOfEvent(const KEY_EVENT_RECORD& event) {
+  EventKeys out;
+  if (!event.bKeyDown) return out;
+  const DWORD state = event.dwControlKeyState;
+  const bool shift = (state & SHIFT_PRESSED) != 0;
+  const bool ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
+  const bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
+  const std::optional<NamedKey> named = NamedKeyOf(event.wVirtualKeyCode);
+  wchar_t ch = event.uChar.UnicodeChar;
+  // Esc may come without its character (wine's console gives it so).
+  if (ch == 0 && event.wVirtualKeyCode == VK_ESCAPE) ch = L'\x1b';
+  for (WORD n = 0; n < (event.wRepeatCount == 0 ? 1 : event.wRepeatCount); ++n) {
+    if (named) {
+      Add(out, console::NamedKeyPress(*named, console::ModifierOf(shift, ctrl, alt)));
+    } else {
+      AddCharacter(out, ch, shift, ctrl, alt);
     }
-    if (ch == 0 || (ch >= 0xD800 && ch <= 0xDFFF)) continue;  // no character of the code page
-    // Alt and a key is Esc and the key, as a terminal sends it; Ctrl and Alt
-    // together are AltGr, which types a character.
-    const DWORD ctrl = key.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED);
-    const DWORD alt = key.dwControlKeyState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED);
-    if (alt != 0 && ctrl == 0) Add(out, "\x1b");
-    AddUtf8(out, static_cast<char32_t>(ch));
+    if (out.count == out.keys.size()) break;
   }
+  return out;
 }
 
 }  // namespace rtl::win32

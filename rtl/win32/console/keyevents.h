@@ -1,22 +1,25 @@
-// A key event of the Windows console as the bytes a terminal sends for the
-// key: a character in UTF-8 (Alt and a key: Esc first), a cursor, editing or
-// function key as xterm's sequence with its modifiers. The key decoder then
-// gives the DOS keys and scan codes, the same on both systems.
+// A key event of the Windows console as the DOS keys it gives: a character
+// as its code page 437 byte, a cursor, editing or function key by its scan
+// code with its modifier, Alt and a letter or digit as its Alt key, through
+// the table the POSIX terminal's keys use too (dos_keys.h).
 #pragma once
 
 #include <windows.h>
 
+#include <array>
 #include <cstddef>
+
+#include "rtl/console/key.h"
 
 namespace rtl::win32 {
 
-struct KeyBytes {
-  char text[64] = {};  // NUL-terminated; a repeat count repeats the key
-  std::size_t length = 0;
+struct EventKeys {
+  std::array<console::Key, 64> keys{};  // a held key's repeat count repeats it
+  std::size_t count = 0;
 };
 
-// Key-up events, and keys with no character and no sequence (Shift alone),
-// give no bytes.
-void KeyEventBytes(const KEY_EVENT_RECORD& key, KeyBytes& out);
+// Key-up events, and keys with neither a character nor a scan code (Shift
+// alone), give no keys.
+EventKeys KeysOfEvent(const KEY_EVENT_RECORD& event);
 
 }  // namespace rtl::win32

@@ -16,6 +16,7 @@
 
 #include "rtl/console/cp437.h"
 #include "rtl/win32/doserror.h"
+#include "rtl/win32/sys.h"
 
 namespace rtl::console {
 namespace {
@@ -59,8 +60,8 @@ bool WriteRow(int y) {
   const auto left = console.origin.X;
   const auto top = static_cast<SHORT>(console.origin.Y + y - console.firstRow);
   SMALL_RECT area{left, top, static_cast<SHORT>(left + width - 1), top};
-  return ::WriteConsoleOutputW(console.out, cells.data(), COORD{static_cast<SHORT>(width), 1},
-                               COORD{0, 0}, &area) != 0;
+  return sys::WriteConsoleOutputW(console.out, cells.data(), COORD{static_cast<SHORT>(width), 1},
+                                  &area) != 0;
 }
 
 dos::DosCode Flush(bool) {
@@ -86,7 +87,7 @@ void OnScrolling() { AllDirty(); }
 void OnCleared() { AllDirty(); }
 void OnBell() {
   DWORD written = 0;
-  ::WriteConsoleW(console.out, L"\a", 1, &written, nullptr);
+  sys::WriteConsoleW(console.out, L"\a", 1, &written);
 }
 
 // What is on the screen stays; the colour for later output and the cursor

@@ -1,0 +1,22 @@
+// The keys typed at the terminal the console runs on (its input in raw
+// mode), as DOS keys. Each system has its own half: POSIX decodes the bytes
+// the terminal sends (key_decoder.h), with a short wait to tell a lone Esc
+// from the start of a sequence; the Windows console's key events are keys
+// already, and each maps to its DOS key at once. Both go through the one
+// table of scan codes (dos_keys.h).
+#pragma once
+
+#include "rtl/console/key.h"
+
+namespace rtl::console {
+
+// The keys of the terminal at fd from here on; none is waiting.
+void StartTerminalKeys(int fd);
+// Waits for the next key; End once the terminal can no longer be read.
+KeyRead NextTerminalKey(Key& key);
+// True when a key has come in and the next NextTerminalKey takes it at once.
+bool TerminalKeyWaiting();
+// Throws away every key typed and not taken yet.
+void DiscardTerminalKeys();
+
+}  // namespace rtl::console

@@ -1,0 +1,61 @@
+// The terminal's keys on POSIX: its bytes through the key decoder. A lone
+// Esc is a key once no byte follows it for kEscTimeoutMs.
+#include "rtl/console/terminal_keys.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "rtl/console/tty.h"
+#include "rtl/posix/console/key_decoder.h"
+
+namespace rtl::console {
+namespace {
+
+int inputFd = tty::kInputFd;
+bool atEnd = false;
+KeyDecoder decoder;
+
+void ReadMore() {
+  std::array<unsigned char, 16> bytes{};
+  // Each byte can give two keys; read no more than the queue holds.
+  const std::size_t want = std::min(bytes.size(), decoder.Room() / 2);
+  const long n = tty::ReadSome(inputFd, bytes.data(), want);
+  if (n < 0) return;
+  if (n == 0) {
+    atEnd = true;
+    decoder.Timeout();  // an Esc that was the last byte is a key
+    return;
+  }
+  for (long i = 0; i < n; ++i) decoder.Feed(bytes[static_cast<std::size_t>(i)]);
+}
+
+}  // namespace
+
+void StartTerminalKeys(int fd) {
+  inputFd = fd;
+  atEnd = false;
+  decoder.Reset();
+}
+
+KeyRead NextTerminalKey(Key& key) {
+  for (;;) {
+    if (decoder.Pop(key)) return KeyRead::Got;
+    if (atEnd) return KeyRead::End;
+    switch (tty::WaitForInput(inputFd, decoder.WantsTimeout() ? kEscTimeoutMs : -1)) {
+      case tty::Wait::Break: return KeyRead::Break;
+      case tty::Wait::TimedOut: decoder.Timeout(); break;
+      case tty::Wait::Ready: ReadMore(); break;
+      case tty::Wait::TerminalChanged: return KeyRead::TerminalChanged;
+    }
+  }
+}
+
+bool TerminalKeyWaiting() { return decoder.Queued() > 0; }
+
+void DiscardTerminalKeys() {
+  decoder.Reset();
+  tty::DiscardTypedKeys(inputFd);
+}
+
+}  // namespace rtl::console

@@ -1,0 +1,205 @@
+// The line on standard error that says why a run ended, for each run-time
+// error the configuration files can raise, and for the missing
+// KORVELLA.CFG: which file, which line, which value, while standard output
+// and the screen stay as they were. On a terminal it comes after the
+// screen's last line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/addon_dir.h"
+#include "tests/support/sample_config.h"
+#include "tests/support/vterm_pty.h"
+
+namespace {
+
+using testsupport::AddonDir;
+using testsupport::kSampleCfg;
+using testsupport::RunPiped;
+using testsupport::RunResult;
+
+std::vector<std::string> SampleLines() {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t end = kSampleCfg.find("\r\n"); end != std::string::npos;
+       at = end + 2, end = kSampleCfg.find("\r\n", at)) {
+    lines.push_back(kSampleCfg.substr(at, end - at));
+  }
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+  std::string out;
+  for (const std::string& line : lines) out += line + end;
+  return out;
+}
+
+// The sample with line `number` (from 1) replaced by `text`.
+std::string SampleWithLine(int number, const std::string& text, const std::string& end = "\r\n") {
+  std::vector<std::string> lines = SampleLines();
+  lines[static_cast<std::size_t>(number - 1)] = text;
+  return Joined(lines, end);
+}
+
+std::string SampleWithoutLine(int number) {
+  std::vector<std::string> lines = SampleLines();
+  lines.erase(lines.begin() + number - 1);
+  return Joined(lines);
+}
+
+// "@" in an expected line is the add-on directory.
+std::string Expand(std::string text, const std::string& dir) {
+  for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + dir.size())) {
+    text.replace(at, 1, dir);
+  }
+  return text;
+}
+
+struct Failure {
+  const char* name;
+  std::string cfg;
+  void (*plant)(const AddonDir& dir);  // more entries, or nullptr
+  int code;
+  std::string err;  // the whole of standard error
+};
+
+void PrintTo(const Failure& c, std::ostream* os) { *os << c.name; }
+
+std::string BadNumber(int line, const std::string& word, const char* why = "is not a number") {
+  return "korvconv: @/KORVELLA.CFG:" + std::to_string(line) + ": \"" + word + "\" " + why +
+         " (run-time error 106)\n";
+}
+
+std::vector<Failure> Failures() {
+  std::vector<Failure> cases;
+  // Every number line of KORVELLA.CFG.
+  const char* names[] = {"owner_number", "robberies", "invested_gold", "vault_gold",
+                         "vault_gems", "invested_gems", "owner_level"};
+  for (int line = 5; line <= 11; ++line) {
+    cases.push_back({names[line - 5], SampleWithLine(line, "12x"), nullptr, 106, BadNumber(line, "12x")});
+  }
+  cases.push_back({"out_of_range", SampleWithLine(8, "2147483648"), nullptr, 106,
+                   BadNumber(8, "2147483648", "is out of the 32-bit range")});
+  cases.push_back({"hex_out_of_range", SampleWithLine(9, "$1FFFFFFFF junk"), nullptr, 106,
+                   BadNumber(9, "$1FFFFFFFF", "is out of the 32-bit range")});
+  // Without line 5 each number comes a line early, and the owner's level
+  // meets the IGM path.
+  cases.push_back({"a_missing_line", SampleWithoutLine(5), nullptr, 106,
+                   BadNumber(11, "C:\\DOORS\\LORD\\KORVELLA\\")});
+  // An empty line 5 is passed over: the level meets the path on line 12.
+  cases.push_back({"an_empty_number_line", SampleWithLine(5, ""), nullptr, 106,
+                   BadNumber(12, "C:\\DOORS\\LORD\\KORVELLA\\")});
+  cases.push_back({"lone_line_feeds", SampleWithLine(7, "1.5e3", "\n"), nullptr, 106, BadNumber(7, "1.5e3")});
+  // Bytes up to 0x20 come before a number's word, never in it; DEL and the
+  // 8-bit CSI do.
+  cases.push_back({"control_bytes_of_the_value", SampleWithLine(6, "\x1b 1\x9b" "2J\x7f"), nullptr, 106,
+                   BadNumber(6, "1\\x9B2J\\x7F")});
+  cases.push_back({"read_only_dat", kSampleCfg,
+                   [](const AddonDir& d) { d.Write("KORVELLA.DAT", "earlier\r\n", 0444); }, 5,
+                   "korvconv: @/KORVELLA.DAT: access denied (run-time error 5)\n"});
+  cases.push_back({"directory_at_the_read_lock", kSampleCfg,
+                   [](const AddonDir& d) { ASSERT_EQ(::mkdir(d.File("KORVELLA.CFX").c_str(), 0755), 0); },
+                   5,
+                   "korvconv: @/KORVELLA.CFX: access denied (run-time error 5)\n"});
+  cases.push_back({"directory_at_the_write_lock", kSampleCfg,
+                   [](const AddonDir& d) { ASSERT_EQ(::mkdir(d.File("KORVELLA.DAX").c_str(), 0755), 0); },
+                   5,
+                   "korvconv: @/KORVELLA.DAX: access denied (run-time error 5)\n"});
+  // A stale lock file that cannot be removed: after the three seconds its
+  // deletion fails.
+  cases.push_back({"read_only_stale_lock", kSampleCfg,
+                   [](const AddonDir& d) { d.Write("KORVELLA.CFX", "", 0444); }, 5,
+                   "korvconv: @/KORVELLA.CFX: access denied (run-time error 5)\n"});
+  cases.push_back({"config_is_a_directory", "",
+                   [](const AddonDir& d) {
+                     ::unlink(d.File("KORVELLA.CFG").c_str());
+                     ASSERT_EQ(::mkdir(d.File("KORVELLA.CFG").c_str(), 0755), 0);
+                   },
+                   5, "korvconv: @/KORVELLA.CFG: access denied (run-time error 5)\n"});
+  cases.push_back({"censor_list_is_a_directory", kSampleCfg,
+                   [](const AddonDir& d) { ASSERT_EQ(::mkdir(d.File("censor.dat").c_str(), 0755), 0); },
+                   5, "korvconv: @/censor.dat: access denied (run-time error 5)\n"});
+  cases.push_back({"missing_config", "",
+                   [](const AddonDir& d) { ::unlink(d.File("KORVELLA.CFG").c_str()); }, 1,
+                   "korvconv: @/KORVELLA.CFG: not found; name the add-on's directory with korvconv -C "
+                   "DIR, or copy korvconv into it\n"});
+  return cases;
+}
+
+// The run's standard output, minus its place code: what the run showed
+// before this change as well.
+std::string WithoutPlace(const std::string& out) {
+  return std::regex_replace(out, std::regex("Runtime error (\\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\."),
+                            "Runtime error $1 at SSSS:OOOO.");
+}
+
+class RunErrorDiagnostic : public testing::TestWithParam<Failure> {};
+
+// Through the program's own directory and through -C alike: the line names
+// the file as the screen does, and standard output is the same either way.
+TEST_P(RunErrorDiagnostic, NamesTheFileTheLineAndTheValue) {
+  const Failure& c = GetParam();
+  std::string outputs[2];
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "with -C" : "from the program's directory");
+    AddonDir dir;
+    dir.Write("KORVELLA.CFG", c.cfg);
+    if (c.plant != nullptr) c.plant(dir);
+    AddonDir elsewhere;
+    const std::string program = named ? elsewhere.InstallProgram() : dir.InstallProgram();
+    const std::vector<std::string> args =
+        named ? std::vector<std::string>{"-C", dir.path()} : std::vector<std::string>{};
+    const RunResult r = RunPiped(program, elsewhere.path(), "sysop\n\n", {}, 30, args);
+    EXPECT_EQ(r.exitCode, c.code) << r.out;
+    EXPECT_EQ(r.err, Expand(c.err, dir.path()));
+    if (c.code != 1) {
+      EXPECT_TRUE(std::regex_search(r.out, std::regex("Runtime error \\d{3} at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$")))
+          << r.out;
+    }
+    std::string out = WithoutPlace(r.out);
+    // The screen names the directory it works on.
+    for (std::size_t at = out.find(dir.path()); at != std::string::npos; at = out.find(dir.path(), at)) {
+      out.replace(at, dir.path().size(), "@");
+    }
+    outputs[named ? 1 : 0] = out;
+  }
+  EXPECT_EQ(outputs[0], outputs[1]) << "-C changed what standard output shows";
+}
+
+INSTANTIATE_TEST_SUITE_P(ConfigFiles, RunErrorDiagnostic, testing::ValuesIn(Failures()),
+                         [](const testing::TestParamInfo<Failure>& p) { return std::string(p.param.name); });
+
+// A sysop whose standard error is the terminal sees the line below the
+// screen's last one, after the run-time error line.
+TEST(RunErrorDiagnosticOnATerminal, ComesAfterTheScreenAndTheErrorLine) {
+  AddonDir dir;
+  dir.Write("KORVELLA.CFG", SampleWithLine(7, "12x"));
+  const std::string program = dir.InstallProgram();
+  testsupport::VtermPty term(25, 80);
+  ASSERT_TRUE(term.Start({program}, dir.path()));
+  ASSERT_TRUE(term.WaitExit());
+  EXPECT_EQ(term.ExitCode(), 106);
+  int errorRow = 0;
+  for (int row = 1; row <= term.Rows(); ++row) {
+    if (term.RowText(row).starts_with("Runtime error 106 at ")) errorRow = row;
+  }
+  ASSERT_GT(errorRow, 1) << term.ScreenText();
+  EXPECT_EQ(term.RowText(errorRow - 1), "  Creating file:  " + dir.File("KORVELLA.DAT"));
+  // The line wraps at the terminal's edge like any other.
+  const std::string line = "korvconv: " + dir.File("KORVELLA.CFG") +
+                           ":7: \"12x\" is not a number (run-time error 106)";
+  const int rows = static_cast<int>((line.size() + 79) / 80);
+  std::string shown;
+  for (int row = errorRow + 1; row <= errorRow + rows; ++row) {
+    shown += term.RowText(row);
+    if (row < errorRow + rows) shown.resize(shown.size() + 80 - term.RowText(row).size(), ' ');
+  }
+  EXPECT_EQ(shown, line) << term.ScreenText();
+  EXPECT_EQ(term.CursorRow(), errorRow + rows + 1);
+  EXPECT_EQ(term.CursorColumn(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,307 @@
+// The file services' cases that only POSIX has: errno values, FIFOs and
+// devices, names in several cases side by side, symbolic links, signals.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "rtl/dosfile.h"
+#include "rtl/posix/doserror.h"
+#include "rtl/posix/dosname.h"
+#include "rtl/posix/sys.h"
+#include "tests/rtl/dosfile_fixture.h"
+
+namespace {
+
+using rtl::String;
+using rtltest::DosFile;
+namespace dos = rtl::dos;
+namespace sys = rtl::sys;
+
+// ---- errno to DOS code ----
+
+TEST(DosErrorFromErrno, EachErrnoMapsToItsDosCodeByWhatTheCallWasDoing) {
+  struct Row {
+    int err;
+    dos::Doing doing;
+    int code;
+  };
+  const Row rows[] = {
+      {ENOENT, dos::Doing::Open, 2},       {ENOTDIR, dos::Doing::Open, 3},
+      {ENAMETOOLONG, dos::Doing::Open, 3}, {ELOOP, dos::Doing::Open, 3},
+      {EMFILE, dos::Doing::Open, 4},       {ENFILE, dos::Doing::Open, 4},
+      {EACCES, dos::Doing::Open, 5},       {EPERM, dos::Doing::Delete, 5},
+      {EISDIR, dos::Doing::Write, 5},      {EBADF, dos::Doing::Read, 6},
+      {EEXIST, dos::Doing::Write, 80},     {ENOSPC, dos::Doing::Write, 101},
+      {EDQUOT, dos::Doing::Close, 101},    {EFBIG, dos::Doing::Write, 101},
+      {EROFS, dos::Doing::Write, 150},     {ENXIO, dos::Doing::Open, 152},
+      {ENODEV, dos::Doing::Open, 152},     {EIO, dos::Doing::Write, 160},
+      {EIO, dos::Doing::Close, 160},       {EIO, dos::Doing::Read, 161},
+      {EIO, dos::Doing::Open, 161},        {EINVAL, dos::Doing::Read, 161},
+      {EINVAL, dos::Doing::Write, 160},    {EINVAL, dos::Doing::Open, 5},
+      // The console's and the standard output's bytes fail as writes do.
+      {EPIPE, dos::Doing::Output, 160},    {EIO, dos::Doing::Output, 160},
+      {EBADF, dos::Doing::Output, 6},      {ENOSPC, dos::Doing::Output, 101},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(dos::DosErrorFromErrno(row.err, row.doing).value, row.code) << "errno " << row.err;
+  }
+}
+
+TEST_F(DosFile, EnoentIsPathNotFoundWhenTheDirectoryIsMissing) {
+  EXPECT_EQ(dos::DosErrorFromErrno(ENOENT, dos::Doing::Open, Path("gone").c_str()).value, 2);
+  EXPECT_EQ(dos::DosErrorFromErrno(ENOENT, dos::Doing::Open, Path("nodir/gone").c_str()).value, 3);
+  EXPECT_EQ(dos::DosErrorFromErrno(ENOENT, dos::Doing::Open, "gone-here").value, 2);
+}
+
+// ---- opening for reading ----
+
+TEST_F(DosFile, OpenReadOfAFifoOrADeviceGivesFiveAndDoesNotHang) {
+  ASSERT_EQ(mkfifo(Path("KORVELLA.CFG").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", Path("zero").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/null", Path("null").c_str()), 0);
+  EXPECT_EQ(OpenReadCode("KORVELLA.CFG"), dos::kAccessDenied.value);
+  EXPECT_EQ(OpenReadCode("korvella.cfg"), dos::kAccessDenied.value);
+  EXPECT_EQ(OpenReadCode("zero"), dos::kAccessDenied.value);
+  EXPECT_EQ(OpenReadCode("null"), dos::kAccessDenied.value);
+}
+
+// ---- names: case-insensitive last component, exact match first ----
+
+TEST_F(DosFile, ExactMatchFirstThenTheFirstInByteOrder) {
+  Plant("korvella.cfg", "lower");
+  Plant("KORVELLA.CFG", "upper");
+  Plant("Korvella.cfg", "mixed");
+  EXPECT_EQ(ReadAll("korvella.cfg"), "lower");
+  EXPECT_EQ(ReadAll("KORVELLA.CFG"), "upper");
+  EXPECT_EQ(ReadAll("Korvella.cfg"), "mixed");
+  EXPECT_EQ(ReadAll("KORVELLA.cfg"), "upper");  // "KORVELLA.CFG" sorts first
+}
+
+TEST_F(DosFile, OnlyTheLastComponentIgnoresCase) {
+  mkdir(Path("dir").c_str(), 0755);
+  Plant("dir/f", "x");
+  EXPECT_EQ(OpenReadCode("dir/F"), 0);
+  EXPECT_EQ(OpenReadCode("DIR/f"), dos::kPathNotFound.value);
+}
+
+// ---- creating ----
+
+TEST_F(DosFile, CreateMakesTheNameAsGivenAndTruncatesAnExistingEntryWhateverItsCase) {
+  EXPECT_EQ(CreateCode("New.Dat"), 0);
+  EXPECT_TRUE(Present("New.Dat"));
+  Plant("korvella.dat", "old contents");
+  dos::Handle h = dos::kNoHandle;
+  ASSERT_EQ(dos::Create(Name("KORVELLA.DAT"), h).value, 0);
+  EXPECT_EQ(dos::Write(h, "new", 3).value, 0);
+  EXPECT_EQ(dos::Close(h).value, 0);
+  EXPECT_FALSE(Present("KORVELLA.DAT"));
+  EXPECT_EQ(Contents("korvella.dat"), "new");
+}
+
+TEST_F(DosFile, CreateOverReadOnlyOrDirectoryOrFifoGivesFiveEvenAsRoot) {
+  Plant("ro", "keep");
+  MakeReadOnly("ro");
+  mkdir(Path("sub").c_str(), 0755);
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+  EXPECT_EQ(CreateCode("ro"), dos::kAccessDenied.value);
+  EXPECT_EQ(CreateCode("RO"), dos::kAccessDenied.value);
+  EXPECT_EQ(Contents("ro"), "keep");
+  EXPECT_EQ(CreateCode("sub"), dos::kAccessDenied.value);
+  EXPECT_EQ(CreateCode("fifo"), dos::kAccessDenied.value);
+  EXPECT_EQ(CreateCode("nodir/x"), dos::kPathNotFound.value);
+}
+
+TEST_F(DosFile, CreateNewNeverGoesThroughASymbolicLink) {
+  dos::Handle h = dos::kNoHandle;
+  // Not even a dangling one.
+  ASSERT_EQ(symlink(Path("target").c_str(), Path("link").c_str()), 0);
+  EXPECT_EQ(dos::CreateNew(Name("link"), h), dos::kFileExists);
+  EXPECT_FALSE(Present("target"));
+}
+
+// An exclusive creation right after a look-up of the same absent name takes
+// that look-up's listing; anything else, or after another look-up, lists
+// again, and so finds a spelling planted in between.
+TEST_F(DosFile, OnlyACreationRightAfterTheSameQuestionTakesItsListing) {
+  struct Row {
+    const char* name;
+    const char* before;  // looked up (and absent) first; empty for none
+    const char* between;  // looked up after it; empty for none
+    bool creates;        // CreateNew next, else OpenRead
+    bool listsAgain;
+  };
+  const Row rows[] = {
+      {"CreationRightAfter", "KORVELLA.CFX", "", true, false},
+      {"NothingBefore", "", "", true, true},
+      {"AnotherNameBefore", "KORVELLA.DAX", "", true, true},
+      {"AnotherLookUpBetween", "KORVELLA.CFX", "KORVELLA.DAX", true, true},
+      {"AnOpenRightAfter", "KORVELLA.CFX", "", false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(Path("KORVELLA.CFX"));
+    dos::Handle h = dos::kNoHandle;
+    if (*row.before != '\0') {
+      EXPECT_EQ(dos::OpenRead(Name(row.before), h), dos::kFileNotFound);
+    }
+    if (*row.between != '\0') {
+      EXPECT_EQ(dos::OpenRead(Name(row.between), h), dos::kFileNotFound);
+    }
+    sys::ClearFaults();  // the counts from here on
+    const dos::DosCode code = row.creates ? dos::CreateNew(Name("KORVELLA.CFX"), h)
+                                          : dos::OpenRead(Name("KORVELLA.CFX"), h);
+    EXPECT_EQ(code.ok(), row.creates);
+    if (code.ok()) dos::Close(h);
+    // The exact name's lstat alone, or that and a listing (opendir, readdirs).
+    EXPECT_EQ(sys::CallCount(sys::Op::Search) > 1, row.listsAgain);
+  }
+  // A spelling planted between two look-ups that do not take the answer.
+  std::filesystem::remove(Path("KORVELLA.CFX"));
+  dos::Handle h = dos::kNoHandle;
+  EXPECT_EQ(dos::OpenRead(Name("KORVELLA.CFX"), h), dos::kFileNotFound);
+  Plant("korvella.cfx", "peer");
+  EXPECT_EQ(ReadAll("KORVELLA.CFX"), "peer");
+}
+
+TEST_F(DosFile, AFullDiskGives101) {
+  dos::Handle h = dos::kNoHandle;
+  ASSERT_EQ(dos::Create(String("/dev/full"), h).value, 0);
+  EXPECT_EQ(dos::Write(h, "x", 1), dos::kDiskWriteError);
+  EXPECT_EQ(dos::Close(h).value, 0);
+}
+
+TEST_F(DosFile, CommitOfAFileAndOfADevice) {
+  dos::Handle h = dos::kNoHandle;
+  ASSERT_EQ(dos::Create(Name("f"), h).value, 0);
+  EXPECT_EQ(dos::Write(h, "abc", 3).value, 0);
+  EXPECT_EQ(dos::Commit(h).value, 0);
+  EXPECT_EQ(dos::Close(h).value, 0);
+  ASSERT_EQ(dos::Create(String("/dev/null"), h).value, 0);
+  EXPECT_EQ(dos::Commit(h).value, 0);
+  EXPECT_EQ(dos::Close(h).value, 0);
+}
+
+// ---- deleting ----
+
+TEST_F(DosFile, DeleteOfALinkRemovesTheLinkAndLeavesItsTarget) {
+  Plant("ro", "");
+  MakeReadOnly("ro");
+  ASSERT_EQ(symlink(Path("ro").c_str(), Path("link").c_str()), 0);
+  EXPECT_EQ(dos::Delete(Name("link")).value, 0);  // the link goes, its read-only target stays
+  EXPECT_FALSE(Present("link"));
+  EXPECT_TRUE(Present("ro"));
+}
+
+// ---- the directory search ----
+
+TEST_F(DosFile, FindFirstWithWildcardsAndAttributes) {
+  Plant("korvella.cfg", "");
+  Plant("censor.dat", "");
+  Plant(".hidden.cfg", "");
+  Plant("ro.txt", "");
+  MakeReadOnly("ro.txt");
+  mkdir(Path("SubDir").c_str(), 0755);
+
+  dos::SearchRec rec;
+  EXPECT_EQ(dos::FindFirst(Name("KORVELLA.CFG"), dos::kAttrAny, rec).value, 0);
+  EXPECT_EQ(rec.name.view(), "korvella.cfg");
+  EXPECT_EQ(rec.attr, 0);
+
+  EXPECT_EQ(dos::FindFirst(Name("*.CFG"), 0, rec).value, 0);
+  EXPECT_EQ(rec.name.view(), "korvella.cfg");  // the hidden one needs its bit
+  EXPECT_EQ(dos::FindFirst(Name("*.CFG"), dos::kAttrAny, rec).value, 0);
+  EXPECT_EQ(rec.name.view(), ".hidden.cfg");  // first in byte order
+  EXPECT_EQ(rec.attr, dos::kAttrHidden);
+
+  EXPECT_EQ(dos::FindFirst(Name("RO.*"), 0, rec).value, 0);  // read-only never excludes
+  EXPECT_EQ(rec.attr, dos::kAttrReadOnly);
+
+  EXPECT_EQ(dos::FindFirst(Name("SUBDIR"), 0, rec), dos::kFileNotFound);
+  EXPECT_EQ(dos::FindFirst(Name("SUBDIR"), dos::kAttrAny, rec).value, 0);
+  EXPECT_EQ(rec.name.view(), "SubDir");
+  EXPECT_EQ(rec.attr, dos::kAttrDirectory);
+  EXPECT_EQ(dos::FindFirst(Name("sub*"), dos::kAttrDirectory, rec).value, 0);
+  EXPECT_EQ(dos::FindFirst(Name("sub*"), 0, rec), dos::kNoMoreFiles);
+
+  EXPECT_EQ(dos::FindFirst(Name("*.XYZ"), dos::kAttrAny, rec), dos::kNoMoreFiles);
+  EXPECT_EQ(rec.name.view(), "");
+  EXPECT_EQ(dos::FindFirst(Name("missing.cfg"), dos::kAttrAny, rec), dos::kFileNotFound);
+  EXPECT_EQ(dos::FindFirst(Name("nodir/*.*"), dos::kAttrAny, rec), dos::kPathNotFound);
+  EXPECT_EQ(dos::FindFirst(Name("nodir/x.cfg"), dos::kAttrAny, rec), dos::kPathNotFound);
+  EXPECT_EQ(dos::FindFirst(Name("korvella.cfg/x"), dos::kAttrAny, rec), dos::kPathNotFound);
+}
+
+// ---- the fault seam and signals ----
+
+TEST_F(DosFile, InjectedFaultsFireAndMapToTheirDosCodes) {
+  Plant("f", "data");
+  struct Row {
+    sys::Op op;
+    int err;
+    int code;
+    int (*run)(const DosFile&);
+  };
+  namespace run = rtltest::services;
+  const Row rows[] = {
+      {sys::Op::Open, EMFILE, 4, run::OpenRead},  {sys::Op::Open, EACCES, 5, run::OpenRead},
+      {sys::Op::Open, ENXIO, 152, run::OpenRead}, {sys::Op::Open, ENAMETOOLONG, 3, run::OpenRead},
+      {sys::Op::Open, EROFS, 150, run::Create},   {sys::Op::Open, ENOSPC, 101, run::Create},
+      {sys::Op::Read, EIO, 161, run::Read},       {sys::Op::Write, EIO, 160, run::Write},
+      {sys::Op::Write, ENOSPC, 101, run::Write},  {sys::Op::Write, EDQUOT, 101, run::Write},
+      {sys::Op::Fsync, EIO, 160, run::Commit},    {sys::Op::Close, EIO, 160, run::Close},
+      {sys::Op::Unlink, EPERM, 5, run::Delete},   {sys::Op::Unlink, EROFS, 150, run::Delete},
+      {sys::Op::Search, EIO, 161, run::Search},   {sys::Op::LockCreate, EACCES, 5, run::CreateLock},
+  };
+  for (const Row& row : rows) {
+    sys::ClearFaults();
+    sys::InjectFault(row.op, 1, row.err);
+    EXPECT_EQ(row.run(*this), row.code) << sys::OpName(row.op) << " errno " << row.err;
+    EXPECT_TRUE(sys::FaultFired()) << sys::OpName(row.op);
+  }
+}
+
+TEST_F(DosFile, ASignalDuringAWriteIsRetried) {
+  sys::InjectFault(sys::Op::Write, 1, EINTR);
+  dos::Handle h = dos::kNoHandle;
+  ASSERT_EQ(dos::Create(Name("g"), h).value, 0);
+  EXPECT_EQ(dos::Write(h, "abc", 3).value, 0);
+  EXPECT_EQ(dos::Close(h).value, 0);
+  EXPECT_TRUE(sys::FaultFired());
+  EXPECT_EQ(Contents("g"), "abc");
+}
+
+TEST_F(DosFile, CtrlCWhileAWriteIsUnderWayEndsTheRunWith255) {
+  dos::Handle h = dos::kNoHandle;
+  ASSERT_EQ(dos::Create(Name("g"), h).value, 0);
+  sys::SetWriteDelayMs(2000);
+  // A signal arrives while the write is paused and does what the SIGINT
+  // handler does; the pause ends early.
+  struct sigaction action {}, saved {};
+  action.sa_handler = [](int) { rtl::BreakPending = 1; };
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, &saved);
+  ualarm(50000, 0);
+  int code = -1;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    dos::Write(h, "abc", 3);
+  } catch (const rtl::ProgramExit& e) {
+    code = e.code();
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  sigaction(SIGALRM, &saved, nullptr);
+  sys::SetWriteDelayMs(0);
+  rtl::BreakPending = 0;
+  dos::Close(h);
+  EXPECT_EQ(code, rtl::kBreakExitCode);
+  EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+}
+
+}  // namespace
