@@ -117,14 +117,14 @@ void LaySample(const SampleAddon& addon, Sample sample) {
 
 testsupport::RunResult RunSample(const SampleAddon& addon, Sample sample, const std::string& cwd,
                                  const std::vector<std::string>& env) {
+  const bool asNobody = sample == Sample::EarlierInPlace;
   testsupport::Command command;
-  command.program = addon.Program();
-  command.cwd = cwd;  // not the add-on directory: the program must find its files itself
-  if (sample == Sample::EarlierInPlace) {
-    command.program = "/usr/bin/setpriv";
+  command.program = asNobody ? std::string("/usr/bin/setpriv") : addon.Program();
+  if (asNobody) {
     command.args = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", addon.Program()};
-    command.cwd = "/";
   }
+  // Not the add-on directory: the program must find its files itself.
+  command.cwd = asNobody ? std::string("/") : cwd;
   command.input = faulttool::kTypedAnswers;
   command.env = env;
   return testsupport::Run(command, 20000);
