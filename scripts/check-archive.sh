@@ -25,6 +25,17 @@ fail() {
   failed=1
 }
 
+# dpkg into the throw-away root; a user who is not root may do that too,
+# the files then being theirs (dpkg wants ldconfig and start-stop-daemon on
+# the PATH, which a user's PATH may lack).
+dpkg_into() {
+  local into=$1
+  shift
+  local as_user=()
+  [ "$(id -u)" = 0 ] || as_user=(--force-not-root)
+  PATH=$PATH:/usr/sbin:/sbin dpkg "${as_user[@]}" --root="$into" --log=/dev/null "$@"
+}
+
 # The Debian package's own checks; on success the program and the sample
 # are those installed in the throw-away root.
 check_deb() {
@@ -57,7 +68,7 @@ check_deb() {
   local root=$work/root
   mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
   touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
-  if ! dpkg --root="$root" --log=/dev/null -i "$archive" >"$work/dpkg.log" 2>&1; then
+  if ! dpkg_into "$root" -i "$archive" >"$work/dpkg.log" 2>&1; then
     fail "dpkg --root could not install it: $(cat "$work/dpkg.log")"
     return
   fi
@@ -76,7 +87,7 @@ check_deb() {
 }
 
 remove_deb() {
-  dpkg --root="$root_of_deb" --log=/dev/null -r korvconv >"$work/dpkg.log" 2>&1 ||
+  dpkg_into "$root_of_deb" -r korvconv >"$work/dpkg.log" 2>&1 ||
     fail "dpkg --root could not remove it: $(cat "$work/dpkg.log")"
   [ ! -e "$root_of_deb/usr/bin/korvconv" ] && [ ! -e "$root_of_deb/usr/share/man/man1/korvconv.1.gz" ] ||
     fail "the removal left the package's files"
