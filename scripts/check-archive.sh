@@ -2,7 +2,7 @@
 # Checks a release archive as a sysop meets it: it unpacks into one
 # directory holding the README (with every file it links or shows), the
 # sample add-on directory and a static binary (and, on Linux, the manual
-# page), and that binary, copied into a copy of the sample, converts it with
+# page; in the Windows ZIP, as korvconv.html), and that binary, copied into a copy of the sample, converts it with
 # the handle typed on standard input to the expected KORVELLA.DAT, byte for
 # byte. The Windows ZIP's korvconv.exe runs under wine (WINEPREFIX a prefix
 # made by wineboot -i), in a UTF-8 locale whatever the caller's is.
@@ -115,7 +115,7 @@ case $archive in
     program=korvconv.exe
     sample=sample
     readme=README.md
-    files=(korvconv.exe README.md sample/KORVELLA.CFG)
+    files=(korvconv.exe README.md korvconv.html sample/KORVELLA.CFG)
     ;;
   *)
     top=$(basename "$archive" .tar.gz)
