@@ -151,6 +151,16 @@ echo "== windows: wine prefix (wineboot -i) and the windows presets"
 if ! LC_ALL=C.UTF-8 timeout 300 wineboot -i >/dev/null 2>&1 </dev/null; then
   fail "windows: wineboot could not make a wine prefix"
 else
+  # The first wine process of a session lends its standard error to wine's
+  # own programs for as long as the session lasts, and whoever reads that
+  # output waits for its end (tests/win32/wine_session.cmake). So once the
+  # prefix is made and its server gone, one session of this run's own is
+  # started with its output on the null device and kept up for every later
+  # wine run, and ended with the run.
+  wineserver -w
+  wineserver -p || true
+  trap 'wineserver -k 2>/dev/null || true; rm -rf "$results"' EXIT
+  LC_ALL=C.UTF-8 wineboot >/dev/null 2>&1 </dev/null || true
   junit=$PWD/build/windows/junit.xml
   rm -f "$junit" build/windows/korvconv-*.zip
   status=0
