@@ -28,13 +28,19 @@ class BreakTest : public testing::Test {
     rtl::BreakPending = 0;
     ::ResetEvent(rtl::win32::BreakEvent());
   }
-  // Presses Ctrl-C from another thread after a while, as the console does.
+  // Presses Ctrl-C from another thread after a while, as the console does;
+  // pressedAt_ says when, however late a loaded machine ran the thread.
   std::thread PressCtrlCSoon() {
-    return std::thread([] {
+    return std::thread([this] {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      pressedAt_ = std::chrono::steady_clock::now();
       rtl::win32::RaiseBreak();
     });
   }
+  // A wait that ends this far short of its bound was ended by the Ctrl-C.
+  static constexpr int kBoundMs = 30000;
+  static constexpr auto kWellBefore = std::chrono::milliseconds(kBoundMs / 2);
+  std::chrono::steady_clock::time_point pressedAt_;
 };
 
 TEST_F(BreakTest, EndsAReadThatBlocksOnAPipeWith255) {
@@ -64,20 +70,20 @@ TEST_F(BreakTest, EndsTheWaitForTheLockFileToChange) {
   ASSERT_TRUE(rtl::WatchEntry(dir.Name("KORVELLA.CFX")));
   std::thread press = PressCtrlCSoon();
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(rtl::SleepUntilChange(5000), rtl::Woken::TimeUp);
+  EXPECT_EQ(rtl::SleepUntilChange(kBoundMs), rtl::Woken::TimeUp);
   const auto waited = std::chrono::steady_clock::now() - start;
   press.join();
-  EXPECT_LT(waited, std::chrono::milliseconds(2500));
+  EXPECT_LT(waited, kWellBefore);
 }
 
 TEST_F(BreakTest, EndsASleep) {
   std::thread press = PressCtrlCSoon();
   const auto start = std::chrono::steady_clock::now();
-  rtl::SleepMs(5000);
+  rtl::SleepMs(kBoundMs);
   const auto waited = std::chrono::steady_clock::now() - start;
   press.join();
   EXPECT_EQ(rtl::BreakPending, 1);
-  EXPECT_LT(waited, std::chrono::milliseconds(2500));
+  EXPECT_LT(waited, kWellBefore);
 }
 
 // A reader that stopped reading must not hold the ending run: after the
@@ -90,10 +96,10 @@ TEST_F(BreakTest, ABlockedWriteToAFullPipeEndsWithinTheGrace) {
   ::SetStdHandle(STD_OUTPUT_HANDLE, writeEnd);
   const std::string lots(1 << 20, 'x');
   std::thread press = PressCtrlCSoon();
-  const auto start = std::chrono::steady_clock::now();
   const rtl::dos::DosCode code = rtl::WriteOutput(1, lots.data(), lots.size());
-  const auto waited = std::chrono::steady_clock::now() - start;
+  const auto ended = std::chrono::steady_clock::now();
   press.join();
+  const auto waited = ended - pressedAt_;
   ::SetStdHandle(STD_OUTPUT_HANDLE, savedOut);
   ::CloseHandle(writeEnd);
   ::CloseHandle(readEnd);

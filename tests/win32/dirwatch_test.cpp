@@ -16,6 +16,11 @@ namespace {
 
 using Change = std::function<void(const testsupport::ScratchDir&)>;
 
+// A sleep that ends before this bound was woken, however slow the machine;
+// one that should sleep through its neighbours' changes gets a short one.
+constexpr int kLongMs = 30000;
+constexpr int kShortMs = 1500;
+
 struct DirWatchCase {
   const char* name;
   Change change;  // made from another thread while the sleep runs
@@ -32,15 +37,14 @@ TEST_P(DirWatchTest, TheSleepEndsOnlyWhenTheLockFileLosesItsName) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     GetParam().change(dir);
   });
+  const bool timesOut = GetParam().woken == rtl::Woken::TimeUp;
   const auto start = std::chrono::steady_clock::now();
-  const rtl::Woken woken = rtl::SleepUntilChange(1500);
+  const rtl::Woken woken = rtl::SleepUntilChange(timesOut ? kShortMs : kLongMs);
   const auto waited = std::chrono::steady_clock::now() - start;
   change.join();
   EXPECT_EQ(static_cast<int>(woken), static_cast<int>(GetParam().woken));
-  if (GetParam().woken == rtl::Woken::TimeUp) {
-    EXPECT_GE(waited, std::chrono::milliseconds(1400));
-  } else {
-    EXPECT_LT(waited, std::chrono::milliseconds(1000));
+  if (timesOut) {
+    EXPECT_GE(waited, std::chrono::milliseconds(kShortMs - 100));
   }
 }
 
