@@ -5,15 +5,29 @@
 # output to end until the test timed out, however soon it had passed. So the
 # session is started here with its output on the null device, and the server
 # kept for PERSIST seconds after the last wine process, so the gaps between
-# the tests never end it. A server already running keeps its own session.
+# the tests never end it.
 # Run as: cmake -DWINESERVER=... -DWINE=<the emulator, ;-list> -DPERSIST=N -P this
-execute_process(COMMAND ${WINESERVER} -p${PERSIST}
-                INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
-                RESULT_VARIABLE started)
-if(started EQUAL 0)
+function(wineserver)
+  execute_process(COMMAND ${WINESERVER} ${ARGN} INPUT_FILE /dev/null OUTPUT_FILE /dev/null
+                  ERROR_FILE /dev/null RESULT_VARIABLE result TIMEOUT 10)
+  set(result ${result} PARENT_SCOPE)
+endfunction()
+
+wineserver(-p${PERSIST})
+if(NOT result EQUAL 0)
+  # A server runs already. One whose last process has ended is going, with
+  # its session, in a few seconds: a session the tests joined now would end
+  # under them. One that stays this long has programs (or a persistence) of
+  # its own, and its session serves the tests.
+  wineserver(-w)
+  if(result EQUAL 0)
+    wineserver(-p${PERSIST})
+  endif()
+endif()
+if(result EQUAL 0)
   message(STATUS "wineserver started, kept ${PERSIST} s after the last wine process")
 else()
-  message(STATUS "a wineserver runs already: its session serves the tests")
+  message(STATUS "a wineserver that stays runs already: its session serves the tests")
 endif()
 # Any program starts the session; wineboot is the one meant for it.
 execute_process(COMMAND ${WINE} wineboot
