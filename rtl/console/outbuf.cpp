@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "rtl/console/charset.h"
 #include "rtl/console/tty.h"
 #include "rtl/decimal.h"
 
@@ -49,6 +50,12 @@ void OutAppend(std::string_view bytes) {
 void OutAppendNumber(int value) {
   const DecimalText text = Decimal(value);
   OutAppend(text.view());
+}
+
+void OutAppendGlyph(unsigned char byte) {
+  // Printable ASCII is itself in every set: most of a screen needs no table.
+  if (byte >= 0x20 && byte < 0x7F) return OutAppendByte(static_cast<char>(byte));
+  OutAppend(ShownGlyph(byte));
 }
 
 dos::DosCode OutSend() {

@@ -97,16 +97,19 @@ bool ScreenEraseFits() { return RowEraseFits() && terminal.rows <= ScreenHeight(
 bool IsBlank(unsigned char c) { return c == ' ' || c == 0; }
 
 // A blank looks the same in any foreground (and blinking or not).
-bool LooksSame(int x, int y) {
-  const Shown& s = ShownAt(x, y);
+bool LooksSame(const Cell& m, const Shown& s) {
   if (!s.known) return false;
-  const Cell& m = CellAt(x, y);
   if (IsBlank(m.ch) && IsBlank(s.ch)) return SameBackground(m.attr, s.attr);
   return m.ch == s.ch && m.attr == s.attr;
 }
 
+// Row y of what the terminal shows, column 1 first; as many as the model's row.
+Shown* ShownRow(int y) { return &ShownAt(1, y); }
+
+void FillShownRow(int y, const Shown& with) { std::fill_n(ShownRow(y), ScreenWidth(), with); }
+
 void ForgetRow(int y) {
-  for (int x = 1; x <= ScreenWidth(); ++x) ShownAt(x, y) = Shown{};
+  FillShownRow(y, Shown{});
   DirtyAt(y) = kWholeRow;
 }
 
@@ -203,7 +206,7 @@ void PaintCell(int x, int y) {
     ShownAt(x, y) = Shown{' ', static_cast<std::uint8_t>(termAttr), true};
   } else {
     SendAttr(cell.attr);
-    OutAppend(ShownGlyph(cell.ch));
+    OutAppendGlyph(cell.ch);
     ShownAt(x, y) = Shown{cell.ch, cell.attr, true};
   }
   // In the terminal's last column it holds its wrap pending; place the
@@ -246,20 +249,19 @@ void EraseTail(int x, int y) {
   SendAttr(CellAt(x, y).attr);
   Csi();
   OutAppendByte('K');
-  for (int c = x; c <= ColumnsInView(); ++c) {
-    ShownAt(c, y) = Shown{' ', static_cast<std::uint8_t>(termAttr), true};
-  }
+  std::fill_n(ShownRow(y) + (x - 1), ColumnsInView() - x + 1,
+              Shown{' ', static_cast<std::uint8_t>(termAttr), true});
 }
 
 // The first column of the row's trailing run of blanks in one background,
 // within the columns in view.
 int BlankTailStart(int y) {
+  const Cell* row = RowCells(y);
   const int last = ColumnsInView();
-  if (!IsBlank(CellAt(last, y).ch)) return last + 1;
-  const std::uint8_t attr = CellAt(last, y).attr;
+  if (!IsBlank(row[last - 1].ch)) return last + 1;
+  const std::uint8_t attr = row[last - 1].attr;
   int start = last;
-  while (start > 1 && IsBlank(CellAt(start - 1, y).ch) &&
-         SameBackground(CellAt(start - 1, y).attr, attr)) {
+  while (start > 1 && IsBlank(row[start - 2].ch) && SameBackground(row[start - 2].attr, attr)) {
     --start;
   }
   return start;
@@ -271,8 +273,10 @@ void PaintRow(int y, const DirtyColumns& dirty) {
   const int last = ColumnsInView();
   const int tail = RowEraseFits() ? BlankTailStart(y) : last + 1;
   const int to = std::min(last, dirty.to);
+  const Cell* model = RowCells(y);
+  const Shown* seen = ShownRow(y);
   for (int x = std::max(1, dirty.from); x <= to; ++x) {
-    if (LooksSame(x, y)) continue;
+    if (LooksSame(model[x - 1], seen[x - 1])) continue;
     if (x >= tail && last - x + 1 >= kMinEraseRun) {
       EraseTail(x, y);
       return;
@@ -290,9 +294,10 @@ void OnCellsChanged(int y, int x1, int x2) {
 }
 
 bool WhollyBlank(int y) {
-  const std::uint8_t attr = CellAt(1, y).attr;
+  const Cell* row = RowCells(y);
+  const std::uint8_t attr = row[0].attr;
   for (int x = 1; x <= ColumnsInView(); ++x) {
-    const Cell& cell = CellAt(x, y);
+    const Cell& cell = row[x - 1];
     if (!IsBlank(cell.ch) || !SameBackground(cell.attr, attr)) return false;
   }
   return true;
@@ -378,7 +383,7 @@ void KeepInView(int y) {
   top += shift;
   const Shown fed = FedRowCell();
   for (int row = top + RowsInView() - shift; row < top + RowsInView(); ++row) {
-    for (int x = 1; x <= ScreenWidth(); ++x) ShownAt(x, row) = fed;
+    FillShownRow(row, fed);
     DirtyAt(row) = kWholeRow;
   }
 }
@@ -397,8 +402,7 @@ void OnScrolling() {
   for (int y = 1; y < height; ++y) {
     DirtyAt(y) = DirtyAt(y + 1);
   }
-  const Shown fed = FedRowCell();
-  for (int x = 1; x <= width; ++x) ShownAt(x, height) = fed;
+  FillShownRow(height, FedRowCell());
   DirtyAt(height) = kWholeRow;
 }
 
@@ -410,7 +414,7 @@ void OnCleared() {
     Csi();
     OutAppend("2J");
     for (int y = 1; y <= ScreenHeight(); ++y) {
-      for (int x = 1; x <= ScreenWidth(); ++x) ShownAt(x, y) = Shown{' ', Attr(), true};
+      FillShownRow(y, Shown{' ', Attr(), true});
       DirtyAt(y) = kCleanRow;
     }
     return;
