@@ -148,9 +148,9 @@ int AnsiForeground(int dosColour) {
 
 int AnsiBackground(int dosColour) { return 40 + kDosToAnsi[static_cast<std::size_t>(dosColour & 7)]; }
 
-// Sends the SGR sequence that gives the terminal attr, only what changed.
-void SendAttr(std::uint8_t attr) {
-  if (termAttr == attr) return;
+// Sends the SGR sequence that gives the terminal attr, only what changed;
+// termAttr differs from attr.
+void SendAttrChange(std::uint8_t attr) {
   const int fg = ForegroundOf(attr);
   const int bg = BackgroundOf(attr);
   const bool blink = BlinkOf(attr);
@@ -176,6 +176,11 @@ void SendAttr(std::uint8_t attr) {
   termAttr = attr;
 }
 
+// Most cells are in the attribute the terminal has already.
+void SendAttr(std::uint8_t attr) {
+  if (termAttr != attr) SendAttrChange(attr);
+}
+
 void ResetPen() {
   if (termAttr == kPenDefault) return;
   OutAppend("\x1b[0m");
@@ -199,15 +204,15 @@ bool BlankFitsTerminalAttr(const Cell& cell) {
          SameBackground(cell.attr, static_cast<std::uint8_t>(termAttr));
 }
 
-void PaintCell(int x, int y) {
-  const Cell& cell = CellAt(x, y);
+// Paints the model's cell in column x, `seen` being what the terminal shows there.
+void PaintCell(int x, const Cell& cell, Shown& seen) {
   if (BlankFitsTerminalAttr(cell)) {
     OutAppendByte(' ');
-    ShownAt(x, y) = Shown{' ', static_cast<std::uint8_t>(termAttr), true};
+    seen = Shown{' ', static_cast<std::uint8_t>(termAttr), true};
   } else {
     SendAttr(cell.attr);
     OutAppendGlyph(cell.ch);
-    ShownAt(x, y) = Shown{cell.ch, cell.attr, true};
+    seen = Shown{cell.ch, cell.attr, true};
   }
   // In the terminal's last column it holds its wrap pending; place the
   // cursor afresh before the next character.
@@ -237,7 +242,7 @@ void GoTo(int x, int y) {
   if (termY == TerminalRow(y) && termX != 0 && termX < x && x <= ColumnsInView()) {
     const int gap = GapCost(x, y);
     if (gap >= 0 && gap <= MoveCost(x, y)) {
-      for (int g = termX; g < x; ++g) PaintCell(g, y);
+      for (int g = termX; g < x; ++g) PaintCell(g, CellAt(g, y), ShownAt(g, y));
       return;
     }
   }
@@ -268,22 +273,26 @@ int BlankTailStart(int y) {
 }
 
 // Only the dirty columns are looked at: the cells outside them would be
-// passed over as looking the same.
+// passed over as looking the same. Only a blank can start the row's blank
+// tail, so the tail is sought when a blank is to be painted.
 void PaintRow(int y, const DirtyColumns& dirty) {
   const int last = ColumnsInView();
-  const int tail = RowEraseFits() ? BlankTailStart(y) : last + 1;
+  int tail = 0;  // not sought yet
   const int to = std::min(last, dirty.to);
   const Cell* model = RowCells(y);
-  const Shown* seen = ShownRow(y);
+  Shown* seen = ShownRow(y);
   for (int x = std::max(1, dirty.from); x <= to; ++x) {
     if (LooksSame(model[x - 1], seen[x - 1])) continue;
-    if (x >= tail && last - x + 1 >= kMinEraseRun) {
-      EraseTail(x, y);
-      return;
+    if (IsBlank(model[x - 1].ch) && last - x + 1 >= kMinEraseRun) {
+      if (tail == 0) tail = RowEraseFits() ? BlankTailStart(y) : last + 1;
+      if (x >= tail) {
+        EraseTail(x, y);
+        return;
+      }
     }
     // Right after the cell before it, the cursor is already there.
     if (termX != x || termY != TerminalRow(y)) GoTo(x, y);
-    PaintCell(x, y);
+    PaintCell(x, model[x - 1], seen[x - 1]);
   }
 }
 
@@ -312,7 +321,8 @@ bool PaintLater(int y, bool beforeWait) {
 }
 
 void PaintDirtyRows(bool beforeWait) {
-  for (int y = top; y < top + RowsInView(); ++y) {
+  const int end = top + RowsInView();
+  for (int y = top; y < end; ++y) {
     if (!DirtyAt(y).Any() || PaintLater(y, beforeWait)) continue;
     PaintRow(y, DirtyAt(y));
     DirtyAt(y) = kCleanRow;
@@ -402,8 +412,12 @@ void OnScrolling() {
   for (int y = 1; y < height; ++y) {
     DirtyAt(y) = DirtyAt(y + 1);
   }
-  FillShownRow(height, FedRowCell());
-  DirtyAt(height) = kWholeRow;
+  // The model's new bottom row is blank in the current attribute: where the
+  // fed row looks the same already, nothing in it is to be painted.
+  const Shown fed = FedRowCell();
+  FillShownRow(height, fed);
+  const bool fedLooksSame = fed.known && IsBlank(fed.ch) && SameBackground(fed.attr, Attr());
+  DirtyAt(height) = fedLooksSame ? kCleanRow : kWholeRow;
 }
 
 void OnCleared() {
