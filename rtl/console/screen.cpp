@@ -31,8 +31,10 @@ Cell& At(int x, int y) {
   return cells[static_cast<std::size_t>((y - 1) * screen.width + (x - 1))];
 }
 
+// Every acting byte is at most CR: one comparison passes over the others.
 bool Acts(unsigned char c) {
-  return c == kBell || c == kBackspace || c == kLineFeed || c == kCarriageReturn;
+  return c <= kCarriageReturn &&
+         (c == kBell || c == kBackspace || c == kLineFeed || c == kCarriageReturn);
 }
 
 void Changed(int y, int x1, int x2) {
