@@ -5,6 +5,7 @@
 #include "rtl/console/charset.h"
 #include "rtl/console/tty.h"
 #include "rtl/decimal.h"
+#include "rtl/static_storage.h"
 
 namespace rtl::console {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // Holds a full repaint of an 80x25 screen, so a normal call is one write.
 constexpr std::size_t kCapacity = 16384;
 
-std::array<char, kCapacity> buffer{};
+RTL_LARGE_STATIC std::array<char, kCapacity> buffer{};
 std::size_t used = 0;
 int outFd = tty::kOutputFd;
 dos::DosCode failure;

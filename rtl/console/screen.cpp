@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "rtl/static_storage.h"
+
 namespace rtl::console {
 namespace {
 
@@ -22,7 +24,7 @@ struct Screen {
 };
 
 // Apart from the other fields, so its zero start costs nothing in the file.
-std::array<Cell, static_cast<std::size_t>(kMaxSide) * kMaxSide> cells{};
+RTL_LARGE_STATIC std::array<Cell, static_cast<std::size_t>(kMaxSide) * kMaxSide> cells{};
 
 Screen screen;
 ScreenHooks hooks;

@@ -34,6 +34,7 @@
 #include "rtl/console/charset.h"
 #include "rtl/console/outbuf.h"
 #include "rtl/posix/console/restore_sequence.h"
+#include "rtl/static_storage.h"
 
 namespace rtl::console {
 namespace {
@@ -58,7 +59,7 @@ constexpr int kPenUnknown = -1;
 constexpr int kPenDefault = -2;
 
 // Indexed by model cell; only the rows in view mean anything.
-std::array<Shown, static_cast<std::size_t>(kMaxSide) * kMaxSide> shown{};
+RTL_LARGE_STATIC std::array<Shown, static_cast<std::size_t>(kMaxSide) * kMaxSide> shown{};
 // The columns of each row that may differ from what the terminal shows; the
 // cells outside them look the same already (none: from > to).
 struct DirtyColumns {
