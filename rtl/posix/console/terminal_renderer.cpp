@@ -109,9 +109,15 @@ Shown* ShownRow(int y) { return &ShownAt(1, y); }
 
 void FillShownRow(int y, const Shown& with) { std::fill_n(ShownRow(y), ScreenWidth(), with); }
 
-void ForgetRow(int y) {
-  FillShownRow(y, Shown{});
-  DirtyAt(y) = kWholeRow;
+// Every row as `with`, each marked `dirty`: the first row is filled and
+// copied to the others, which is quicker than a cell at a time.
+void FillShownScreen(const Shown& with, const DirtyColumns& dirty) {
+  FillShownRow(1, with);
+  DirtyAt(1) = dirty;
+  for (int y = 2; y <= ScreenHeight(); ++y) {
+    std::copy_n(ShownRow(1), ScreenWidth(), ShownRow(y));
+    DirtyAt(y) = dirty;
+  }
 }
 
 void Csi() { OutAppend("\x1b["); }
@@ -380,7 +386,7 @@ void Repaint(int keep) {
   OutAppend("\x1b[H\x1b[2J");
   termX = 1;
   termY = 1;
-  for (int y = 1; y <= ScreenHeight(); ++y) ForgetRow(y);
+  FillShownScreen(Shown{}, kWholeRow);
   repaintPending = false;
 }
 
@@ -428,16 +434,13 @@ void OnCleared() {
     SendAttr(Attr());
     Csi();
     OutAppend("2J");
-    for (int y = 1; y <= ScreenHeight(); ++y) {
-      FillShownRow(y, Shown{' ', Attr(), true});
-      DirtyAt(y) = kCleanRow;
-    }
+    FillShownScreen(Shown{' ', Attr(), true}, kCleanRow);
     return;
   }
   // The erase leaves the terminal's own background: every cell is painted.
   if (terminal.backColourErase) ResetPen();
   OutAppend("\x1b[2J");
-  for (int y = 1; y <= ScreenHeight(); ++y) ForgetRow(y);
+  FillShownScreen(Shown{}, kWholeRow);
 }
 
 void OnBell() { bellPending = true; }
