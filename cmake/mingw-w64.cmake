@@ -14,8 +14,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Test programs run through wine when it is there.
+# Test programs run through wine when it is there. Wine turns Windows names
+# into Unix ones through the Unix locale's character set, so it runs in a
+# UTF-8 locale whatever the caller's is (C.UTF-8 comes with the C library):
+# in the C locale a name outside ASCII could not cross.
 find_program(KORV_WINE NAMES wine64 wine)
 if(KORV_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${KORV_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env LC_ALL=C.UTF-8 ${KORV_WINE})
 endif()

@@ -9,8 +9,9 @@
 # (debian-package.cmake).
 #
 # Windows, a .zip made by the windows preset (cmake --workflow --preset
-# windows): korvconv.exe, the README and the sample add-on directory side by
-# side under one top directory, ready to copy into an add-on directory.
+# windows): korvconv.exe, the README, the manual page as korvconv.html and
+# the sample add-on directory side by side under one top directory, ready to
+# copy into an add-on directory.
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})

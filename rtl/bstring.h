@@ -27,8 +27,11 @@ class BString {
 
   // Keeps the first N characters, as an assignment to string[N] does.
   constexpr void assign(std::string_view text) {
-    len_ = static_cast<std::uint8_t>(std::min(text.size(), N));
-    std::copy_n(text.begin(), len_, buf_.begin());
+    std::size_t take = 0;
+    for (; take < N && take < text.size(); ++take) {
+      buf_[take] = static_cast<unsigned char>(text[take]);
+    }
+    len_ = static_cast<std::uint8_t>(take);
   }
 
   constexpr std::size_t length() const { return len_; }
@@ -61,11 +64,14 @@ class BString {
 
   // Removes count characters at pos (0-based); out-of-range parts are ignored.
   constexpr void erase(std::size_t pos, std::size_t count) {
-    if (pos >= len_) return;
-    count = std::min(count, len_ - pos);
-    std::copy(buf_.begin() + static_cast<std::ptrdiff_t>(pos + count), buf_.begin() + len_,
+    // len_ never passes N; the bound, said here, lets the compiler see it.
+    const std::size_t length = std::min<std::size_t>(len_, N);
+    if (pos >= length) return;
+    count = std::min(count, length - pos);
+    std::copy(buf_.begin() + static_cast<std::ptrdiff_t>(pos + count),
+              buf_.begin() + static_cast<std::ptrdiff_t>(length),
               buf_.begin() + static_cast<std::ptrdiff_t>(pos));
-    len_ = static_cast<std::uint8_t>(len_ - count);
+    len_ = static_cast<std::uint8_t>(length - count);
   }
 
   // Inserts text at pos (0-based); whatever would pass N is lost from the end.

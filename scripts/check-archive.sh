@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Checks a release archive as a sysop meets it: it unpacks into one
-# directory holding the README, the sample add-on directory and a static
-# binary (and, on Linux, the manual page), and that binary, copied into a
-# copy of the sample, converts it with the handle typed on standard input to
-# the expected KORVELLA.DAT, byte for byte. The Windows ZIP's korvconv.exe
-# runs under wine (WINEPREFIX a prefix made by wineboot -i).
+# directory holding the README (with every file it links or shows), the
+# sample add-on directory and a static binary (and, on Linux, the manual
+# page; in the Windows ZIP, as korvconv.html), and that binary, copied into a copy of the sample, converts it with
+# the handle typed on standard input to the expected KORVELLA.DAT, byte for
+# byte. The Windows ZIP's korvconv.exe runs under wine (WINEPREFIX a prefix
+# made by wineboot -i), in a UTF-8 locale whatever the caller's is.
 # The Debian package is checked for its files and control fields, installed
 # with dpkg --root into a throw-away root, and its /usr/bin/korvconv run
 # with -C on a copy of the installed sample from another directory; then it
@@ -24,6 +25,17 @@ fail() {
   failed=1
 }
 
+# dpkg into the throw-away root; a user who is not root may do that too,
+# the files then being theirs (dpkg wants ldconfig and start-stop-daemon on
+# the PATH, which a user's PATH may lack).
+dpkg_into() {
+  local into=$1
+  shift
+  local as_user=()
+  [ "$(id -u)" = 0 ] || as_user=(--force-not-root)
+  PATH=$PATH:/usr/sbin:/sbin dpkg "${as_user[@]}" --root="$into" --log=/dev/null "$@"
+}
+
 # The Debian package's own checks; on success the program and the sample
 # are those installed in the throw-away root.
 check_deb() {
@@ -33,6 +45,8 @@ check_deb() {
     "-rwxr-xr-x root/root ./usr/bin/korvconv"
     "-rw-r--r-- root/root ./usr/share/man/man1/korvconv.1.gz"
     "-rw-r--r-- root/root ./usr/share/doc/korvconv/README.md"
+    "-rw-r--r-- root/root ./usr/share/doc/korvconv/docs/screenshot-prompt.png"
+    "-rw-r--r-- root/root ./usr/share/doc/korvconv/docs/screenshot.png"
     "-rw-r--r-- root/root ./usr/share/doc/korvconv/copyright"
     "-rw-r--r-- root/root ./usr/share/doc/korvconv/changelog.gz"
     "-rw-r--r-- root/root ./usr/share/doc/korvconv/examples/sample/KORVELLA.CFG"
@@ -54,7 +68,7 @@ check_deb() {
   local root=$work/root
   mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
   touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
-  if ! dpkg --root="$root" --log=/dev/null -i "$archive" >"$work/dpkg.log" 2>&1; then
+  if ! dpkg_into "$root" -i "$archive" >"$work/dpkg.log" 2>&1; then
     fail "dpkg --root could not install it: $(cat "$work/dpkg.log")"
     return
   fi
@@ -73,7 +87,7 @@ check_deb() {
 }
 
 remove_deb() {
-  dpkg --root="$root_of_deb" --log=/dev/null -r korvconv >"$work/dpkg.log" 2>&1 ||
+  dpkg_into "$root_of_deb" -r korvconv >"$work/dpkg.log" 2>&1 ||
     fail "dpkg --root could not remove it: $(cat "$work/dpkg.log")"
   [ ! -e "$root_of_deb/usr/bin/korvconv" ] && [ ! -e "$root_of_deb/usr/share/man/man1/korvconv.1.gz" ] ||
     fail "the removal left the package's files"
@@ -91,7 +105,8 @@ case $archive in
     check_deb
     ((failed == 0)) || exit 1
     root=$root_of_deb
-    files=("$program" "$sample/KORVELLA.CFG")
+    readme=usr/share/doc/korvconv/README.md
+    files=("$program" "$readme" "$sample/KORVELLA.CFG")
     ;;
   *.zip)
     top=$(basename "$archive" .zip)
@@ -99,7 +114,8 @@ case $archive in
     root=$work/$top
     program=korvconv.exe
     sample=sample
-    files=(korvconv.exe README.md sample/KORVELLA.CFG)
+    readme=README.md
+    files=(korvconv.exe README.md korvconv.html sample/KORVELLA.CFG)
     ;;
   *)
     top=$(basename "$archive" .tar.gz)
@@ -107,6 +123,7 @@ case $archive in
     root=$work/$top
     program=bin/korvconv
     sample=share/doc/korvconv/examples/sample
+    readme=share/doc/korvconv/README.md
     files=(bin/korvconv share/man/man1/korvconv.1 share/doc/korvconv/README.md
            share/doc/korvconv/examples/sample/KORVELLA.CFG)
     ;;
@@ -118,6 +135,12 @@ if [ -z "${root_of_deb:-}" ] && [ "$(ls "$work")" != "$top" ]; then
   fail "unpacks into more than $top/: $(ls "$work" | tr '\n' ' ')"
 fi
 ((failed == 0)) || exit 1
+# Every file the README links or shows (a Markdown target that is no URL
+# and no anchor) is in the archive beside it.
+while read -r target; do
+  [ -e "$(dirname "$root/$readme")/$target" ] || fail "$readme links $target, which is not in $top/"
+done < <(grep -o '](\([^)#]*\))' "$root/$readme" | sed 's/^](//; s/)$//' | grep -v '^[a-z]*:' || true)
+((failed == 0)) || exit 1
 
 addon=$work/addon
 cp -r "$root/$sample" "$addon"
@@ -128,8 +151,9 @@ if [ "$program" = korvconv.exe ]; then
          tr '[:upper:]' '[:lower:]' | grep -vxE '(kernel32|msvcrt|user32|advapi32)\.dll' || true)
   [ -z "$dlls" ] || fail "korvconv.exe needs DLLs beyond Windows' own: $dlls"
   cp "$root/$program" "$addon/korvconv.exe"
-  (cd "$addon" && printf 'sysop\n\n' | WINEDEBUG=-all wine ./korvconv.exe >"$work/screen") ||
-    status=$?
+  # Wine maps names to Unix ones through the locale's character set.
+  (cd "$addon" && printf 'sysop\n\n' | LC_ALL=C.UTF-8 WINEDEBUG=-all wine ./korvconv.exe \
+    >"$work/screen") || status=$?
 else
   # Static: no program interpreter (dynamic loader) is asked for.
   if readelf -l "$root/$program" | grep -q INTERP; then

@@ -15,23 +15,14 @@ cd "$(dirname "$0")/.."
 out_dir=${1:-docs}
 mkdir -p "$out_dir"
 
-packages=(cmake g++ make xterm xvfb xdotool imagemagick x11-utils fonts-dejavu-core)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  if [ "$(id -u)" != 0 ]; then
-    echo "screenshot.sh needs: ${missing[*]} (run as root to install them)" >&2
-    exit 1
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q "${missing[@]}"
-fi
+packages=(cmake g++ make libncurses-dev xterm xvfb xdotool imagemagick x11-utils
+          fonts-dejavu-core)
+bash scripts/need-packages.sh "${packages[@]}" || exit 1
 
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target korvconv >/dev/null
+# The program alone, built as scripts/run-sample.sh builds it.
+build=build/sample
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
 
 # A fixed place, so that the directory the program shows, and with it the
 # picture, stays the same from one run to the next.
@@ -50,7 +41,7 @@ trap cleanup EXIT
 run_dir="$work/korvella"
 mkdir "$run_dir"
 cp -p examples/sample/* "$run_dir/"
-cp build/release/converter/korvconv "$run_dir/korvconv"
+cp "$build/converter/korvconv" "$run_dir/korvconv"
 
 # Waits up to $1 tenths of a second for the command that follows to succeed.
 wait_for() {

@@ -144,14 +144,24 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml="
 WINEPREFIX=$results/wine
 export WINEPREFIX
-echo "== windows: wine prefix (wineboot -i) and the windows workflow preset"
-if ! timeout 300 wineboot -i >/dev/null 2>&1 </dev/null; then
+echo "== windows: wine prefix (wineboot -i) and the windows presets"
+# Wine maps Windows names to Unix ones through the locale: a UTF-8 one, the
+# same whatever the caller's (the tests' own runs of wine get it from the
+# build).
+if ! LC_ALL=C.UTF-8 timeout 300 wineboot -i >/dev/null 2>&1 </dev/null; then
   fail "windows: wineboot could not make a wine prefix"
 else
   junit=$PWD/build/windows/junit.xml
   rm -f "$junit" build/windows/korvconv-*.zip
   status=0
-  cmake --workflow --preset windows || status=$?
+  # The workflow's steps one by one: the tests JOBS at a time, and the ZIP
+  # made even when a test failed.
+  if cmake --preset windows && cmake --build --preset windows; then
+    ctest --preset windows -j "$jobs" || status=$?
+    cpack --preset windows || true  # a missing ZIP is counted below
+  else
+    status=1
+  fi
   count_workflow windows "$status" "$junit"
   archives=(build/windows/korvconv-*-windows-x86_64.zip)
   if [ -f "${archives[0]}" ]; then

@@ -12,6 +12,8 @@
 # tests_need_libvterm         no pkg-config module found    stops: libvterm-dev
 # benchmarks_need_libvterm    tests off, benchmarks on,     stops: libvterm-dev
 #                             no pkg-config module found
+# windows_tests_need_googletest  the mingw-w64 cross build,  stops: googletest
+#                             no GoogleTest sources         (skipped without mingw-w64)
 set(no_modules ${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${WORK_DIR}/no-modules PKG_CONFIG_PATH=)
 set(environment "")
 set(expected_error "")
@@ -32,6 +34,18 @@ elseif(CASE STREQUAL "benchmarks_need_libvterm")
   set(options -DBUILD_TESTING=OFF -DKORV_BENCHMARKS=ON)
   set(environment ${no_modules})
   set(expected_error "apt-get install libvterm-dev")
+elseif(CASE STREQUAL "windows_tests_need_googletest")
+  find_program(mingw_compiler x86_64-w64-mingw32-g++-posix)
+  if(NOT mingw_compiler)
+    message("skipped: no mingw-w64 cross compiler (apt-get install g++-mingw-w64-x86-64-posix)")
+    return()
+  endif()
+  # The toolchain names its own compilers.
+  set(C_COMPILER x86_64-w64-mingw32-gcc-posix)
+  set(CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+  set(options -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/mingw-w64.cmake
+              -DKORV_GTEST_SOURCE=${WORK_DIR}/no-googletest)
+  set(expected_error "apt-get install googletest")
 else()
   message(FATAL_ERROR "no case '${CASE}'")
 endif()

@@ -24,10 +24,14 @@ if(NOT installed STREQUAL source)
   message(FATAL_ERROR "${page} differs from ${MANUAL}")
 endif()
 
-execute_process(COMMAND man -M ${PREFIX}/share/man -w korvconv
-                RESULT_VARIABLE status OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT status EQUAL 0 OR NOT found STREQUAL page)
-  message(FATAL_ERROR "man does not find the installed page (${status}): '${found}'")
+# Without man the rest is checked, and the test ends as skipped.
+find_program(man_program man)
+if(man_program)
+  execute_process(COMMAND ${man_program} -M ${PREFIX}/share/man -w korvconv
+                  RESULT_VARIABLE status OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0 OR NOT found STREQUAL page)
+    message(FATAL_ERROR "man does not find the installed page (${status}): '${found}'")
+  endif()
 endif()
 
 execute_process(COMMAND ${program} --version RESULT_VARIABLE status OUTPUT_VARIABLE version
@@ -67,3 +71,6 @@ if(EXISTS ${PREFIX}/bin/KORVELLA.DAT OR EXISTS ${PREFIX}/KORVELLA.DAT)
   message(FATAL_ERROR "the run wrote beside the binary or in the current directory")
 endif()
 file(REMOVE_RECURSE ${addon} ${PREFIX}-answers ${PREFIX}-expected)
+if(NOT man_program)
+  message("skipped: no man to look the page up with (apt-get install man-db)")
+endif()

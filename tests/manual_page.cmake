@@ -1,6 +1,28 @@
 # Renders the manual page with man at 80 columns and fails on any warning of
 # the formatter, and checks that man's indexer can read its NAME line.
 #   cmake -DMANUAL=<page> -P manual_page.cmake
+# With -DLINT=ON: mandoc's lint instead, failing on any warning.
+# Without the tool the check ends as skipped, naming the package.
+if(LINT)
+  find_program(mandoc_program mandoc)
+  if(NOT mandoc_program)
+    message("skipped: mandoc is not installed (apt-get install mandoc)")
+    return()
+  endif()
+  execute_process(COMMAND ${mandoc_program} -T lint -W warning ${MANUAL}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE lint ERROR_VARIABLE lint)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "mandoc -T lint (status ${status}):\n${lint}")
+  endif()
+  return()
+endif()
+foreach(tool IN ITEMS man lexgrog)
+  find_program(${tool}_program ${tool})
+  if(NOT ${tool}_program)
+    message("skipped: ${tool} is not installed (apt-get install man-db)")
+    return()
+  endif()
+endforeach()
 execute_process(COMMAND man --warnings -l ${MANUAL}
                 RESULT_VARIABLE status OUTPUT_VARIABLE page ERROR_VARIABLE warnings)
 if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")

@@ -34,7 +34,8 @@ ScreenTraits LiveScreen(int fd);
 // that Ctrl-\, Ctrl-Z, Ctrl-S and Ctrl-Q arrive as keys. On POSIX the
 // driver's output processing is off too (the terminal gets the same bytes:
 // the renderers then send CR LF where the driver would have). The mode found is
-// kept for RestoreMode, which may run in a signal handler.
+// kept for RestoreMode, which may run in a signal handler. Keys typed before
+// are read as they were typed, whatever the mode found made of them.
 bool EnterRawMode(int fd);
 void RestoreMode();
 

@@ -306,8 +306,11 @@ TEST_P(MultibyteKeys, ACharacterIsReadWhole) {
   std::string keys;
   rtl::console::Key key;
   while (d.Pop(key)) {
-    keys += key.ch != 0 ? std::string(1, static_cast<char>(key.ch))
-                        : "<" + std::to_string(key.scan) + ">";
+    if (key.ch != 0) {
+      keys += static_cast<char>(key.ch);
+    } else {
+      keys.append("<").append(std::to_string(key.scan)).append(">");
+    }
   }
   EXPECT_EQ(keys, c.keys);
 }

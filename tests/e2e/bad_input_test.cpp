@@ -215,7 +215,7 @@ std::string DeepDirectory(const std::string& root, std::size_t length) {
   std::string path = root;
   while (path.size() + 1 < length) {
     const std::size_t room = length - path.size() - 2;  // a '/' before the name and one after
-    path += "/" + std::string(room > 100 ? 60 : room, 'd');
+    path.append(1, '/').append(room > 100 ? 60 : room, 'd');
     fs::create_directory(path);
   }
   return path + "/";
@@ -225,10 +225,6 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct DirectoryCase {
   const char* name;
@@ -258,14 +254,14 @@ TEST_P(ProgramDirectory, ConvertsThereOrEndsWith3TouchingNothing) {
   if (GetParam().exitCode == 0) {
     ASSERT_EQ(r.err, "");
     ASSERT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(ReadFile(dir + "KORVELLA.DAT"), kSampleDat);
+    EXPECT_EQ(testsupport::FileContents(dir + "KORVELLA.DAT"), kSampleDat);
   } else {
     EXPECT_TRUE(EndsWithRunError(r, GetParam().exitCode));
     EXPECT_NE(r.err.find("the program's directory has a name too long"), std::string::npos) << r.err;
     EXPECT_FALSE(Shows(r, "Located KORVELLA.CFG")) << r.out;
-    EXPECT_EQ(ReadFile(dir + "KORVELLA.DAT"), "earlier\r\n");
+    EXPECT_EQ(testsupport::FileContents(dir + "KORVELLA.DAT"), "earlier\r\n");
   }
-  EXPECT_EQ(ReadFile(dir + "KORVELLA.CFG"), kSampleCfg);
+  EXPECT_EQ(testsupport::FileContents(dir + "KORVELLA.CFG"), kSampleCfg);
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());

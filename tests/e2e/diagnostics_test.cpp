@@ -51,11 +51,19 @@ std::string SampleWithoutLine(int number) {
 }
 
 // "@" in an expected line is the add-on directory.
-std::string Expand(std::string text, const std::string& dir) {
-  for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + dir.size())) {
-    text.replace(at, 1, dir);
+// Every `from` in text as `to` (from is not empty).
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to) {
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
+    out.append(text, start, at - start).append(to);
+    start = at + from.size();
   }
-  return text;
+  return out.append(text, start, std::string::npos);
+}
+
+std::string Expand(const std::string& text, const std::string& dir) {
+  return ReplaceAll(text, "@", dir);
 }
 
 struct Failure {
@@ -159,12 +167,8 @@ TEST_P(RunErrorDiagnostic, NamesTheFileTheLineAndTheValue) {
       EXPECT_TRUE(std::regex_search(r.out, std::regex("Runtime error \\d{3} at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$")))
           << r.out;
     }
-    std::string out = WithoutPlace(r.out);
     // The screen names the directory it works on.
-    for (std::size_t at = out.find(dir.path()); at != std::string::npos; at = out.find(dir.path(), at)) {
-      out.replace(at, dir.path().size(), "@");
-    }
-    outputs[named ? 1 : 0] = out;
+    outputs[named ? 1 : 0] = ReplaceAll(WithoutPlace(r.out), dir.path(), "@");
   }
   EXPECT_EQ(outputs[0], outputs[1]) << "-C changed what standard output shows";
 }

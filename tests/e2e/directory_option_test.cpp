@@ -66,7 +66,8 @@ class DirectoryOption : public testing::TestWithParam<CommandLine> {
     std::string path = root_ + "/" + lead;
     fs::create_directory(path);
     while (path.size() + 1 < length) {
-      path += "/" + std::string(std::min<std::size_t>(60, length - path.size() - 2), 'd');
+      const std::size_t name = std::min<std::size_t>(60, length - path.size() - 2);
+      path.append(1, '/').append(name, 'd');
       fs::create_directory(path);
     }
     LayAddon(path);
@@ -89,10 +90,7 @@ class DirectoryOption : public testing::TestWithParam<CommandLine> {
     return text;
   }
 
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  static std::string Read(const std::string& path) { return testsupport::FileContents(path); }
 
   static std::vector<std::string> Entries(const std::string& dir) {
     std::vector<std::string> names;

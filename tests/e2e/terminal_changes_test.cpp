@@ -333,19 +333,30 @@ TEST(ResizedInTmux, ShrunkAtThePromptThenGrownThenFinished) {
   EXPECT_EQ(seen.rows, atEnd.rows) << "wanted:\n" << Show(atEnd) << "seen:\n" << Show(seen);
 }
 
+// A run in an 80x25 libvterm waiting at the prompt, beside what the same
+// run shows when nothing disturbs it.
+class StoppedAndContinued : public testing::Test {
+ protected:
+  void StartAtThePrompt(bool asJob = false) {
+    ASSERT_FALSE(reference.atPrompt.rows.empty()) << "the undisturbed run failed";
+    dir.Write("KORVELLA.CFG", kConfig);
+    const std::vector<std::string> argv{dir.InstallProgram()};
+    ASSERT_TRUE(asJob ? term.StartAsJob(argv, dir.path()) : term.Start(argv, dir.path()));
+    ASSERT_TRUE(term.WaitForText("here:")) << term.ScreenText();
+    term.PumpIdle(50);
+  }
+
+  const Reference& reference = UndisturbedRun();
+  AddonDir dir;
+  VtermPty term{25, 80};
+};
+
 // A stop from the shell at the prompt (kill -TSTP, as its suspend key does
 // for a job) gives the terminal back before the process stops; the continue
 // (fg) takes raw keys again and paints the whole screen over whatever the
 // shell wrote meanwhile, and the prompt is finished with Enter as before.
-TEST(StoppedAndContinued, TerminalGivenBackWhileStoppedAndScreenRepaintedAfter) {
-  const Reference& reference = UndisturbedRun();
-  ASSERT_FALSE(reference.atPrompt.rows.empty()) << "the undisturbed run failed";
-  AddonDir dir;
-  dir.Write("KORVELLA.CFG", kConfig);
-  VtermPty term(25, 80);
-  ASSERT_TRUE(term.StartAsJob({dir.InstallProgram()}, dir.path()));
-  ASSERT_TRUE(term.WaitForText("here:")) << term.ScreenText();
-  term.PumpIdle(50);
+TEST_F(StoppedAndContinued, TerminalGivenBackWhileStoppedAndScreenRepaintedAfter) {
+  ASSERT_NO_FATAL_FAILURE(StartAtThePrompt(/*asJob=*/true));
   const pid_t job = term.ForegroundGroup();
   ASSERT_GT(job, 0);
   Picture seen;
@@ -371,15 +382,8 @@ TEST(StoppedAndContinued, TerminalGivenBackWhileStoppedAndScreenRepaintedAfter) 
 // A flood of continues (a script that sends SIGCONT in a loop) is no stop
 // at all: each burst of them repaints the screen once, not once per signal,
 // so the run stays as quick as without them, and the screen is right after.
-TEST(StoppedAndContinued, AFloodOfContinuesRepaintsOncePerBurst) {
-  const Reference& reference = UndisturbedRun();
-  ASSERT_FALSE(reference.atPrompt.rows.empty()) << "the undisturbed run failed";
-  AddonDir dir;
-  dir.Write("KORVELLA.CFG", kConfig);
-  VtermPty term(25, 80);
-  ASSERT_TRUE(term.Start({dir.InstallProgram()}, dir.path()));
-  ASSERT_TRUE(term.WaitForText("here:")) << term.ScreenText();
-  term.PumpIdle(50);
+TEST_F(StoppedAndContinued, AFloodOfContinuesRepaintsOncePerBurst) {
+  ASSERT_NO_FATAL_FAILURE(StartAtThePrompt());
   const std::size_t before = term.Output().size();
   constexpr int kBursts = 3;
   constexpr int kSignalsPerBurst = 2000;
@@ -412,15 +416,8 @@ TEST(StoppedAndContinued, AFloodOfContinuesRepaintsOncePerBurst) {
 // With no shell to continue it (a session leader, as an ssh command runs)
 // the kernel drops the stop: the run must not go on with the terminal given
 // back, but take raw keys again and repaint over the restore.
-TEST(StoppedAndContinued, AStopTheKernelDropsLeavesTheRunAsItWas) {
-  const Reference& reference = UndisturbedRun();
-  ASSERT_FALSE(reference.atPrompt.rows.empty()) << "the undisturbed run failed";
-  AddonDir dir;
-  dir.Write("KORVELLA.CFG", kConfig);
-  VtermPty term(25, 80);
-  ASSERT_TRUE(term.Start({dir.InstallProgram()}, dir.path()));
-  ASSERT_TRUE(term.WaitForText("here:")) << term.ScreenText();
-  term.PumpIdle(50);
+TEST_F(StoppedAndContinued, AStopTheKernelDropsLeavesTheRunAsItWas) {
+  ASSERT_NO_FATAL_FAILURE(StartAtThePrompt());
   const std::size_t before = term.Output().size();
   term.Signal(SIGTSTP);
   term.PumpIdle(100);

@@ -206,6 +206,10 @@ CallReport Baseline(const WalkRunner& runner, Sample sample) {
 void Walk(const OpFaults& walk, const WalkRunner& runner) {
   std::vector<long> calls(3, 0);  // by sample
   const std::vector<WalkCase> cases = CasesOf(walk, runner, calls);
+  if (calls[0] + calls[1] + calls[2] == 0 && !runner.sampleLeftOut.empty()) {
+    GTEST_SKIP() << "the samples run here make no " << rtl::sys::OpName(walk.op) << " call; "
+                 << runner.sampleLeftOut;
+  }
   ASSERT_GT(calls[0] + calls[1] + calls[2], 0)
       << "a conversion makes no " << rtl::sys::OpName(walk.op) << " call";
 

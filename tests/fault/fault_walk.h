@@ -107,6 +107,9 @@ struct WalkRunner {
   // without a fault; the one past the last call among them.
   std::function<std::vector<long>(const OpFaults& walk, long calls, int err)> picks;
   SystemRules rules;
+  // Why a sample is not run here, when one is not: an operation that only
+  // that sample calls is then skipped with the reason.
+  std::string sampleLeftOut;
 };
 
 // k = 1, 2, ... up to the first run that the fault no longer reaches.

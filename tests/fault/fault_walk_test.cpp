@@ -9,8 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <pwd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -19,6 +17,7 @@
 #include "rtl/dosfile.h"
 #include "rtl/posix/doserror.h"
 #include "rtl/posix/sys.h"
+#include "tests/fault/as_nobody.h"
 #include "tests/fault/fault_setting.h"
 #include "tests/fault/fault_walk.h"
 #include "tests/fault/run_outcome.h"
@@ -72,12 +71,6 @@ int DosCodeFor(Op op, int err, Stage stage) {
   }
 }
 
-// The runs as nobody need root, setpriv and the user.
-bool InPlaceRunsPossible() {
-  return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0 &&
-         ::getpwnam("nobody") != nullptr;
-}
-
 constexpr mode_t kInPlaceMode = 0666;
 
 // After the rename the directory is flushed through a descriptor of its own:
@@ -117,25 +110,21 @@ void CheckModeKept(const Struck& s, const SampleAddon& addon, std::vector<std::s
 // write in, with root's KORVELLA.DAT writable by all.
 void LaySample(const SampleAddon& addon, Sample sample) {
   addon.Lay(HasEarlier(sample));
-  if (sample != Sample::EarlierInPlace) return;
-  const passwd* nobody = ::getpwnam("nobody");
-  if (nobody == nullptr || ::chown(addon.path().c_str(), nobody->pw_uid, 0) != 0 ||
-      ::chmod(addon.path().c_str(), 0755) != 0 ||
-      ::chmod(addon.File("KORVELLA.DAT").c_str(), kInPlaceMode) != 0) {
+  if (sample == Sample::EarlierInPlace && !faulttool::HandToNobody(addon, kInPlaceMode)) {
     ADD_FAILURE() << "cannot hand " << addon.path() << " to nobody";
   }
 }
 
 testsupport::RunResult RunSample(const SampleAddon& addon, Sample sample, const std::string& cwd,
                                  const std::vector<std::string>& env) {
+  const bool asNobody = sample == Sample::EarlierInPlace;
   testsupport::Command command;
-  command.program = addon.Program();
-  command.cwd = cwd;  // not the add-on directory: the program must find its files itself
-  if (sample == Sample::EarlierInPlace) {
-    command.program = "/usr/bin/setpriv";
+  command.program = asNobody ? std::string("/usr/bin/setpriv") : addon.Program();
+  if (asNobody) {
     command.args = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", addon.Program()};
-    command.cwd = "/";
   }
+  // Not the add-on directory: the program must find its files itself.
+  command.cwd = asNobody ? std::string("/") : cwd;
   command.input = faulttool::kTypedAnswers;
   command.env = env;
   return testsupport::Run(command, 20000);
@@ -164,13 +153,16 @@ TEST_P(FaultWalk, EveryCallFailsInTurnAndNothingIsLost) {
   const OpFaults& walk = GetParam();
   const testsupport::AddonDir elsewhere;  // the current directory of every run
   std::vector<Sample> samples = {Sample::NoEarlier, Sample::Earlier};
-  if (InPlaceRunsPossible()) {
+  const char* const noRunInPlace = "no run in place (needs root, setpriv and the user nobody)";
+  const bool inPlace = faulttool::RunsAsNobodyPossible();
+  if (inPlace) {
     samples.push_back(Sample::EarlierInPlace);
   } else {
-    std::printf("fault walk %s: no run in place (needs root, setpriv and the user nobody)\n",
-                rtl::sys::OpName(walk.op));
+    std::printf("fault walk %s: %s\n", rtl::sys::OpName(walk.op), noRunInPlace);
   }
-  faulttool::Walk(walk, Runner(elsewhere.path(), samples));
+  faulttool::WalkRunner runner = Runner(elsewhere.path(), samples);
+  if (!inPlace) runner.sampleLeftOut = noRunInPlace;
+  faulttool::Walk(walk, runner);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ops, FaultWalk, testing::ValuesIn(kWalk),

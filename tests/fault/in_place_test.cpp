@@ -8,12 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <pwd.h>
-
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/fault/as_nobody.h"
 #include "tests/fault/run_outcome.h"
 #include "tests/fault/sample_addon.h"
 #include "tests/fault/strace_injection.h"
@@ -51,27 +50,13 @@ const InPlaceCase kCases[] = {
     {"flush_fails_in_the_fault_seam", "KORV_FAULT=fsync:1:EIO", nullptr, 160, Seen::Earlier, true},
 };
 
-bool InPlaceRunsPossible(std::string& why) {
-  why = "needs root, setpriv and the user nobody";
-  return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0 &&
-         ::getpwnam("nobody") != nullptr;
-}
-
-// The add-on directory nobody may write in, with root's KORVELLA.DAT
-// writable by all: its owner cannot be kept, so it is written in place.
-bool HandToNobody(const SampleAddon& addon) {
-  const passwd* nobody = ::getpwnam("nobody");
-  return nobody != nullptr && ::chown(addon.path().c_str(), nobody->pw_uid, 0) == 0 &&
-         ::chmod(addon.path().c_str(), 0755) == 0 &&
-         ::chmod(addon.File("KORVELLA.DAT").c_str(), 0666) == 0;
-}
 
 class InPlace : public testing::TestWithParam<InPlaceCase> {};
 
 TEST_P(InPlace, ReadersFindTheEarlierOrTheNewFileWhole) {
   const InPlaceCase& c = GetParam();
   std::string why;
-  if (!InPlaceRunsPossible(why)) GTEST_SKIP() << why;
+  if (!faulttool::RunsAsNobodyPossible()) GTEST_SKIP() << "needs root, setpriv and the user nobody";
   if (c.injection != nullptr && !faulttool::StraceCanInject(c.injection, why)) {
     GTEST_SKIP() << why;
   }
@@ -79,7 +64,9 @@ TEST_P(InPlace, ReadersFindTheEarlierOrTheNewFileWhole) {
       << "the earlier file must be the longer one";
   const SampleAddon addon(c.faultSetting != nullptr ? KORVCONV_FAULT_BIN : KORVCONV_BIN);
   addon.Lay(true);
-  ASSERT_TRUE(HandToNobody(addon));
+  // The add-on directory nobody may write in, with root's KORVELLA.DAT
+  // writable by all: its owner cannot be kept, so it is written in place.
+  ASSERT_TRUE(faulttool::HandToNobody(addon, 0666));
 
   testsupport::Command command{"/usr/bin/setpriv",
                                {"--reuid=nobody", "--regid=nogroup", "--clear-groups"},

@@ -7,12 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <pwd.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "tests/fault/as_nobody.h"
 #include "tests/fault/run_outcome.h"
 #include "tests/fault/sample_addon.h"
 #include "tests/support/spawn_run.h"
@@ -159,8 +160,8 @@ TEST_P(AsAnotherUser, RefusedStepEndsWith5AndLosesNothing) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "needs root to run the program as nobody";
   }
-  const passwd* nobody = ::getpwnam("nobody");
-  if (nobody == nullptr) {
+  const std::optional<uid_t> nobody = faulttool::NobodyUid();
+  if (!nobody) {
     GTEST_SKIP() << "no user nobody";
   }
   const SampleAddon addon(KORVCONV_BIN);
@@ -168,7 +169,7 @@ TEST_P(AsAnotherUser, RefusedStepEndsWith5AndLosesNothing) {
   ASSERT_EQ(::chmod(addon.File("KORVELLA.CFG").c_str(), c.cfgMode), 0);
   ASSERT_EQ(::chmod(addon.path().c_str(), 0755), 0);
   if (c.directoryWritable) {
-    ASSERT_EQ(::chown(addon.path().c_str(), nobody->pw_uid, 0), 0);
+    ASSERT_EQ(::chown(addon.path().c_str(), *nobody, 0), 0);
   }
 
   testsupport::Command command{"/usr/bin/setpriv",

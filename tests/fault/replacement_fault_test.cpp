@@ -10,12 +10,12 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <pwd.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/fault/as_nobody.h"
 #include "tests/fault/file_bytes.h"
 #include "tests/fault/run_outcome.h"
 #include "tests/fault/sample_addon.h"
@@ -183,17 +183,6 @@ bool RootWithNamespaces(std::string& why) {
   return result.exitCode == 0;
 }
 
-// The add-on directory nobody may write in, with root's KORVELLA.DAT
-// writable by all.
-void HandToNobody(const SampleAddon& addon, std::vector<std::string>& problems) {
-  const passwd* nobody = ::getpwnam("nobody");
-  if (nobody == nullptr || ::chown(addon.path().c_str(), nobody->pw_uid, 0) != 0 ||
-      ::chmod(addon.path().c_str(), 0755) != 0 ||
-      ::chmod(addon.File("KORVELLA.DAT").c_str(), 0666) != 0) {
-    problems.push_back("cannot hand the directory to nobody");
-  }
-}
-
 class Replacement : public testing::TestWithParam<ReplacementCase> {};
 
 TEST_P(Replacement, KeepsWhatTheFileHasAndEndsWhole) {
@@ -206,7 +195,11 @@ TEST_P(Replacement, KeepsWhatTheFileHasAndEndsWhole) {
   const testsupport::AddonDir outside;
   faulttool::WriteFile(outside.File("reference"), "reference\n", faulttool::kEarlierDatMode);
   std::vector<std::string> problems;
-  if (c.owner == Owner::NobodysDirectory) HandToNobody(addon, problems);
+  // The add-on directory nobody may write in, with root's KORVELLA.DAT
+  // writable by all.
+  if (c.owner == Owner::NobodysDirectory && !faulttool::HandToNobody(addon, 0666)) {
+    problems.push_back("cannot hand the directory to nobody");
+  }
 
   testsupport::Command command{"/usr/bin/unshare",
                              {"-m", "--propagation", "private", "bash", "-c", kRun, "bash",

@@ -92,8 +92,7 @@ struct FullPipe {
 };
 
 std::string ProcFile(pid_t pid, const char* name) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return testsupport::FileContents("/proc/" + std::to_string(pid) + "/" + name);
 }
 
 // True once the run has its directory watch, that is, it waits for a lock.

@@ -59,10 +59,7 @@ inline std::uint64_t InodeOf(const std::string& path) {
   return rtl::dos::IdentityOf(S(path), id) ? id.inode : 0;
 }
 
-inline std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+inline std::string Contents(const std::string& path) { return testsupport::FileContents(path); }
 
 // Each test starts with no pending I/O error, no Ctrl-C, no injected fault,
 // and the fake clock at 10 s since the program's start; every wait of

@@ -74,7 +74,8 @@ TEST(ResolveDirectoryName, AFullNameFitsAStringWithItsSeparator) {
   testsupport::ScratchDir scratch("dir");
   std::string path = fs::canonical(scratch.path()).string();
   while (path.size() < 254) {
-    path += "/" + std::string(std::min<std::size_t>(60, 254 - path.size() - 1), 'd');
+    const std::size_t name = std::min<std::size_t>(60, 254 - path.size() - 1);
+    path.append(1, '/').append(name, 'd');
     fs::create_directory(path);
   }
   ASSERT_EQ(path.size(), 254u);

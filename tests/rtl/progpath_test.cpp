@@ -66,7 +66,7 @@ TEST_F(ProgramPath, ATestOverridesIt) {
 }
 
 // The half of the next test that runs in the copied program.
-TEST(ProgramPathChild, ReportsWhatItSees) {
+TEST(ChildOnlyProgramPath, ReportsWhatItSees) {
   const char* expect = std::getenv(kChildEnv);
   if (expect == nullptr) GTEST_SKIP() << "runs only as the copy started by PathOf255AndOf256";
   EXPECT_EQ(rtl::ProgramPath().view(), std::string(expect));
@@ -82,7 +82,7 @@ bool CopyRunsWith(std::size_t length, bool kept) {
   // the rest.
   while (dir.size() + 1 + 10 < length) {
     const std::size_t room = length - dir.size() - 1 - 10;
-    dir += "/" + std::string(std::min<std::size_t>(room, 200), 'd');
+    dir.append(1, '/').append(std::min<std::size_t>(room, 200), 'd');
   }
   fs::create_directories(dir);
   const std::string exe = dir + "/" + std::string(length - dir.size() - 1, 'p');
@@ -91,7 +91,7 @@ bool CopyRunsWith(std::size_t length, bool kept) {
   bool ok = false;
   if (exe.size() == length) {
     const testsupport::RunResult run = testsupport::Run(testsupport::Command{
-        exe, {"--gtest_filter=ProgramPathChild.*", "--gtest_brief=1"}, {}, {},
+        exe, {"--gtest_filter=ChildOnlyProgramPath.*", "--gtest_brief=1"}, {}, {},
         {std::string(kChildEnv) + "=" + (kept ? exe : std::string())}});
     ok = run.exitCode == 0;
   }

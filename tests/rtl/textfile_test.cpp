@@ -229,8 +229,8 @@ TEST_F(TextFileTest, NumberTable) {
       {zeros32 + "\r\n", 0, 0},
       {std::string(31, '0') + "9", 9, 0},           // a word of 32 characters
       {std::string(30, '0') + "99" + "1", 99, 0},   // the 33rd belongs to the next word
-      {"-" + std::string(31, '0'), 0, 0},
-      {"$" + std::string(31, '0'), 0, 0},
+      {"-"s + std::string(31, '0'), 0, 0},
+      {"$"s + std::string(31, '0'), 0, 0},
       // Blanks scanned eight at a time: the first that is not one counts,
       // wherever it stands in its eight, a high byte or a Ctrl-Z.
       {std::string(13, ' ') + "\x80" "1", 0, 106},

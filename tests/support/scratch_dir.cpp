@@ -119,4 +119,11 @@ bool IsReadOnly(const fs::path& file) {
   return !error && fs::exists(st) && (st.permissions() & fs::perms::owner_write) == fs::perms::none;
 }
 
+std::string FileContents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  if (in) all << in.rdbuf();
+  return all.str();
+}
+
 }  // namespace testsupport

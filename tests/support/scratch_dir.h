@@ -51,4 +51,7 @@ class ScratchDir {
 void SetReadOnly(const std::filesystem::path& file, bool readOnly);
 bool IsReadOnly(const std::filesystem::path& file);
 
+// The bytes of the file at path; empty when it cannot be read.
+std::string FileContents(const std::string& path);
+
 }  // namespace testsupport

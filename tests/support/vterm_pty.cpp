@@ -140,6 +140,7 @@ bool VtermPty::Launch(const std::vector<std::string>& argv, const std::string& c
   if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return false;
   ::tcgetattr(slave_, &initialMode_);
   ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  Send(typedAhead_);
   const std::string program = ProgramOnPath(argv[0]);
   std::vector<std::string> args = argv;
   std::vector<std::string> environment = ChildEnvironment(env);

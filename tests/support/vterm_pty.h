@@ -79,6 +79,10 @@ class VtermPty {
 
   // Types bytes, as a keyboard sends them (a key is "\r", "\x1b[A", "\x03").
   void Send(std::string_view bytes);
+  // Keys typed before the program starts: Start writes them to the terminal
+  // before the child exists, so its driver takes them in its first mode
+  // (cooked: echoed, Enter turned into a line feed).
+  void TypeAhead(std::string_view bytes) { typedAhead_ = bytes; }
   void Signal(int sig);
 
   // Feeds the child's output to the emulator until nothing has come for
@@ -125,6 +129,7 @@ class VtermPty {
   bool exited_ = false;
   int status_ = 0;
   struct termios initialMode_ {};
+  std::string typedAhead_;
   std::string output_;
   VTerm* vt_ = nullptr;
   void* fromCp437_ = nullptr;  // an iconv_t while the terminal is code page 437

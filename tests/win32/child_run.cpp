@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace win32test {
@@ -60,6 +61,27 @@ std::wstring EnvironmentWith(const std::vector<std::string>& added) {
   return block;
 }
 
+// A start that failed for a reason of the program or its directory (not
+// there, not a program) fails the same way again; anything else (wine
+// short of memory or of a process slot under load) is worth another try.
+bool StartFailsForGood(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_DIRECTORY || error == ERROR_BAD_EXE_FORMAT;
+}
+
+std::string SystemMessage(DWORD error) {
+  char* text = nullptr;
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = length > 0 ? std::string(text, length) : std::string("no text");
+  ::LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+  return message;
+}
+
+constexpr int kStartAttempts = 3;
+
 struct Started {
   PROCESS_INFORMATION process{};
   HANDLE in = nullptr;  // our ends
@@ -87,12 +109,23 @@ Started Start(const std::filesystem::path& program, const std::filesystem::path&
   for (const std::string& arg : how.args) commandLine += L" " + Quoted(arg);
   std::wstring environment = EnvironmentWith(how.env);
   Started started{{}, in.write, out.read, err.read};
-  const BOOL made = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                     CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
-                                     environment.data(), workingDir.c_str(), &start,
-                                     &started.process);
+  // Tried again after a failure that may pass; the exception names the
+  // error of each attempt.
+  std::string errors;
+  BOOL made = FALSE;
+  for (int attempt = 1; attempt <= kStartAttempts; ++attempt) {
+    made = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                            CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                            workingDir.c_str(), &start, &started.process);
+    if (made) break;
+    const DWORD error = ::GetLastError();
+    errors += " [attempt " + std::to_string(attempt) + ": error " + std::to_string(error) + ", " +
+              SystemMessage(error) + "]";
+    if (StartFailsForGood(error)) break;
+    ::Sleep(static_cast<DWORD>(200 * attempt));
+  }
   for (const HANDLE childEnd : {in.read, out.write, err.write}) ::CloseHandle(childEnd);
-  if (!made) throw std::runtime_error("CreateProcessW");
+  if (!made) throw std::runtime_error("CreateProcessW " + program.string() + errors);
   return started;
 }
 

@@ -5,6 +5,7 @@
 
 #include <csignal>
 
+#include "rtl/posix/console/typed_ahead.h"
 #include "rtl/posix/eintr_retry.h"
 
 namespace rtl::console::terminal_mode {
@@ -30,7 +31,8 @@ void KeepRawMode(const struct termios& mode) {
 bool EnterRaw(int fd) {
   struct termios mode {};
   if (::tcgetattr(fd, &mode) != 0) return false;
-  if (!modeSaved) {
+  const bool first = !modeSaved;
+  if (first) {
     savedMode = mode;
     savedFd = fd;
     modeSaved = 1;
@@ -46,7 +48,9 @@ bool EnterRaw(int fd) {
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
   KeepRawMode(mode);
-  return ::tcsetattr(fd, TCSANOW, &mode) == 0;
+  if (::tcsetattr(fd, TCSANOW, &mode) != 0) return false;
+  if (first) typed_ahead::NoteAtRawMode(fd, savedMode);
+  return true;
 }
 
 void Restore() {

@@ -15,6 +15,7 @@
 #include "rtl/posix/console/terminal_mode.h"
 #include "rtl/posix/console/terminal_signals.h"
 #include "rtl/posix/console/terminfo.h"
+#include "rtl/posix/console/typed_ahead.h"
 #include "rtl/posix/doserror.h"
 #include "rtl/runerror.h"
 #include "rtl/stdout_text.h"
@@ -99,7 +100,10 @@ Wait WaitForInput(int fd, int timeoutMs) {
 long ReadSome(int fd, unsigned char* buf, std::size_t count) {
   for (;;) {
     const ssize_t n = ::read(fd, buf, count);
-    if (n >= 0) return static_cast<long>(n);
+    if (n >= 0) {
+      typed_ahead::UndoTranslation(fd, buf, static_cast<std::size_t>(n));
+      return static_cast<long>(n);
+    }
     if (errno == EINTR && !BreakPending) continue;
     if (errno == EINTR || errno == EAGAIN) return -1;
     return ReadFailed(errno);
@@ -108,6 +112,7 @@ long ReadSome(int fd, unsigned char* buf, std::size_t count) {
 
 void DiscardTypedKeys(int fd) {
   if (IsTerminal(fd)) ::tcflush(fd, TCIFLUSH);
+  typed_ahead::Forget(fd);
 }
 
 dos::DosCode WriteAll(int fd, const char* data, std::size_t count) {

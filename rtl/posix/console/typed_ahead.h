@@ -1,0 +1,23 @@
+// Keys typed before raw mode began: the terminal took them in its cooked
+// mode, whose input translation (ICRNL turns the Enter key's CR into a line
+// feed, INLCR the other way) has already been applied to them. The bytes
+// waiting at the switch to raw mode are read back as they were typed, so an
+// Enter typed while the program started is still Enter. A Ctrl-J typed
+// ahead under ICRNL cannot be told from it and counts as Enter too.
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+
+namespace rtl::console::typed_ahead {
+
+// Right after fd went raw, leaving the mode `found`: counts what waits.
+void NoteAtRawMode(int fd, const struct termios& found);
+// Undoes the cooked translation on bytes just read from fd, as far as they
+// are among those that waited.
+void UndoTranslation(int fd, unsigned char* bytes, std::size_t count);
+// The keys of fd were thrown away.
+void Forget(int fd);
+
+}  // namespace rtl::console::typed_ahead
