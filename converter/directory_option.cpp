@@ -51,14 +51,14 @@ void Refuse(std::string_view file, std::string_view reason) {
   rtl::DiagnosticParts parts;
   parts.file = file;
   parts.reason = reason;
-  rtl::WriteDiagnostic(rtl::FormatDiagnostic(kProgramName, parts));
+  rtl::WriteDiagnostic(kProgramName, parts);
 }
 
 void RefuseUsage(const char* option) {
   rtl::DiagnosticParts parts;
   const rtl::String reason = rtl::String("option ") + option + " needs a directory";
   parts.reason = reason.view();
-  rtl::WriteDiagnostic(rtl::FormatDiagnostic(kProgramName, parts));
+  rtl::WriteDiagnostic(kProgramName, parts);
   rtl::WriteErrorLine(kUsageLine);
 }
 

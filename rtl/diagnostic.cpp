@@ -132,6 +132,10 @@ DiagnosticLine FormatDiagnostic(std::string_view program, const DiagnosticParts&
 
 void WriteDiagnostic(const DiagnosticLine& line) { WriteOutput(2, line.text, line.length); }
 
+void WriteDiagnostic(std::string_view program, const DiagnosticParts& parts) {
+  WriteDiagnostic(FormatDiagnostic(program, parts));
+}
+
 void WriteErrorLine(std::string_view text) {
   DiagnosticLine line;
   LineBuilder out(line);

@@ -48,6 +48,9 @@ DiagnosticLine FormatDiagnostic(std::string_view program, const DiagnosticParts&
 
 // Writes the line on standard error; what the stream refuses is dropped.
 void WriteDiagnostic(const DiagnosticLine& line);
+// Formats the line and writes it: the line's room stays in this call's own
+// frame, not in the frame of a caller that runs the whole program.
+void WriteDiagnostic(std::string_view program, const DiagnosticParts& parts);
 // Writes a line of the program's own words (no control bytes) on standard
 // error, with the system's line end.
 void WriteErrorLine(std::string_view text);

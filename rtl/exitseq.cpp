@@ -98,7 +98,7 @@ int RunProgram(void (*body)(), std::string_view programName) {
     // After the screen's last line and the run-time error line, so a
     // terminal shows it below them.
     if (explain && !programName.empty()) {
-      WriteDiagnostic(FormatDiagnostic(programName, PartsOf(cause, reportLine ? code : 0)));
+      WriteDiagnostic(programName, PartsOf(cause, reportLine ? code : 0));
     }
   }
   AfterExitSequence();

@@ -7,12 +7,26 @@
 #include "rtl/ascii.h"
 #include "rtl/decimal.h"
 #include "rtl/runerror.h"
+#include "rtl/static_storage.h"
 #include "rtl/text_scan.h"
 
 namespace rtl {
 namespace {
 
 constexpr std::size_t kWordMax = 32;
+
+// The read-ahead of the first file that asks is static: a run reads one
+// file at a time, and a small file then costs a page of it and nothing on
+// the heap, whose blocks stay where the directory listings had them. Any
+// other file's comes from the heap.
+RTL_LARGE_STATIC unsigned char staticReadAhead[kReadAheadSize];
+bool staticReadAheadTaken = false;
+
+unsigned char* TakeReadAhead() {
+  if (staticReadAheadTaken) return new (std::nothrow) unsigned char[kReadAheadSize];
+  staticReadAheadTaken = true;
+  return staticReadAhead;
+}
 
 // Records a failure of an operation on f, naming f's file as its cause.
 void FailIn(const TextFile& f, dos::DosCode code) {
@@ -200,6 +214,14 @@ ErrorCause NoNumberCause(const TextFile& f, const unsigned char* word, std::size
 
 }  // namespace
 
+void ReadAheadRelease::operator()(unsigned char* bytes) const {
+  if (bytes == staticReadAhead) {
+    staticReadAheadTaken = false;
+  } else {
+    delete[] bytes;
+  }
+}
+
 void Assign(TextFile& f, const String& name) {
   f.name = name;
   f.assigned = true;
@@ -212,7 +234,7 @@ void Assign(TextFile& f, const String& name) {
 
 void Reset(TextFile& f) {
   if (!ReadyToOpen(f)) return;
-  if (!f.readAhead) f.readAhead.reset(new (std::nothrow) unsigned char[kReadAheadSize]);
+  if (!f.readAhead) f.readAhead.reset(TakeReadAhead());
   dos::Handle h = dos::kNoHandle;
   const dos::DosCode code = dos::OpenRead(f.name, h);
   TakeOpened(f, code, h, TextMode::Input);

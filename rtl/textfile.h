@@ -36,6 +36,11 @@ inline constexpr std::size_t kReadAheadSize = 64 * 1024;
 
 enum class TextMode : std::uint8_t { Closed, Input, Output };
 
+// Gives a file's read-ahead back where it came from.
+struct ReadAheadRelease {
+  void operator()(unsigned char* bytes) const;
+};
+
 struct TextFile {
   String name;
   bool assigned = false;
@@ -45,7 +50,7 @@ struct TextFile {
   // read, when the read-ahead could not be had.
   unsigned char buffer[kTextBufferSize] = {};
   // Input: the bytes of the last system read, from the first Reset on.
-  std::unique_ptr<unsigned char[]> readAhead;
+  std::unique_ptr<unsigned char[], ReadAheadRelease> readAhead;
   std::size_t pos = 0;  // next byte to read, or bytes waiting to be written
   std::size_t end = 0;  // bytes read and waiting (input)
   // Output that replaces the named file at the close, while it is not Idle.

@@ -110,7 +110,12 @@ rtl::String Lord2KDC(rtl::String S) {
   std::size_t end = S.length();
   for (std::size_t i = 0; i < end;) {
     if (S[i] != kBacktick) {
-      out.push_back(S[i++]);
+      // The characters up to the next backtick at once; what the bound
+      // leaves no room for is dropped, as character by character.
+      const std::string_view rest = S.view().substr(i, end - i);
+      const std::size_t run = std::min(rest.find(static_cast<char>(kBacktick)), rest.size());
+      out.append(rest.substr(0, run));
+      i += run;
       continue;
     }
     const bool hasNext = i + 1 < end;

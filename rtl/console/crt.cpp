@@ -108,7 +108,7 @@ void WriteChar(unsigned char c) {
 
 void WriteText(std::string_view text) {
   if (WritesBlocked()) return;
-  for (char c : text) PutChar(static_cast<unsigned char>(c));
+  PutText(text);
 }
 
 void WriteLineEnd() {

@@ -2,8 +2,10 @@
 
 #include <array>
 
+#include "rtl/console/charset.h"
 #include "rtl/console/tty.h"
 #include "rtl/decimal.h"
+#include "rtl/static_storage.h"
 
 namespace rtl::console {
 namespace {
@@ -11,7 +13,7 @@ namespace {
 // Holds a full repaint of an 80x25 screen, so a normal call is one write.
 constexpr std::size_t kCapacity = 16384;
 
-std::array<char, kCapacity> buffer{};
+RTL_LARGE_STATIC std::array<char, kCapacity> buffer{};
 std::size_t used = 0;
 int outFd = tty::kOutputFd;
 dos::DosCode failure;
@@ -49,6 +51,12 @@ void OutAppend(std::string_view bytes) {
 void OutAppendNumber(int value) {
   const DecimalText text = Decimal(value);
   OutAppend(text.view());
+}
+
+void OutAppendGlyph(unsigned char byte) {
+  // Printable ASCII is itself in every set: most of a screen needs no table.
+  if (byte >= 0x20 && byte < 0x7F) return OutAppendByte(static_cast<char>(byte));
+  OutAppend(ShownGlyph(byte));
 }
 
 dos::DosCode OutSend() {

@@ -14,6 +14,8 @@ void OutStart(int fd);
 void OutAppend(std::string_view bytes);
 void OutAppendByte(char byte);
 void OutAppendNumber(int value);  // decimal, for control sequences
+// The bytes that show a code page 437 byte in the terminal's set.
+void OutAppendGlyph(unsigned char byte);
 // Sends what is buffered; kOk, or the DOS code of a failed write. A write
 // that fails when the buffer fills up is kept and reported by the next
 // OutSend.

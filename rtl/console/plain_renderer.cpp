@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "rtl/console/charset.h"
 #include "rtl/console/outbuf.h"
 
 namespace rtl::console {
@@ -22,13 +21,20 @@ RowLog& Row(int y) { return rows[static_cast<std::size_t>(y)]; }
 bool IsBlank(unsigned char c) { return c == ' ' || c == 0; }
 
 void WriteCells(int y, int from, int to) {
-  for (int x = from; x <= to; ++x) OutAppend(ShownGlyph(CellAt(x, y).ch));
+  const Cell* row = RowCells(y);
+  for (int x = from; x <= to; ++x) OutAppendGlyph(row[x - 1].ch);
+}
+
+// The last column with something on it to show; 0 for a blank row.
+int LastShownColumn(int y) {
+  const Cell* row = RowCells(y);
+  int last = ScreenWidth();
+  while (last > 0 && IsBlank(row[last - 1].ch)) --last;
+  return last;
 }
 
 void WriteRow(int y) {
-  int last = ScreenWidth();
-  while (last > 0 && IsBlank(CellAt(last, y).ch)) --last;
-  WriteCells(y, Row(y).shown + 1, last);
+  WriteCells(y, Row(y).shown + 1, LastShownColumn(y));
   if (crBeforeLf) OutAppendByte('\r');
   OutAppendByte('\n');
   Row(y) = RowLog{false, true, 0};

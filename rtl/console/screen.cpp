@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+
+#include "rtl/static_storage.h"
 
 namespace rtl::console {
 namespace {
@@ -21,13 +24,19 @@ struct Screen {
 };
 
 // Apart from the other fields, so its zero start costs nothing in the file.
-std::array<Cell, static_cast<std::size_t>(kMaxSide) * kMaxSide> cells{};
+RTL_LARGE_STATIC std::array<Cell, static_cast<std::size_t>(kMaxSide) * kMaxSide> cells{};
 
 Screen screen;
 ScreenHooks hooks;
 
 Cell& At(int x, int y) {
   return cells[static_cast<std::size_t>((y - 1) * screen.width + (x - 1))];
+}
+
+// Every acting byte is at most CR: one comparison passes over the others.
+bool Acts(unsigned char c) {
+  return c <= kCarriageReturn &&
+         (c == kBell || c == kBackspace || c == kLineFeed || c == kCarriageReturn);
 }
 
 void Changed(int y, int x1, int x2) {
@@ -38,9 +47,7 @@ void Leaving(bool down) {
   if (hooks.leavingRow != nullptr) hooks.leavingRow(screen.y, down);
 }
 
-void BlankRow(int y) {
-  for (int x = 1; x <= screen.width; ++x) At(x, y) = Cell{' ', screen.attr};
-}
+void BlankRow(int y) { std::fill_n(&At(1, y), screen.width, Cell{' ', screen.attr}); }
 
 void ScrollUp() {
   if (hooks.scrolling != nullptr) hooks.scrolling();
@@ -58,16 +65,29 @@ void LineFeed() {
   }
 }
 
-void PutVisible(unsigned char c) {
-  At(screen.x, screen.y) = Cell{c, screen.attr};
-  Changed(screen.y, screen.x, screen.x);
-  if (screen.x < screen.width) {
-    ++screen.x;
+// Shown characters from the cursor on, all in its row: one change for the
+// whole run.
+void PutVisible(std::string_view run) {
+  Cell* cell = &At(screen.x, screen.y);
+  for (const char c : run) *cell++ = Cell{static_cast<unsigned char>(c), screen.attr};
+  const int last = screen.x + static_cast<int>(run.size()) - 1;
+  Changed(screen.y, screen.x, last);
+  if (last < screen.width) {
+    screen.x = last + 1;
     return;
   }
   // DOS wraps at once: the cursor never rests beyond the right edge.
   screen.x = 1;
   LineFeed();
+}
+
+// How many characters from the start of text are shown rather than acted
+// on and still fit in the cursor's row.
+std::size_t VisibleRun(std::string_view text) {
+  const auto room = static_cast<std::size_t>(screen.width - screen.x + 1);
+  std::size_t n = 0;
+  while (n < text.size() && n < room && !Acts(static_cast<unsigned char>(text[n]))) ++n;
+  return n;
 }
 
 }  // namespace
@@ -90,6 +110,7 @@ int CursorY() { return screen.y; }
 std::uint8_t Attr() { return screen.attr; }
 void SetAttr(std::uint8_t attr) { screen.attr = attr; }
 const Cell& CellAt(int x, int y) { return At(x, y); }
+const Cell* RowCells(int y) { return &At(1, y); }
 
 void PutChar(unsigned char c) {
   switch (c) {
@@ -105,8 +126,23 @@ void PutChar(unsigned char c) {
     case kCarriageReturn:
       screen.x = 1;
       return;
-    default:
-      PutVisible(c);
+    default: {
+      const char shown = static_cast<char>(c);
+      PutVisible(std::string_view(&shown, 1));
+    }
+  }
+}
+
+void PutText(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t run = VisibleRun(text);
+    if (run == 0) {
+      PutChar(static_cast<unsigned char>(text.front()));
+      text.remove_prefix(1);
+      continue;
+    }
+    PutVisible(text.substr(0, run));
+    text.remove_prefix(run);
   }
 }
 
@@ -119,7 +155,7 @@ void ClearWindow() {
 }
 
 void ClearToEndOfRow() {
-  for (int x = screen.x; x <= screen.width; ++x) At(x, screen.y) = Cell{' ', screen.attr};
+  std::fill_n(&At(screen.x, screen.y), screen.width - screen.x + 1, Cell{' ', screen.attr});
   Changed(screen.y, screen.x, screen.width);
 }
 

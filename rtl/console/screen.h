@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace rtl::console {
 
@@ -48,10 +49,14 @@ int CursorY();
 std::uint8_t Attr();
 void SetAttr(std::uint8_t attr);
 const Cell& CellAt(int x, int y);
+// The cells of row y one after another, column 1 first (ScreenWidth() of them).
+const Cell* RowCells(int y);
 
 // Writes one byte at the cursor: BEL, BS, LF and CR act, every other byte
 // is put into the cell in the current attribute.
 void PutChar(unsigned char c);
+// The bytes one after another, as PutChar would write them.
+void PutText(std::string_view text);
 // Fills the window with blanks in the current attribute; cursor to 1,1.
 void ClearWindow();
 // Fills from the cursor to the right edge; the cursor stays.

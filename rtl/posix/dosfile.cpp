@@ -51,6 +51,14 @@ bool AttrWanted(std::uint8_t attr, std::uint8_t mask) {
 }
 
 bool IsRegular(const struct stat& st) { return S_ISREG(st.st_mode); }
+
+// False only when the entry, a link followed, is something other than a
+// regular file; nothing at the name is left to the open to report.
+bool IsRegularAsSeen(const Entry& entry, const char* path) {
+  if (entry.found && !S_ISLNK(entry.st.st_mode)) return IsRegular(entry.st);
+  struct stat st {};
+  return sys::Stat(path, &st) != 0 || IsRegular(st);
+}
 bool IsWritableKind(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISCHR(st.st_mode); }
 
 // What was opened must still be of the kind looked at before the open (an
@@ -93,9 +101,9 @@ DosCode OpenRead(const String& name, Handle& out) {
   if (const DosCode code = LookUp(name, entry); code.failed()) return code;
   const CName path(entry.name);
   // Look before opening, so that a device is never opened at all; O_NONBLOCK
-  // and the fstat below close the gap to a FIFO planted in between.
-  struct stat st {};
-  if (sys::Stat(path.text, &st) == 0 && !IsRegular(st)) return kAccessDenied;
+  // and the fstat below close the gap to a FIFO planted in between. The
+  // look-up has seen what stands there unless it is a link (or nothing).
+  if (!IsRegularAsSeen(entry, path.text)) return kAccessDenied;
   const int fd = OpenRetrying(path.text, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, false);
   if (fd < 0) return Fail(Doing::Open, path.text);
   return KeepIfItIs(fd, IsRegular, out);

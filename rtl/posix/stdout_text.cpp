@@ -65,7 +65,7 @@ Route Choose(int fd, int& own) {
   struct termios mode {};
   const bool terminal = S_ISCHR(st.st_mode) && ::tcgetattr(fd, &mode) == 0;
   if (!S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode) && !terminal) return Route::Direct;
-  if (S_ISSOCK(st.st_mode) || IsPtyMaster(fd)) return Route::Polled;
+  if (S_ISSOCK(st.st_mode) || (terminal && IsPtyMaster(fd))) return Route::Polled;
   char path[32];
   ProcFdPath(fd, path);
   own = ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

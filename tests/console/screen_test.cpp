@@ -35,6 +35,45 @@ TEST_F(ScreenModel, WritingPastTheRightEdgeGoesOnAtTheNextRowAtOnce) {
   EXPECT_EQ(RowText(4), "c");
 }
 
+// A text is put in runs of a row at a time: across several rows, a scroll
+// and acting bytes in the middle, it leaves the screen as the same bytes
+// written one by one do.
+TEST(ScreenModelText, ATextAcrossRowsEndsAsItsBytesOneByOne) {
+  struct Case {
+    const char* name;
+    int x;
+    int y;
+    std::string text;
+  } cases[] = {
+      {"three rows from mid-row", 75, 3, std::string(170, 'a') + "end"},
+      {"a scroll in the middle", 41, 24, std::string(100, 'b') + "\r\n" + std::string(90, 'c')},
+      {"acting bytes mid-run", 78, 10, "xy\bz\aw" + std::string(85, 'd') + "\nq\rr"},
+      {"exactly to the edge", 1, 25, std::string(80, 'e')},
+  };
+  const auto snapshot = [] {
+    std::string cells;
+    for (int y = 1; y <= rtl::console::ScreenHeight(); ++y) {
+      for (int x = 1; x <= rtl::console::ScreenWidth(); ++x) {
+        cells += static_cast<char>(rtl::console::CellAt(x, y).ch);
+        cells += static_cast<char>(rtl::console::CellAt(x, y).attr);
+      }
+    }
+    return cells + "@" + std::to_string(WhereX()) + "," + std::to_string(WhereY());
+  };
+  for (const Case& c : cases) {
+    console_test::StartModelConsole(-1, 80, 25);
+    GotoXY(static_cast<std::uint8_t>(c.x), static_cast<std::uint8_t>(c.y));
+    SetTextAttr(0x1E);
+    WriteText(c.text);
+    const std::string whole = snapshot();
+    console_test::StartModelConsole(-1, 80, 25);
+    GotoXY(static_cast<std::uint8_t>(c.x), static_cast<std::uint8_t>(c.y));
+    SetTextAttr(0x1E);
+    for (const char ch : c.text) WriteChar(static_cast<unsigned char>(ch));
+    EXPECT_EQ(whole, snapshot()) << c.name;
+  }
+}
+
 TEST_F(ScreenModel, BelowTheBottomTheWindowScrollsAndTheNewRowIsBlankInTheCurrentAttribute) {
   WriteText("top");
   GotoXY(1, 25);

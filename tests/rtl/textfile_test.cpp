@@ -5,6 +5,7 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -542,6 +543,39 @@ TEST_F(TextFileTest, ResetOfAnOpenFileStartsAgain) {
   EXPECT_EQ(s.view(), "first");
   rtl::Close(f);
   EXPECT_EQ(rtl::InOutRes, 0);
+}
+
+// Files read at the same time keep their own bytes, one after the other
+// freed and taken again included: only one of them has the static read-ahead.
+TEST_F(TextFileTest, FilesReadAtOnceEachGiveTheirOwnLines) {
+  const std::string a = Repeated("a1\r\n", 3) + std::string(rtl::kReadAheadSize, 'A');
+  const std::string b = Repeated("b2\r\n", 3) + std::string(rtl::kReadAheadSize, 'B');
+  for (int round = 0; round < 2; ++round) {
+    auto first = std::make_unique<TextFile>();
+    auto second = std::make_unique<TextFile>();
+    Plant("a", a);
+    Plant("b", b);
+    rtl::Assign(*first, Name("a"));
+    rtl::Assign(*second, Name("b"));
+    rtl::Reset(*first);
+    rtl::Reset(*second);
+    for (int line = 0; line < 4; ++line) {
+      String fromFirst;
+      String fromSecond;
+      rtl::Read(*first, fromFirst);
+      rtl::Read(*second, fromSecond);
+      rtl::ReadLn(*first);
+      rtl::ReadLn(*second);
+      EXPECT_EQ(fromFirst.view(), line < 3 ? "a1" : std::string(255, 'A')) << round << line;
+      EXPECT_EQ(fromSecond.view(), line < 3 ? "b2" : std::string(255, 'B')) << round << line;
+    }
+    rtl::Close(*first);
+    rtl::Close(*second);
+    EXPECT_EQ(rtl::InOutRes, 0);
+    // The first file's read-ahead given back while the second's stays: the
+    // next round's first file takes it again.
+    first.reset();
+  }
 }
 
 // ---- cost: linear time, the 128-byte buffer and nothing more ----

@@ -34,6 +34,7 @@
 #include "rtl/console/charset.h"
 #include "rtl/console/outbuf.h"
 #include "rtl/posix/console/restore_sequence.h"
+#include "rtl/static_storage.h"
 
 namespace rtl::console {
 namespace {
@@ -58,7 +59,7 @@ constexpr int kPenUnknown = -1;
 constexpr int kPenDefault = -2;
 
 // Indexed by model cell; only the rows in view mean anything.
-std::array<Shown, static_cast<std::size_t>(kMaxSide) * kMaxSide> shown{};
+RTL_LARGE_STATIC std::array<Shown, static_cast<std::size_t>(kMaxSide) * kMaxSide> shown{};
 // The columns of each row that may differ from what the terminal shows; the
 // cells outside them look the same already (none: from > to).
 struct DirtyColumns {
@@ -97,17 +98,26 @@ bool ScreenEraseFits() { return RowEraseFits() && terminal.rows <= ScreenHeight(
 bool IsBlank(unsigned char c) { return c == ' ' || c == 0; }
 
 // A blank looks the same in any foreground (and blinking or not).
-bool LooksSame(int x, int y) {
-  const Shown& s = ShownAt(x, y);
+bool LooksSame(const Cell& m, const Shown& s) {
   if (!s.known) return false;
-  const Cell& m = CellAt(x, y);
   if (IsBlank(m.ch) && IsBlank(s.ch)) return SameBackground(m.attr, s.attr);
   return m.ch == s.ch && m.attr == s.attr;
 }
 
-void ForgetRow(int y) {
-  for (int x = 1; x <= ScreenWidth(); ++x) ShownAt(x, y) = Shown{};
-  DirtyAt(y) = kWholeRow;
+// Row y of what the terminal shows, column 1 first; as many as the model's row.
+Shown* ShownRow(int y) { return &ShownAt(1, y); }
+
+void FillShownRow(int y, const Shown& with) { std::fill_n(ShownRow(y), ScreenWidth(), with); }
+
+// Every row as `with`, each marked `dirty`: the first row is filled and
+// copied to the others, which is quicker than a cell at a time.
+void FillShownScreen(const Shown& with, const DirtyColumns& dirty) {
+  FillShownRow(1, with);
+  DirtyAt(1) = dirty;
+  for (int y = 2; y <= ScreenHeight(); ++y) {
+    std::copy_n(ShownRow(1), ScreenWidth(), ShownRow(y));
+    DirtyAt(y) = dirty;
+  }
 }
 
 void Csi() { OutAppend("\x1b["); }
@@ -145,9 +155,9 @@ int AnsiForeground(int dosColour) {
 
 int AnsiBackground(int dosColour) { return 40 + kDosToAnsi[static_cast<std::size_t>(dosColour & 7)]; }
 
-// Sends the SGR sequence that gives the terminal attr, only what changed.
-void SendAttr(std::uint8_t attr) {
-  if (termAttr == attr) return;
+// Sends the SGR sequence that gives the terminal attr, only what changed;
+// termAttr differs from attr.
+void SendAttrChange(std::uint8_t attr) {
   const int fg = ForegroundOf(attr);
   const int bg = BackgroundOf(attr);
   const bool blink = BlinkOf(attr);
@@ -173,6 +183,11 @@ void SendAttr(std::uint8_t attr) {
   termAttr = attr;
 }
 
+// Most cells are in the attribute the terminal has already.
+void SendAttr(std::uint8_t attr) {
+  if (termAttr != attr) SendAttrChange(attr);
+}
+
 void ResetPen() {
   if (termAttr == kPenDefault) return;
   OutAppend("\x1b[0m");
@@ -196,15 +211,15 @@ bool BlankFitsTerminalAttr(const Cell& cell) {
          SameBackground(cell.attr, static_cast<std::uint8_t>(termAttr));
 }
 
-void PaintCell(int x, int y) {
-  const Cell& cell = CellAt(x, y);
+// Paints the model's cell in column x, `seen` being what the terminal shows there.
+void PaintCell(int x, const Cell& cell, Shown& seen) {
   if (BlankFitsTerminalAttr(cell)) {
     OutAppendByte(' ');
-    ShownAt(x, y) = Shown{' ', static_cast<std::uint8_t>(termAttr), true};
+    seen = Shown{' ', static_cast<std::uint8_t>(termAttr), true};
   } else {
     SendAttr(cell.attr);
-    OutAppend(ShownGlyph(cell.ch));
-    ShownAt(x, y) = Shown{cell.ch, cell.attr, true};
+    OutAppendGlyph(cell.ch);
+    seen = Shown{cell.ch, cell.attr, true};
   }
   // In the terminal's last column it holds its wrap pending; place the
   // cursor afresh before the next character.
@@ -234,7 +249,7 @@ void GoTo(int x, int y) {
   if (termY == TerminalRow(y) && termX != 0 && termX < x && x <= ColumnsInView()) {
     const int gap = GapCost(x, y);
     if (gap >= 0 && gap <= MoveCost(x, y)) {
-      for (int g = termX; g < x; ++g) PaintCell(g, y);
+      for (int g = termX; g < x; ++g) PaintCell(g, CellAt(g, y), ShownAt(g, y));
       return;
     }
   }
@@ -246,40 +261,45 @@ void EraseTail(int x, int y) {
   SendAttr(CellAt(x, y).attr);
   Csi();
   OutAppendByte('K');
-  for (int c = x; c <= ColumnsInView(); ++c) {
-    ShownAt(c, y) = Shown{' ', static_cast<std::uint8_t>(termAttr), true};
-  }
+  std::fill_n(ShownRow(y) + (x - 1), ColumnsInView() - x + 1,
+              Shown{' ', static_cast<std::uint8_t>(termAttr), true});
 }
 
 // The first column of the row's trailing run of blanks in one background,
 // within the columns in view.
 int BlankTailStart(int y) {
+  const Cell* row = RowCells(y);
   const int last = ColumnsInView();
-  if (!IsBlank(CellAt(last, y).ch)) return last + 1;
-  const std::uint8_t attr = CellAt(last, y).attr;
+  if (!IsBlank(row[last - 1].ch)) return last + 1;
+  const std::uint8_t attr = row[last - 1].attr;
   int start = last;
-  while (start > 1 && IsBlank(CellAt(start - 1, y).ch) &&
-         SameBackground(CellAt(start - 1, y).attr, attr)) {
+  while (start > 1 && IsBlank(row[start - 2].ch) && SameBackground(row[start - 2].attr, attr)) {
     --start;
   }
   return start;
 }
 
 // Only the dirty columns are looked at: the cells outside them would be
-// passed over as looking the same.
+// passed over as looking the same. Only a blank can start the row's blank
+// tail, so the tail is sought when a blank is to be painted.
 void PaintRow(int y, const DirtyColumns& dirty) {
   const int last = ColumnsInView();
-  const int tail = RowEraseFits() ? BlankTailStart(y) : last + 1;
+  int tail = 0;  // not sought yet
   const int to = std::min(last, dirty.to);
+  const Cell* model = RowCells(y);
+  Shown* seen = ShownRow(y);
   for (int x = std::max(1, dirty.from); x <= to; ++x) {
-    if (LooksSame(x, y)) continue;
-    if (x >= tail && last - x + 1 >= kMinEraseRun) {
-      EraseTail(x, y);
-      return;
+    if (LooksSame(model[x - 1], seen[x - 1])) continue;
+    if (IsBlank(model[x - 1].ch) && last - x + 1 >= kMinEraseRun) {
+      if (tail == 0) tail = RowEraseFits() ? BlankTailStart(y) : last + 1;
+      if (x >= tail) {
+        EraseTail(x, y);
+        return;
+      }
     }
     // Right after the cell before it, the cursor is already there.
     if (termX != x || termY != TerminalRow(y)) GoTo(x, y);
-    PaintCell(x, y);
+    PaintCell(x, model[x - 1], seen[x - 1]);
   }
 }
 
@@ -290,9 +310,10 @@ void OnCellsChanged(int y, int x1, int x2) {
 }
 
 bool WhollyBlank(int y) {
-  const std::uint8_t attr = CellAt(1, y).attr;
+  const Cell* row = RowCells(y);
+  const std::uint8_t attr = row[0].attr;
   for (int x = 1; x <= ColumnsInView(); ++x) {
-    const Cell& cell = CellAt(x, y);
+    const Cell& cell = row[x - 1];
     if (!IsBlank(cell.ch) || !SameBackground(cell.attr, attr)) return false;
   }
   return true;
@@ -307,7 +328,8 @@ bool PaintLater(int y, bool beforeWait) {
 }
 
 void PaintDirtyRows(bool beforeWait) {
-  for (int y = top; y < top + RowsInView(); ++y) {
+  const int end = top + RowsInView();
+  for (int y = top; y < end; ++y) {
     if (!DirtyAt(y).Any() || PaintLater(y, beforeWait)) continue;
     PaintRow(y, DirtyAt(y));
     DirtyAt(y) = kCleanRow;
@@ -364,7 +386,7 @@ void Repaint(int keep) {
   OutAppend("\x1b[H\x1b[2J");
   termX = 1;
   termY = 1;
-  for (int y = 1; y <= ScreenHeight(); ++y) ForgetRow(y);
+  FillShownScreen(Shown{}, kWholeRow);
   repaintPending = false;
 }
 
@@ -378,7 +400,7 @@ void KeepInView(int y) {
   top += shift;
   const Shown fed = FedRowCell();
   for (int row = top + RowsInView() - shift; row < top + RowsInView(); ++row) {
-    for (int x = 1; x <= ScreenWidth(); ++x) ShownAt(x, row) = fed;
+    FillShownRow(row, fed);
     DirtyAt(row) = kWholeRow;
   }
 }
@@ -397,9 +419,12 @@ void OnScrolling() {
   for (int y = 1; y < height; ++y) {
     DirtyAt(y) = DirtyAt(y + 1);
   }
+  // The model's new bottom row is blank in the current attribute: where the
+  // fed row looks the same already, nothing in it is to be painted.
   const Shown fed = FedRowCell();
-  for (int x = 1; x <= width; ++x) ShownAt(x, height) = fed;
-  DirtyAt(height) = kWholeRow;
+  FillShownRow(height, fed);
+  const bool fedLooksSame = fed.known && IsBlank(fed.ch) && SameBackground(fed.attr, Attr());
+  DirtyAt(height) = fedLooksSame ? kCleanRow : kWholeRow;
 }
 
 void OnCleared() {
@@ -409,16 +434,13 @@ void OnCleared() {
     SendAttr(Attr());
     Csi();
     OutAppend("2J");
-    for (int y = 1; y <= ScreenHeight(); ++y) {
-      for (int x = 1; x <= ScreenWidth(); ++x) ShownAt(x, y) = Shown{' ', Attr(), true};
-      DirtyAt(y) = kCleanRow;
-    }
+    FillShownScreen(Shown{' ', Attr(), true}, kCleanRow);
     return;
   }
   // The erase leaves the terminal's own background: every cell is painted.
   if (terminal.backColourErase) ResetPen();
   OutAppend("\x1b[2J");
-  for (int y = 1; y <= ScreenHeight(); ++y) ForgetRow(y);
+  FillShownScreen(Shown{}, kWholeRow);
 }
 
 void OnBell() { bellPending = true; }

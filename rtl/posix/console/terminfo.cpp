@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/static_storage.h"
+
 // Last: the terminfo header defines many short names as macros.
 #include <curses.h>
 #include <term.h>
@@ -117,7 +119,7 @@ bool ReadTerminalEntry(std::string_view term, TerminalTraits& traits) {
       if (errno == ENOENT || errno == ENOTDIR) continue;
       return false;
     }
-    static std::array<unsigned char, kMaxEntry> entry;
+    RTL_LARGE_STATIC static std::array<unsigned char, kMaxEntry> entry;
     std::size_t size = 0;
     for (ssize_t n; size < entry.size() && (n = ::read(fd, entry.data() + size, entry.size() - size)) != 0;) {
       if (n < 0) {
