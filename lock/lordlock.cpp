@@ -61,7 +61,7 @@ bool StandsWithoutOpening(const rtl::String& name) {
 // removed in the very moment is no error: the lock is free either way.
 void TakeOver(const rtl::String& lockName) {
   if (!Exist(lockName)) return;
-  const dos::DosCode deleted = dos::Delete(lockName);
+  const dos::DosCode deleted = dos::Delete(lockName, dos::Seen::JustOpened);
   if (deleted == dos::kFileNotFound) return;
   rtl::SetInOutRes(deleted, rtl::CauseInFile(lockName));
   rtl::IOCheck();
@@ -114,15 +114,25 @@ bool Exist(rtl::String file_name) {
 
 void EraseFile(rtl::String FileName) {
   if (!Exist(FileName)) return;
-  rtl::SetInOutRes(dos::Delete(FileName), rtl::CauseInFile(FileName));
+  rtl::SetInOutRes(dos::Delete(FileName, dos::Seen::JustOpened), rtl::CauseInFile(FileName));
   rtl::IOCheck();
 }
 
 void LockFile(rtl::String FileName) {
   const rtl::String lockName = LockName(FileName);
-  const std::int32_t callStart = rtl::TicksSinceMidnight();
+  // The clock is first read where the first pass has not won the lock, so
+  // that a free lock costs no reading of it. Both bounds stay as they were
+  // to the tick: nothing on the first pass reads the count (its claim, when
+  // lost, reads the clock afresh as before), and the first pass neither
+  // sleeps nor waits, so it lasts a look and a creation, far below the
+  // 55 ms of a tick. Under the tests' clock, which moves only in the wait's
+  // sleeps, the count is the one the call's start would have read; on the
+  // real clock it is a tick more only where a tick ends within that pass,
+  // no more than the lateness every later check has anyway, a check coming
+  // only once a pass, up to 20 ms after its tick.
+  std::int32_t callStart = 0;
   // The tick count the stale timeout of the lock file in sight counts from.
-  std::int32_t timeoutStart = callStart;
+  std::int32_t timeoutStart = 0;
   InSight inSight;
   bool waiting = false;
   bool watched = false;
@@ -146,6 +156,12 @@ void LockFile(rtl::String FileName) {
     } else if (StoodForTheTimeout(look, inSight, timeoutStart)) {
       TakeOver(look.name);
       continue;
+    }
+    if (!waiting) {
+      // The first pass found the lock taken: the call's count starts here,
+      // and so does the timeout of the lock file it has in sight.
+      callStart = rtl::TicksSinceMidnight();
+      if (inSight.known) timeoutStart = callStart;
     }
     GiveUpIfWaitedTooLong(lockName, callStart);
     if (!waiting) {

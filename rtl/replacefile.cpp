@@ -117,8 +117,7 @@ void TempTookName(Replacement& r) {
 
 DosCode BeginReplace(const String& name, Replacement& r) {
   r = Replacement{};
-  r.target = ResolveName(name);
-  return BeginOnSystem(r);
+  return BeginOnSystem(name, r);
 }
 
 DosCode WriteReplacement(Replacement& r, const void* buf, std::size_t count) {

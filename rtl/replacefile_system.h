@@ -53,7 +53,9 @@ bool RemoveTemp(const char* path);
 void RemoveFileNow(const char* path);
 
 // The system's half of the public calls; r is not Idle for Write and Commit.
-DosCode BeginOnSystem(Replacement& r);
+// BeginOnSystem sets r.target to the name under which an earlier entry of
+// `name` stands (ResolveName), the name itself where none does.
+DosCode BeginOnSystem(const String& name, Replacement& r);
 DosCode WriteOnSystem(Replacement& r, const void* buf, std::size_t count);
 DosCode CommitOnSystem(Replacement& r);
 // Called once r has ended (taken the name, failed or been abandoned), for

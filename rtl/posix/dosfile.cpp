@@ -52,6 +52,13 @@ bool AttrWanted(std::uint8_t attr, std::uint8_t mask) {
 
 bool IsRegular(const struct stat& st) { return S_ISREG(st.st_mode); }
 
+// Nothing stands at the name: 2, or 3 where its directory is missing, which
+// a look-up that has just listed that directory has answered already.
+DosCode Absent(const Entry& entry, Doing doing, const char* path) {
+  if (entry.directoryOpened) return kFileNotFound;
+  return DosErrorFromErrno(ENOENT, doing, path);
+}
+
 // False only when the entry, a link followed, is something other than a
 // regular file; nothing at the name is left to the open to report.
 bool IsRegularAsSeen(const Entry& entry, const char* path) {
@@ -106,7 +113,9 @@ DosCode OpenRead(const String& name, Handle& out) {
   if (!IsRegularAsSeen(entry, path.text)) return kAccessDenied;
   const int fd = OpenRetrying(path.text, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, false);
   if (fd < 0) return Fail(Doing::Open, path.text);
-  return KeepIfItIs(fd, IsRegular, out);
+  const DosCode kept = KeepIfItIs(fd, IsRegular, out);
+  if (kept.ok() && entry.found) KeepOpenedEntry(name, entry);
+  return kept;
 }
 
 DosCode Create(const String& name, Handle& out) {
@@ -186,12 +195,14 @@ DosCode Close(Handle h) {
   return Fail(Doing::Close, nullptr);
 }
 
-DosCode Delete(const String& name) {
+DosCode Delete(const String& name, Seen seen) {
   CheckBreakInFileOp();
   Entry entry;
-  if (const DosCode code = LookUp(name, entry); code.failed()) return code;
+  if (seen != Seen::JustOpened || !TakeOpenedEntry(name, entry)) {
+    if (const DosCode code = LookUp(name, entry); code.failed()) return code;
+  }
   const CName path(entry.name);
-  if (!entry.found) return DosErrorFromErrno(ENOENT, Doing::Delete, path.text);
+  if (!entry.found) return Absent(entry, Doing::Delete, path.text);
   if (S_ISDIR(entry.st.st_mode)) return kAccessDenied;
   if (!S_ISLNK(entry.st.st_mode) && IsReadOnly(entry.st)) return kAccessDenied;
   if (sys::Unlink(path.text) != 0) return Fail(Doing::Delete, path.text);
@@ -208,7 +219,7 @@ DosCode FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found
     Entry entry;
     if (const DosCode code = LookUp(pattern, entry); code.failed()) return code;
     const CName path(entry.name);
-    if (!entry.found || last.empty()) return DosErrorFromErrno(ENOENT, Doing::Search, path.text);
+    if (!entry.found || last.empty()) return Absent(entry, Doing::Search, path.text);
     const std::string_view own = entry.name.view().substr(start);
     const std::uint8_t attr = AttrOf(own, path.text, entry.st);
     if (!AttrWanted(attr, attrMask)) return kFileNotFound;

@@ -25,11 +25,12 @@ bool HasLetters(std::string_view text) {
 // The last listing that found no spelling of a name at all. A lock file is
 // first looked for and then created exclusively, each step asking the same
 // question of the directory within microseconds: the creation takes the
-// first one's answer instead of a second listing. The answer serves the very
-// next look-up only (whatever it is, it forgets the answer); a peer's
-// spelling made in between is what the lock's own check after its creation
-// is there for, as it is for one made just after a listing. No clock
-// decides, so a run makes the same calls however busy the machine is.
+// first one's answer instead of a second listing, and instead of a second
+// lstat of the exact name, which its O_EXCL open answers as well. The answer
+// serves the very next look-up only (whatever it is, it forgets the answer);
+// a peer's spelling made in between is what the lock's own check after its
+// creation is there for, as it is for one made just after a listing. No
+// clock decides, so a run makes the same calls however busy the machine is.
 struct AbsentAnswer {
   bool held = false;
   String name;
@@ -44,12 +45,36 @@ bool TakeAbsentAnswer(const String& name) {
 
 void KeepAbsentAnswer(const String& name) { lastAbsent = AbsentAnswer{true, name}; }
 
+// The entry the last OpenRead opened, which a lock file's removal right after
+// its Exist takes instead of a second look-up; the same one-step life as the
+// answer above.
+struct OpenedEntry {
+  bool held = false;
+  String asked;  // the name as OpenRead was given it
+  Entry entry;
+};
+OpenedEntry lastOpened;
+
 }  // namespace
 
-DosCode LookUp(const String& name, Entry& entry, Listing answer) {
+void KeepOpenedEntry(const String& asked, const Entry& entry) {
+  lastOpened = OpenedEntry{true, asked, entry};
+}
+
+bool TakeOpenedEntry(const String& name, Entry& entry) {
+  const bool answers = lastOpened.held && lastOpened.asked == name;
+  if (answers) entry = lastOpened.entry;
+  lastOpened.held = false;
+  return answers;
+}
+
+DosCode LookUp(const String& name, Entry& entry, Listing answer, AlsoListed* also) {
   entry = Entry{};
   entry.name = name;
-  const bool answeredJustNow = TakeAbsentAnswer(name) && answer == Listing::JustGivenWillDo;
+  lastOpened.held = false;
+  // Only an absent name was answered, so what the exclusive open finds at it
+  // now is what a second lstat would have found.
+  if (TakeAbsentAnswer(name) && answer == Listing::JustGivenWillDo) return kOk;
   const CName exact(name);
   if (sys::Lstat(exact.text, &entry.st) == 0) {
     entry.found = true;
@@ -60,7 +85,6 @@ DosCode LookUp(const String& name, Entry& entry, Listing answer) {
   const std::size_t start = LastComponentStart(name.view());
   const std::string_view last = name.view().substr(start);
   if (last.empty() || !HasLetters(last)) return kOk;  // no other case to find
-  if (answeredJustNow) return kOk;
 
   const CName dir(DirectoryToOpen(name.view()));
   sys::DirListing listing(dir.text);
@@ -70,6 +94,7 @@ DosCode LookUp(const String& name, Entry& entry, Listing answer) {
     if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) return kOk;
     return DosErrorFromErrno(errno, Doing::Search, dir.text);
   }
+  entry.directoryOpened = true;
   // The smallest match in byte order, so the answer does not depend on the
   // order in which the file system lists its entries.
   char best[256] = {};
@@ -82,6 +107,7 @@ DosCode LookUp(const String& name, Entry& entry, Listing answer) {
       if (errno != 0) failure = DosErrorFromErrno(errno, Doing::Search, dir.text);
       break;
     }
+    if (also != nullptr && also->wanted(e->d_name)) also->names.emplace_back(e->d_name);
     if (!EqualIgnoringCase(e->d_name, last)) continue;
     if (!any || std::strcmp(e->d_name, best) < 0) {
       std::memcpy(best, e->d_name, std::strlen(e->d_name) + 1);  // d_name has at most 255
@@ -89,6 +115,7 @@ DosCode LookUp(const String& name, Entry& entry, Listing answer) {
     }
   }
   if (failure.failed()) return failure;
+  if (also != nullptr) also->listed = true;
   if (!any) {
     KeepAbsentAnswer(name);
     return kOk;

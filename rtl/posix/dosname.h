@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "rtl/bstring.h"
 #include "rtl/doserror.h"
@@ -17,6 +19,17 @@ struct Entry {
   String name;           // the name with its last component as it is on disk
   bool found = false;
   struct stat st {};     // lstat of the entry when found
+  bool directoryOpened = false;  // the look-up listed the name's directory
+};
+
+// A second question a look-up's listing answers, for a caller that would
+// otherwise list the same directory right after it: every entry whose name
+// `wanted` accepts is kept. `listed` tells that the listing was made and read
+// to its end, so that `names` is all the directory held.
+struct AlsoListed {
+  bool (*wanted)(std::string_view name) = nullptr;
+  std::vector<String> names;
+  bool listed = false;
 };
 
 // Finds the entry: the exact name first, else the first (in byte order)
@@ -26,9 +39,19 @@ struct Entry {
 // cannot be searched, too many open files, a read fault).
 // JustGivenWillDo: an exclusive creation, whose spelling the lock's own
 // check follows up, may take the answer of a listing for the same name made
-// by the look-up just before it instead of listing the directory again.
+// by the look-up just before it instead of listing the directory again, and
+// then asks nothing at all: its own exclusive open, never through a link,
+// answers for the exact name (EEXIST, 80, for whatever stands there).
+// `also`, when given, is answered by the listing where one is made.
 enum class Listing : std::uint8_t { Fresh, JustGivenWillDo };
-DosCode LookUp(const String& name, Entry& entry, Listing answer = Listing::Fresh);
+DosCode LookUp(const String& name, Entry& entry, Listing answer = Listing::Fresh,
+               AlsoListed* also = nullptr);
+
+// The entry OpenRead has just opened (found), for a Delete of the same name
+// that comes right after it (Seen::JustOpened): the next look-up of any name
+// forgets it.
+void KeepOpenedEntry(const String& asked, const Entry& entry);
+bool TakeOpenedEntry(const String& name, Entry& entry);
 
 // The read-only attribute of DOS: no write permission bit at all. Checked by
 // the layer itself, so it also holds for root.

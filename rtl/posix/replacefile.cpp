@@ -80,6 +80,20 @@ Earlier TakeEarlier(Handle h) {
   return taken;
 }
 
+// The new temporary file as its mark saw it, from OpenNewTemp to the step
+// right after the shared loop's creation that gives it its attributes.
+struct NewTempSeen {
+  Handle handle = kNoHandle;
+  SeenFile seen;
+};
+NewTempSeen newTempSeen;
+
+SeenFile TakeNewTempSeen(Handle h) {
+  const SeenFile seen = newTempSeen.handle == h ? newTempSeen.seen : SeenFile{};
+  newTempSeen = NewTempSeen{};
+  return seen;
+}
+
 bool InOurGroups(gid_t gid) {
   if (gid == ::getegid()) return true;
   gid_t groups[256];
@@ -141,7 +155,10 @@ DosCode BeginKeeping(Replacement& r, const struct stat& st) {
   if (CanKeepOwner(st)) {
     const CName path(r.target);
     code = CreateTemp(r, 0600);
-    if (code.ok()) code = KeepAttributes(path.text, st, r.handle);
+    if (code.ok()) {
+      SeenFile seen = TakeNewTempSeen(r.handle);
+      code = KeepAttributes(path.text, st, r.handle, seen);
+    }
   } else {
     code = kCannotKeep;
   }
@@ -156,11 +173,41 @@ DosCode BeginKeeping(Replacement& r, const struct stat& st) {
 DosCode BeginNew(Replacement& r) {
   if (const DosCode code = CreateTemp(r, 0666); code.failed()) return code;
   StartEarlier(r.handle, false, 0);
-  struct stat st {};
-  if (sys::Fstat(r.handle, &st) != 0) return Fail(r, DosErrorFromErrno(errno, Doing::Write));
-  const DosCode code = KeepMode(r.handle, (st.st_mode & 07777) | S_IWUSR);
+  SeenFile seen = TakeNewTempSeen(r.handle);
+  if (!seen.known) {
+    if (sys::Fstat(r.handle, &seen.st) != 0) return Fail(r, DosErrorFromErrno(errno, Doing::Write));
+    seen.known = true;
+  }
+  const DosCode code = KeepMode(r.handle, (seen.st.st_mode & 07777) | S_IWUSR, seen);
   // A file system that keeps no modes gives every file write access.
   return code == kCannotKeep || code.ok() ? kOk : Fail(r, code);
+}
+
+// Removes the stale temporary files beside the target, by the names a
+// listing just made gives where there is one.
+void SweepBeside(const Replacement& r, const AlsoListed& listed) {
+  const std::string_view dir = DirectoryPart(r.target.view());
+  if (listed.listed) {
+    RemoveStaleAmong(dir, listed.names);
+  } else {
+    RemoveStaleTemporaryFiles(dir);
+  }
+}
+
+// Begins the replacement of the target, at which `found` tells whether an
+// entry stands, `st` its lstat.
+DosCode BeginAt(Replacement& r, bool found, const struct stat& st, const AlsoListed& listed) {
+  if (found) {
+    if (S_ISDIR(st.st_mode)) return kAccessDenied;
+    if (S_ISREG(st.st_mode)) {
+      if (IsReadOnly(st)) return kAccessDenied;
+      SweepBeside(r, listed);
+      return BeginKeeping(r, st);
+    }
+    // Anything else (a symbolic link above all) is replaced, never written through.
+  }
+  SweepBeside(r, listed);
+  return BeginNew(r);
 }
 
 // The rename could not take the name (a mount point, another file system):
@@ -202,10 +249,12 @@ DosCode OpenNewTemp(const char* path, std::uint32_t mode, Handle& out) {
     // Creating the new file is a write, as for Create: an I/O fault is 160.
     return DosErrorFromErrno(errno, Doing::Write, path);
   }
-  if (const DosCode marked = MarkAsLive(fd, path); marked.failed()) {
+  SeenFile seen;
+  if (const DosCode marked = MarkAsLive(fd, path, seen); marked.failed()) {
     sys::Close(fd);
     return marked;
   }
+  newTempSeen = NewTempSeen{fd, seen};
   out = fd;
   return kOk;
 }
@@ -214,22 +263,24 @@ void CloseGivenUp(Handle h) { sys::Close(h); }
 
 bool RemoveTemp(const char* path) { return sys::Unlink(path) == 0; }
 
-DosCode BeginOnSystem(Replacement& r) {
+DosCode BeginOnSystem(const String& name, Replacement& r) {
+  CheckBreakInFileOp();
+  // One look-up finds the earlier entry, and where it lists the directory
+  // for another spelling, that listing names the sweep's files as well.
+  Entry entry;
+  AlsoListed temporaries;
+  temporaries.wanted = IsTemporaryFileName;
+  if (LookUp(name, entry, Listing::Fresh, &temporaries).ok()) {
+    r.target = entry.name;
+    return BeginAt(r, entry.found, entry.st, temporaries);
+  }
+  // A look-up that failed leaves the name as given, looked at once more.
+  r.target = name;
   const CName target(r.target);
   struct stat st {};
-  if (sys::Lstat(target.text, &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return kAccessDenied;
-    if (S_ISREG(st.st_mode)) {
-      if (IsReadOnly(st)) return kAccessDenied;
-      RemoveStaleTemporaryFiles(DirectoryPart(target.text));
-      return BeginKeeping(r, st);
-    }
-    // Anything else (a symbolic link above all) is replaced, never written through.
-  } else if (errno != ENOENT) {
-    return DosErrorFromErrno(errno, Doing::Open, target.text);
-  }
-  RemoveStaleTemporaryFiles(DirectoryPart(target.text));
-  return BeginNew(r);
+  const bool found = sys::Lstat(target.text, &st) == 0;
+  if (!found && errno != ENOENT) return DosErrorFromErrno(errno, Doing::Open, target.text);
+  return BeginAt(r, found, st, AlsoListed{});
 }
 
 DosCode WriteOnSystem(Replacement& r, const void* buf, std::size_t count) {
@@ -247,8 +298,12 @@ DosCode CommitOnSystem(Replacement& r) {
   const Earlier earlier = TakeEarlier(r.handle);
   if (StateOf(r) == ReplaceState::InPlace) return OverwriteEarlier(r, earlier.content);
   if (sys::Fsync(r.handle) != 0) return Fail(r, DosErrorFromErrno(errno, Doing::Write));
-  // A write by a user other than root has cleared any set-id bit.
-  if (const DosCode kept = earlier.stands ? KeepMode(r.handle, earlier.mode) : kKeptAll;
+  // A write by a user other than root has cleared any set-id bit; without
+  // one, the mode the file was given at the start still stands.
+  SeenFile unseen;
+  const bool setId = (earlier.mode & (S_ISUID | S_ISGID)) != 0;
+  if (const DosCode kept = earlier.stands && setId ? KeepMode(r.handle, earlier.mode, unseen)
+                                                   : kKeptAll;
       kept.failed()) {
     if (kept != kCannotKeep) return Fail(r, kept);
     return InPlaceAfterAll(r, earlier);

@@ -19,10 +19,17 @@ DosCode RefusalOf(int err) {
   return RefusedAsKeptByNone(err) ? kCannotKeep : DosErrorFromErrno(err, Doing::Write);
 }
 
-DosCode KeepOwner(const struct stat& from, Handle to) {
-  struct stat now {};
-  if (sys::Fstat(to, &now) != 0) return DosErrorFromErrno(errno, Doing::Write);
-  if (now.st_uid == from.st_uid && now.st_gid == from.st_gid) return kKeptAll;
+// What `to` is now: as last seen, or asked of the system.
+bool Look(Handle to, SeenFile& seen) {
+  if (!seen.known) seen.known = sys::Fstat(to, &seen.st) == 0;
+  return seen.known;
+}
+
+DosCode KeepOwner(const struct stat& from, Handle to, SeenFile& seen) {
+  if (!Look(to, seen)) return DosErrorFromErrno(errno, Doing::Write);
+  if (seen.st.st_uid == from.st_uid && seen.st.st_gid == from.st_gid) return kKeptAll;
+  // A new owner may take set-id bits away: the mode is asked again.
+  seen.known = false;
   return sys::Fchown(to, from.st_uid, from.st_gid) == 0 ? kKeptAll : RefusalOf(errno);
 }
 
@@ -79,7 +86,10 @@ bool Listed(const std::vector<std::string_view>& names, std::string_view name) {
 
 // Every attribute the earlier file has, with its value, and no other: an
 // ACL the new file inherited from the directory would otherwise widen it.
-bool KeepExtendedAttributes(const char* from, Handle to) {
+// `changed`: an attribute of `to` was removed or set (or tried), which may
+// have rewritten its mode.
+bool KeepExtendedAttributes(const char* from, Handle to, bool& changed) {
+  changed = false;
   Bytes fromStorage;
   Bytes toStorage;
   std::vector<std::string_view> fromNames;
@@ -94,6 +104,7 @@ bool KeepExtendedAttributes(const char* from, Handle to) {
   if (!NamesOf(listTo, toNames, toStorage, none)) return none && fromNames.empty();
   for (const std::string_view name : toNames) {
     if (Listed(fromNames, name)) continue;
+    changed = true;
     if (sys::FRemoveXattr(to, name.data()) != 0 && errno != ENODATA) return false;
   }
   Bytes wanted;
@@ -111,6 +122,7 @@ bool KeepExtendedAttributes(const char* from, Handle to) {
       return false;
     }
     if (Listed(toNames, name) && ValueOf(getTo, present) && present == wanted) continue;
+    changed = true;
     if (sys::FSetXattr(to, key, wanted.data(), wanted.size()) != 0) return false;
   }
   return true;
@@ -118,19 +130,23 @@ bool KeepExtendedAttributes(const char* from, Handle to) {
 
 }  // namespace
 
-DosCode KeepMode(Handle to, mode_t mode) {
-  struct stat now {};
-  if (sys::Fstat(to, &now) != 0) return DosErrorFromErrno(errno, Doing::Write);
-  if ((now.st_mode & 07777) == mode) return kKeptAll;
-  return sys::Fchmod(to, mode) == 0 ? kKeptAll : RefusalOf(errno);
+DosCode KeepMode(Handle to, mode_t mode, SeenFile& seen) {
+  if (!Look(to, seen)) return DosErrorFromErrno(errno, Doing::Write);
+  if ((seen.st.st_mode & 07777) == mode) return kKeptAll;
+  if (sys::Fchmod(to, mode) != 0) return RefusalOf(errno);
+  seen.st.st_mode = (seen.st.st_mode & ~mode_t{07777}) | mode;
+  return kKeptAll;
 }
 
-DosCode KeepAttributes(const char* from, const struct stat& st, Handle to) {
+DosCode KeepAttributes(const char* from, const struct stat& st, Handle to, SeenFile& seen) {
   // The owner first: a change of owner clears set-id bits and capabilities.
-  if (const DosCode kept = KeepOwner(st, to); kept != kKeptAll) return kept;
-  if (!KeepExtendedAttributes(from, to)) return kCannotKeep;
+  if (const DosCode kept = KeepOwner(st, to, seen); kept != kKeptAll) return kept;
+  bool changed = false;
+  const bool keptAll = KeepExtendedAttributes(from, to, changed);
+  if (changed) seen.known = false;
+  if (!keptAll) return kCannotKeep;
   // Last, as setting an ACL rewrites the group bits.
-  return KeepMode(to, st.st_mode & 07777);
+  return KeepMode(to, st.st_mode & 07777, seen);
 }
 
 }  // namespace rtl::dos

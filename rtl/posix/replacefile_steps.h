@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <string_view>
+#include <vector>
 
+#include "rtl/bstring.h"
 #include "rtl/dosfile.h"
 
 namespace rtl::dos {
@@ -18,6 +21,14 @@ namespace rtl::dos {
 inline constexpr DosCode kKeptAll = kOk;
 inline constexpr DosCode kCannotKeep{-1};
 
+// What the new file was last seen as (fstat), kept true by the steps' own
+// changes to it, so that a step after another does not ask the system again;
+// a change whose effect on the mode is not known for sure forgets it.
+struct SeenFile {
+  bool known = false;
+  struct stat st {};
+};
+
 // Gives the open new file `to` everything of the earlier file `from` (a
 // regular file, `st` its lstat) but its contents: owner and group, extended
 // attributes (POSIX ACLs among them; those the new file got and the earlier
@@ -25,9 +36,11 @@ inline constexpr DosCode kCannotKeep{-1};
 // permission than the earlier one while it still says kKeptAll. The earlier
 // file is not opened: a FUSE file system would hide a file still open when
 // the rename replaces it, and keep it as .fuse_hidden*.
-DosCode KeepAttributes(const char* from, const struct stat& st, Handle to);
-// Gives the open file the mode `mode`, unless it has it already.
-DosCode KeepMode(Handle to, mode_t mode);
+// `seen` is what `to` was last seen as, and is kept up to date.
+DosCode KeepAttributes(const char* from, const struct stat& st, Handle to, SeenFile& seen);
+// Gives the open file the mode `mode`, unless it has it already (as seen,
+// or asked of the system where it has not been seen).
+DosCode KeepMode(Handle to, mode_t mode, SeenFile& seen);
 
 // Writes count bytes over the open earlier file from offset 0 (with a
 // Ctrl-Z after them where the file is longer), cuts it to count bytes and
@@ -41,8 +54,12 @@ DosCode OverwriteInPlace(Handle h, const unsigned char* bytes, std::size_t count
 // exclusive flock), so that no other run's sweep removes it. kFileExists
 // when a sweep took it away before the mark was made: the caller tries
 // another name. Where the file system has no locks the file stays unmarked,
-// and no sweep removes it either.
-DosCode MarkAsLive(Handle h, const char* path);
+// and no sweep removes it either. `seen`: the file as the check saw it.
+DosCode MarkAsLive(Handle h, const char* path, SeenFile& seen);
+
+// The sweep (RemoveStaleTemporaryFiles) of the directory `dir` ("" for the
+// current one) over names a listing of it has just given.
+void RemoveStaleAmong(std::string_view dir, const std::vector<String>& names);
 
 // Keeps the mark of h while h itself is closed, until this ends: the
 // temporary file is closed, and its close checked, before it takes the

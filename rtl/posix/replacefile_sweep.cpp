@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "rtl/posix/dir_listing.h"
 #include "rtl/posix/owned_fd.h"
@@ -43,9 +44,27 @@ void RemoveIfGone(const char* path) {
   if (sys::Flock(file.get(), LOCK_SH | LOCK_NB) == 0) sys::Unlink(path);
 }
 
+// The directory as the sweep lists it and names its entries.
+std::string_view Listed(std::string_view dir) { return dir.empty() ? std::string_view("./") : dir; }
+
+// Removes the entry `own` of the directory `listed` if it is a temporary
+// file no live run holds.
+void RemoveIfStale(std::string_view listed, std::string_view own) {
+  if (!IsTemporaryFileName(own)) return;
+  char path[512];
+  const int length =
+      std::snprintf(path, sizeof path, "%.*s%.*s", static_cast<int>(listed.size()), listed.data(),
+                    static_cast<int>(own.size()), own.data());
+  if (length < 0 || length >= static_cast<int>(sizeof path)) return;
+  // Only files: a link or a directory of that name is none of ours.
+  struct stat st {};
+  if (sys::Lstat(path, &st) == 0 && S_ISREG(st.st_mode)) RemoveIfGone(path);
+}
+
 }  // namespace
 
-DosCode MarkAsLive(Handle h, const char* path) {
+DosCode MarkAsLive(Handle h, const char* path, SeenFile& seen) {
+  seen = SeenFile{};
   if (sys::Flock(h, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK) return kOk;  // no locks here: the sweeps leave it as well
     // A sweep holds it and is removing it.
@@ -53,9 +72,10 @@ DosCode MarkAsLive(Handle h, const char* path) {
     return kFileExists;
   }
   // A sweep that took its lock before ours may have removed it meanwhile.
-  struct stat own {};
+  struct stat& own = seen.st;
   struct stat named {};
   if (sys::Fstat(h, &own) != 0) return kOk;
+  seen.known = true;
   if (sys::Lstat(path, &named) == 0) return SameFile(own, named) ? kOk : kFileExists;
   if (errno != ENOENT) return kOk;  // cannot tell: it is most likely still ours
   sys::Unlink(path);  // should it stand after all, it goes with the name
@@ -69,21 +89,17 @@ LiveMarkKept::~LiveMarkKept() {
 }
 
 void RemoveStaleTemporaryFiles(std::string_view dir) {
+  const std::string_view listed = Listed(dir);
   char path[512];
-  const std::string_view listed = dir.empty() ? std::string_view("./") : dir;
   std::snprintf(path, sizeof path, "%.*s", static_cast<int>(listed.size()), listed.data());
   sys::DirListing listing(path);
   if (!listing.IsOpen()) return;
-  while (const dirent* e = listing.Next()) {
-    const std::string_view own(e->d_name);
-    if (!IsTemporaryFileName(own)) continue;
-    const int length = std::snprintf(path, sizeof path, "%.*s%s", static_cast<int>(listed.size()),
-                                     listed.data(), e->d_name);
-    if (length < 0 || length >= static_cast<int>(sizeof path)) continue;
-    // Only files: a link or a directory of that name is none of ours.
-    struct stat st {};
-    if (sys::Lstat(path, &st) == 0 && S_ISREG(st.st_mode)) RemoveIfGone(path);
-  }
+  while (const dirent* e = listing.Next()) RemoveIfStale(listed, e->d_name);
+}
+
+void RemoveStaleAmong(std::string_view dir, const std::vector<String>& names) {
+  const std::string_view listed = Listed(dir);
+  for (const String& own : names) RemoveIfStale(listed, own.view());
 }
 
 }  // namespace rtl::dos

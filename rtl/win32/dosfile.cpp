@@ -207,7 +207,8 @@ DosCode Close(Handle h) {
   return sys::CloseHandle(file) ? kOk : LastDosError(Doing::Close);
 }
 
-DosCode Delete(const String& name) {
+// Nothing of an earlier open is kept here: the attributes are one call.
+DosCode Delete(const String& name, Seen /*seen*/) {
   CheckBreakInFileOp();
   const WideName path(name);
   const DWORD attributes = sys::GetFileAttributesW(path.text);

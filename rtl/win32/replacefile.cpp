@@ -104,7 +104,8 @@ bool RemoveTemp(const char* path) {
   return sys::DeleteFileW(WideName(std::string_view(path)).text) != 0;
 }
 
-DosCode BeginOnSystem(Replacement& r) {
+DosCode BeginOnSystem(const String& name, Replacement& r) {
+  r.target = ResolveName(name);
   // ReplaceFileW finds the directory in the name of the file it replaces;
   // a bare name is given the current one (wine refuses it otherwise).
   if (DirectoryPart(r.target.view()).empty()) {
