@@ -129,7 +129,9 @@ void LockFile(rtl::String FileName) {
   // sleeps, the count is the one the call's start would have read; on the
   // real clock it is a tick more only where a tick ends within that pass,
   // no more than the lateness every later check has anyway, a check coming
-  // only once a pass, up to 20 ms after its tick.
+  // only once a pass, up to 20 ms after its tick. (A first pass that itself
+  // outlasts the bound, on a file system hung for 30 seconds, now waits the
+  // bound once more instead of giving up at once.)
   std::int32_t callStart = 0;
   // The tick count the stale timeout of the lock file in sight counts from.
   std::int32_t timeoutStart = 0;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "rtl/dospath.h"
 #include "rtl/dospattern.h"
@@ -55,7 +56,43 @@ struct OpenedEntry {
 };
 OpenedEntry lastOpened;
 
+// What the last listing that read a whole directory kept for the look-up
+// after it: the same one-step life again. The lock's check after its
+// creation lists the directory that a replacement's sweep, next, lists once
+// more; the sweep takes the first listing's names instead. Each name is
+// looked at afresh before anything is removed, so a file gone meanwhile is
+// passed over; only one left in the microseconds between is left for the
+// next sweep, as one left just after a listing always is.
+struct KeptListing {
+  bool held = false;
+  String dir;  // as DirectoryToOpen gives it
+  AlsoListed listed;
+};
+KeptListing lastListing;
+
+KeptListing TakeKeptListing() {
+  KeptListing kept = std::move(lastListing);
+  lastListing = KeptListing{};
+  return kept;
+}
+
+// Answers `also` from the listing kept before this look-up, where the
+// look-up listed nothing of its own and the kept one asked the same.
+void AnswerFromKept(KeptListing& kept, const String& name, AlsoListed& also) {
+  if (also.listed || !kept.held || kept.listed.wanted != also.wanted) return;
+  if (kept.dir.view() != DirectoryToOpen(name.view())) return;
+  also.names = std::move(kept.listed.names);
+  also.listed = true;
+}
+
+DosCode Find(const String& name, Entry& entry, Listing answer, AlsoListed* also);
+
 }  // namespace
+
+void KeepListed(std::string_view dir, AlsoListed&& listed) {
+  lastListing = KeptListing{true, String(dir), std::move(listed)};
+  lastListing.listed.listed = true;
+}
 
 void KeepOpenedEntry(const String& asked, const Entry& entry) {
   lastOpened = OpenedEntry{true, asked, entry};
@@ -69,9 +106,18 @@ bool TakeOpenedEntry(const String& name, Entry& entry) {
 }
 
 DosCode LookUp(const String& name, Entry& entry, Listing answer, AlsoListed* also) {
+  lastOpened.held = false;
+  KeptListing kept = TakeKeptListing();
+  const DosCode code = Find(name, entry, answer, also);
+  if (code.ok() && also != nullptr) AnswerFromKept(kept, name, *also);
+  return code;
+}
+
+namespace {
+
+DosCode Find(const String& name, Entry& entry, Listing answer, AlsoListed* also) {
   entry = Entry{};
   entry.name = name;
-  lastOpened.held = false;
   // Only an absent name was answered, so what the exclusive open finds at it
   // now is what a second lstat would have found.
   if (TakeAbsentAnswer(name) && answer == Listing::JustGivenWillDo) return kOk;
@@ -132,5 +178,7 @@ DosCode LookUp(const String& name, Entry& entry, Listing answer, AlsoListed* als
   entry.found = true;
   return kOk;
 }
+
+}  // namespace
 
 }  // namespace rtl::dos

@@ -47,6 +47,13 @@ enum class Listing : std::uint8_t { Fresh, JustGivenWillDo };
 DosCode LookUp(const String& name, Entry& entry, Listing answer = Listing::Fresh,
                AlsoListed* also = nullptr);
 
+// Keeps what a listing that has just read the whole directory `dir` (as
+// DirectoryToOpen gives it) found for `listed.wanted`, for the very next
+// look-up: where that one is given an `also` asking the same of the same
+// directory and lists nothing itself (its exact name stands), the kept
+// names answer it. Whatever the next look-up is, it forgets them.
+void KeepListed(std::string_view dir, AlsoListed&& listed);
+
 // The entry OpenRead has just opened (found), for a Delete of the same name
 // that comes right after it (Seen::JustOpened): the next look-up of any name
 // forgets it.

@@ -63,6 +63,11 @@ constexpr const char* kUmaskWithoutWrite = "umask 0222; AGAIN=1";
 constexpr const char* kAsNobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups";
 constexpr const char* kAsNobodyLimit200 =
     "prlimit --fsize=200:200 -- setpriv --reuid=nobody --regid=nogroup --clear-groups";
+// Nobody's own KORVELLA.DAT with both set-id bits: the new file is given
+// them before its write, which takes them away again in a run that is not
+// root's.
+constexpr const char* kNobodysSetIdFile =
+    "chown nobody:nogroup \"$D/KORVELLA.DAT\" && chmod 6660 \"$D/KORVELLA.DAT\"";
 constexpr const char* kAsNobodyLimit0 =
     "prlimit --fsize=0:0 -- setpriv --reuid=nobody --regid=nogroup --clear-groups";
 
@@ -126,6 +131,15 @@ void StillRootsFile(const Context& c, std::vector<std::string>& problems) {
   }
 }
 
+// Replaced, with the earlier file's owner and every bit of its mode.
+void SetIdBitsKept(const Context& c, std::vector<std::string>& problems) {
+  struct stat st {};
+  if (::stat(c.addon.File("KORVELLA.DAT").c_str(), &st) != 0 ||
+      st.st_uid != faulttool::NobodyUid().value_or(0) || (st.st_mode & 07777) != 06660) {
+    problems.push_back("the new file lacks the earlier file's owner or set-id bits");
+  }
+}
+
 struct ReplacementCase {
   const char* name;
   const char* setUp;
@@ -161,6 +175,8 @@ const ReplacementCase kCases[] = {
      kEndedBySigterm, DatState::Earlier, true, ContainerFileIsNew},
     {"sigterm_at_the_flush_in_place", kBoundFile, "", "fsync:2:SIGTERM", Owner::Root,
      kEndedBySigterm, DatState::Earlier, true, ContainerFileIsNew},
+    {"set_id_bits_kept_past_the_write", kNobodysSetIdFile, kAsNobody, nullptr,
+     Owner::NobodysDirectory, 0, DatState::New, false, SetIdBitsKept},
     // Another user's file, written in place from the start.
     {"another_users_file_in_place", "true", kAsNobody, nullptr, Owner::NobodysDirectory, 0,
      DatState::New, false, StillRootsFile},

@@ -127,15 +127,16 @@ TEST_F(DosFile, CreateNewNeverGoesThroughASymbolicLink) {
 }
 
 // An exclusive creation right after a look-up of the same absent name takes
-// that look-up's listing; anything else, or after another look-up, lists
-// again, and so finds a spelling planted in between.
+// that look-up's answer and asks nothing before its open; anything else, or
+// after another look-up, looks and lists again, and so finds a spelling
+// planted in between.
 TEST_F(DosFile, OnlyACreationRightAfterTheSameQuestionTakesItsListing) {
   struct Row {
     const char* name;
     const char* before;  // looked up (and absent) first; empty for none
     const char* between;  // looked up after it; empty for none
     bool creates;        // CreateNew next, else OpenRead
-    bool listsAgain;
+    bool listsAgain;     // else no search at all
   };
   const Row rows[] = {
       {"CreationRightAfter", "KORVELLA.CFX", "", true, false},
@@ -159,8 +160,12 @@ TEST_F(DosFile, OnlyACreationRightAfterTheSameQuestionTakesItsListing) {
                                           : dos::OpenRead(Name("KORVELLA.CFX"), h);
     EXPECT_EQ(code.ok(), row.creates);
     if (code.ok()) dos::Close(h);
-    // The exact name's lstat alone, or that and a listing (opendir, readdirs).
-    EXPECT_EQ(sys::CallCount(sys::Op::Search) > 1, row.listsAgain);
+    // The exact name's lstat and a listing (opendir, readdirs), or nothing.
+    if (row.listsAgain) {
+      EXPECT_GT(sys::CallCount(sys::Op::Search), 1);
+    } else {
+      EXPECT_EQ(sys::CallCount(sys::Op::Search), 0);
+    }
   }
   // A spelling planted between two look-ups that do not take the answer.
   std::filesystem::remove(Path("KORVELLA.CFX"));
@@ -168,6 +173,99 @@ TEST_F(DosFile, OnlyACreationRightAfterTheSameQuestionTakesItsListing) {
   EXPECT_EQ(dos::OpenRead(Name("KORVELLA.CFX"), h), dos::kFileNotFound);
   Plant("korvella.cfx", "peer");
   EXPECT_EQ(ReadAll("KORVELLA.CFX"), "peer");
+}
+
+// What stands at the exact name by the time a creation that took the
+// look-up's answer opens it, planted after that look-up, refuses the
+// creation as a look would have: 80, and nothing made or written through.
+TEST_F(DosFile, ACreationThatTookTheAnswerIsRefusedByWhatStandsThereNow) {
+  struct Row {
+    const char* name;
+    void (*plant)(const DosFile& t);
+  };
+  const Row rows[] = {
+      {"file", [](const DosFile& t) { t.Plant("KORVELLA.CFX", "peer"); }},
+      {"read_only_file",
+       [](const DosFile& t) {
+         t.Plant("KORVELLA.CFX", "peer");
+         t.MakeReadOnly("KORVELLA.CFX");
+       }},
+      {"directory", [](const DosFile& t) { mkdir(t.Path("KORVELLA.CFX").c_str(), 0755); }},
+      {"dangling_link",
+       [](const DosFile& t) {
+         symlink(t.Path("target").c_str(), t.Path("KORVELLA.CFX").c_str());
+       }},
+      {"fifo", [](const DosFile& t) { mkfifo(t.Path("KORVELLA.CFX").c_str(), 0644); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(Path("KORVELLA.CFX"));
+    dos::Handle h = dos::kNoHandle;
+    ASSERT_EQ(dos::OpenRead(Name("KORVELLA.CFX"), h), dos::kFileNotFound);
+    row.plant(*this);
+    struct stat before {};
+    ASSERT_EQ(lstat(Path("KORVELLA.CFX").c_str(), &before), 0);
+    sys::ClearFaults();
+    EXPECT_EQ(dos::CreateNew(Name("KORVELLA.CFX"), h), dos::kFileExists);
+    EXPECT_EQ(h, dos::kNoHandle);
+    EXPECT_EQ(sys::CallCount(sys::Op::Search), 0);  // the open alone told
+    struct stat after {};
+    ASSERT_EQ(lstat(Path("KORVELLA.CFX").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_FALSE(Present("target"));
+  }
+}
+
+// A delete right after an open of the same name removes the entry that open
+// found, without a look of its own; after another look-up, or asked plainly,
+// it looks again. Either way it judges the entry as a look would.
+TEST_F(DosFile, ADeleteRightAfterAnOpenTakesTheEntryTheOpenFound) {
+  struct Row {
+    const char* name;
+    const char* onDisk;       // planted under this name, read-only when asked
+    bool readOnly;
+    bool throughALink;        // onDisk is a link to a read-only file "ro"
+    const char* between;      // looked up after the open; empty for none
+    dos::Seen seen;
+    int code;
+    bool looksAgain;
+  };
+  const Row rows[] = {
+      {"exact_name", "KORVELLA.CFX", false, false, "", dos::Seen::JustOpened, 0, false},
+      {"another_spelling", "korvella.cfx", false, false, "", dos::Seen::JustOpened, 0, false},
+      {"read_only_stays", "KORVELLA.CFX", true, false, "", dos::Seen::JustOpened, 5, false},
+      {"a_link_goes_itself", "KORVELLA.CFX", false, true, "", dos::Seen::JustOpened, 0, false},
+      {"a_look_up_between", "korvella.cfx", false, false, "OTHER.CFX", dos::Seen::JustOpened, 0,
+       true},
+      {"asked_plainly", "KORVELLA.CFX", false, false, "", dos::Seen::Fresh, 0, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(Path(row.onDisk));
+    std::filesystem::remove(Path("ro"));
+    if (row.throughALink) {
+      Plant("ro", "");
+      MakeReadOnly("ro");
+      ASSERT_EQ(symlink(Path("ro").c_str(), Path(row.onDisk).c_str()), 0);
+    } else {
+      Plant(row.onDisk, "");
+      if (row.readOnly) MakeReadOnly(row.onDisk);
+    }
+    dos::Handle h = dos::kNoHandle;
+    ASSERT_EQ(dos::OpenRead(Name("KORVELLA.CFX"), h).value, 0);
+    EXPECT_EQ(dos::Close(h).value, 0);
+    if (*row.between != '\0') {
+      EXPECT_EQ(dos::OpenRead(Name(row.between), h), dos::kFileNotFound);
+    }
+    sys::ClearFaults();
+    EXPECT_EQ(dos::Delete(Name("KORVELLA.CFX"), row.seen).value, row.code);
+    EXPECT_EQ(sys::CallCount(sys::Op::Search) > 0, row.looksAgain);
+    EXPECT_EQ(Present(row.onDisk), row.code != 0);
+    if (row.throughALink) {
+      EXPECT_TRUE(Present("ro"));
+    }
+  }
 }
 
 TEST_F(DosFile, AFullDiskGives101) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "rtl/dosentry.h"
 #include "rtl/dosfile.h"
 #include "rtl/posix/sys.h"
 #include "tests/rtl/replacefile_fixture.h"
@@ -270,6 +271,44 @@ TEST_F(ReplacingTextFile, TemporaryFilesOfKilledRunsAreRemoved) {
     EXPECT_EQ(names, (std::vector<std::string>{".korvconv-DirectoryDir.tmp",
                                                ".korvconv-LinkLinkLink.tmp", ".korvconv-short.tmp",
                                                "KORVELLA.DAT", "korvconv-Ab3dEf6hIj9L.tmp"}));
+  }
+}
+
+// The lock's check after its creation has just listed the directory: the
+// replacement right after it sweeps by that listing's names instead of
+// listing the directory again; after any other look-up it lists again. A
+// file named there and gone by the sweep is passed over.
+TEST_F(ReplacingTextFile, TheSweepRightAfterALocksCheckTakesItsListing) {
+  struct Row {
+    const char* name;
+    bool lookUpBetween;
+    bool goneBetween;
+    bool listsAgain;
+  };
+  const Row rows[] = {
+      {"right_after_the_check", false, false, false},
+      {"a_look_up_between", true, false, true},
+      {"the_file_gone_between", false, true, false},
+  };
+  const std::string stale = ".korvconv-Ab3dEf6hIj9L.tmp";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Plant("KORVELLA.DAT", "earlier\r\n");
+    Plant(stale, "a killed run's new file\r\n");
+    EXPECT_FALSE(rtl::dos::OtherCaseVariantExists(Name("KORVELLA.DAX")));
+    if (row.lookUpBetween) {
+      EXPECT_EQ(rtl::dos::ResolveName(Name("OTHER.CFG")).view(), Name("OTHER.CFG").view());
+    }
+    if (row.goneBetween) {
+      ASSERT_EQ(unlink(Path(stale).c_str()), 0);
+    }
+    rtl::sys::ClearFaults();  // the counts from here on
+    ASSERT_EQ(WriteLines("KORVELLA.DAT", {"new"}), 0);
+    // The target's, the stale file's and the mark's lstat are three; a
+    // listing adds its opendir and a readdir for each entry.
+    EXPECT_EQ(rtl::sys::CallCount(Op::Search) > 3, row.listsAgain);
+    EXPECT_EQ(Contents("KORVELLA.DAT"), "new\r\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"KORVELLA.DAT"});
   }
 }
 
