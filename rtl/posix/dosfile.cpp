@@ -195,18 +195,32 @@ DosCode Close(Handle h) {
   return Fail(Doing::Close, nullptr);
 }
 
-DosCode Delete(const String& name, Seen seen) {
-  CheckBreakInFileOp();
-  Entry entry;
-  if (seen != Seen::JustOpened || !TakeOpenedEntry(name, entry)) {
-    if (const DosCode code = LookUp(name, entry); code.failed()) return code;
-  }
+namespace {
+
+// Removes the entry found at `entry.name`, judged by its lstat.
+DosCode DeleteEntry(const Entry& entry) {
   const CName path(entry.name);
   if (!entry.found) return Absent(entry, Doing::Delete, path.text);
   if (S_ISDIR(entry.st.st_mode)) return kAccessDenied;
   if (!S_ISLNK(entry.st.st_mode) && IsReadOnly(entry.st)) return kAccessDenied;
   if (sys::Unlink(path.text) != 0) return Fail(Doing::Delete, path.text);
   return kOk;
+}
+
+}  // namespace
+
+DosCode Delete(const String& name) {
+  CheckBreakInFileOp();
+  Entry entry;
+  if (const DosCode code = LookUp(name, entry); code.failed()) return code;
+  return DeleteEntry(entry);
+}
+
+DosCode DeleteJustOpened(const String& name) {
+  CheckBreakInFileOp();
+  Entry entry;
+  if (TakeOpenedEntry(name, entry)) return DeleteEntry(entry);
+  return Delete(name);
 }
 
 DosCode FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found) {

@@ -207,8 +207,7 @@ DosCode Close(Handle h) {
   return sys::CloseHandle(file) ? kOk : LastDosError(Doing::Close);
 }
 
-// Nothing of an earlier open is kept here: the attributes are one call.
-DosCode Delete(const String& name, Seen /*seen*/) {
+DosCode Delete(const String& name) {
   CheckBreakInFileOp();
   const WideName path(name);
   const DWORD attributes = sys::GetFileAttributesW(path.text);
@@ -217,6 +216,9 @@ DosCode Delete(const String& name, Seen /*seen*/) {
   if (IsDirectory(attributes) || IsReadOnly(attributes)) return kAccessDenied;
   return sys::DeleteFileW(path.text) ? kOk : LastDosError(Doing::Delete);
 }
+
+// Nothing of an earlier open is kept here: the attributes are one call.
+DosCode DeleteJustOpened(const String& name) { return Delete(name); }
 
 DosCode FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found) {
   found = SearchRec{};

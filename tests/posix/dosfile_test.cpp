@@ -227,18 +227,18 @@ TEST_F(DosFile, ADeleteRightAfterAnOpenTakesTheEntryTheOpenFound) {
     bool readOnly;
     bool throughALink;        // onDisk is a link to a read-only file "ro"
     const char* between;      // looked up after the open; empty for none
-    dos::Seen seen;
+    bool justOpened;  // DeleteJustOpened, else Delete
     int code;
     bool looksAgain;
   };
   const Row rows[] = {
-      {"exact_name", "KORVELLA.CFX", false, false, "", dos::Seen::JustOpened, 0, false},
-      {"another_spelling", "korvella.cfx", false, false, "", dos::Seen::JustOpened, 0, false},
-      {"read_only_stays", "KORVELLA.CFX", true, false, "", dos::Seen::JustOpened, 5, false},
-      {"a_link_goes_itself", "KORVELLA.CFX", false, true, "", dos::Seen::JustOpened, 0, false},
-      {"a_look_up_between", "korvella.cfx", false, false, "OTHER.CFX", dos::Seen::JustOpened, 0,
+      {"exact_name", "KORVELLA.CFX", false, false, "", true, 0, false},
+      {"another_spelling", "korvella.cfx", false, false, "", true, 0, false},
+      {"read_only_stays", "KORVELLA.CFX", true, false, "", true, 5, false},
+      {"a_link_goes_itself", "KORVELLA.CFX", false, true, "", true, 0, false},
+      {"a_look_up_between", "korvella.cfx", false, false, "OTHER.CFX", true, 0,
        true},
-      {"asked_plainly", "KORVELLA.CFX", false, false, "", dos::Seen::Fresh, 0, true},
+      {"asked_plainly", "KORVELLA.CFX", false, false, "", false, 0, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -259,7 +259,9 @@ TEST_F(DosFile, ADeleteRightAfterAnOpenTakesTheEntryTheOpenFound) {
       EXPECT_EQ(dos::OpenRead(Name(row.between), h), dos::kFileNotFound);
     }
     sys::ClearFaults();
-    EXPECT_EQ(dos::Delete(Name("KORVELLA.CFX"), row.seen).value, row.code);
+    const dos::DosCode deleted = row.justOpened ? dos::DeleteJustOpened(Name("KORVELLA.CFX"))
+                                                : dos::Delete(Name("KORVELLA.CFX"));
+    EXPECT_EQ(deleted.value, row.code);
     EXPECT_EQ(sys::CallCount(sys::Op::Search) > 0, row.looksAgain);
     EXPECT_EQ(Present(row.onDisk), row.code != 0);
     if (row.throughALink) {
