@@ -1,5 +1,6 @@
 #include "rtl/console/outbuf.h"
 
+#include <algorithm>
 #include <array>
 
 #include "rtl/console/charset.h"
@@ -53,10 +54,24 @@ void OutAppendNumber(int value) {
   OutAppend(text.view());
 }
 
+// Printable ASCII is itself in every set: most of a screen needs no table.
+bool IsItself(unsigned char byte) { return byte >= 0x20 && byte < 0x7F; }
+
 void OutAppendGlyph(unsigned char byte) {
-  // Printable ASCII is itself in every set: most of a screen needs no table.
-  if (byte >= 0x20 && byte < 0x7F) return OutAppendByte(static_cast<char>(byte));
+  if (IsItself(byte)) return OutAppendByte(static_cast<char>(byte));
   OutAppend(ShownGlyph(byte));
+}
+
+void OutAppendGlyphs(const Cell* cells, std::size_t count) {
+  std::size_t i = 0;
+  while (i < count) {
+    if (used == kCapacity) SendNow();
+    // As many plain characters as fit, one byte each, then one glyph from
+    // the table.
+    const std::size_t most = i + std::min(count - i, kCapacity - used);
+    for (; i < most && IsItself(cells[i].ch); ++i) buffer[used++] = static_cast<char>(cells[i].ch);
+    if (i < most) OutAppendGlyph(cells[i++].ch);
+  }
 }
 
 dos::DosCode OutSend() {
