@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
+#include "rtl/console/cell_words.h"
 #include "rtl/console/charset.h"
 #include "rtl/console/tty.h"
 #include "rtl/decimal.h"
@@ -69,6 +72,14 @@ void OutAppendGlyphs(const Cell* cells, std::size_t count) {
     // As many plain characters as fit, one byte each, then one glyph from
     // the table.
     const std::size_t most = i + std::min(count - i, kCapacity - used);
+    if constexpr (cell_words::kCellWords) {
+      for (; i + 4 <= most; i += 4) {
+        const std::uint32_t four = cell_words::GlyphsOf(cell_words::LoadCells(cells + i));
+        if (cell_words::AnyBelow(four, 0x20) || cell_words::AnyAboveTilde(four)) break;
+        std::memcpy(buffer.data() + used, &four, sizeof four);
+        used += sizeof four;
+      }
+    }
     for (; i < most && IsItself(cells[i].ch); ++i) buffer[used++] = static_cast<char>(cells[i].ch);
     if (i < most) OutAppendGlyph(cells[i++].ch);
   }

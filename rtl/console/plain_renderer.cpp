@@ -1,11 +1,8 @@
 #include "rtl/console/plain_renderer.h"
 
 #include <array>
-#include <bit>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
 
+#include "rtl/console/cell_words.h"
 #include "rtl/console/outbuf.h"
 
 namespace rtl::console {
@@ -28,29 +25,14 @@ void WriteCells(int y, int from, int to) {
   if (to >= from) OutAppendGlyphs(RowCells(y) + (from - 1), static_cast<std::size_t>(to - from + 1));
 }
 
-// True when the four cells at row are all blank, whatever their colours:
-// the glyph bytes of the four, each a space or a zero.
-bool FourBlank(const Cell* row) {
-  static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0);
-  std::uint64_t four = 0;
-  std::memcpy(&four, row, sizeof four);
-  constexpr std::uint64_t kGlyphBytes = 0x00FF00FF00FF00FFull;
-  constexpr std::uint64_t kSpaces = 0x0020002000200020ull;
-  if constexpr (std::endian::native != std::endian::little) {
-    for (int i = 0; i < 4; ++i) {
-      if (!IsBlank(row[i].ch)) return false;
-    }
-    return true;
-  }
-  return ((four | kSpaces) & kGlyphBytes) == kSpaces;
-}
-
 // The last column with something on it to show; 0 for a blank row. Rows
 // end mostly in blanks: passed four at a time.
 int LastShownColumn(int y) {
   const Cell* row = RowCells(y);
   int last = ScreenWidth();
-  while (last >= 4 && FourBlank(row + last - 4)) last -= 4;
+  if constexpr (cell_words::kCellWords) {
+    while (last >= 4 && cell_words::AllBlank(cell_words::LoadCells(row + last - 4))) last -= 4;
+  }
   while (last > 0 && IsBlank(row[last - 1].ch)) --last;
   return last;
 }

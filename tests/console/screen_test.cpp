@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/console/console_fixture.h"
 
@@ -40,16 +41,24 @@ TEST_F(ScreenModel, WritingPastTheRightEdgeGoesOnAtTheNextRowAtOnce) {
 // written one by one do.
 TEST(ScreenModelText, ATextAcrossRowsEndsAsItsBytesOneByOne) {
   struct Case {
-    const char* name;
+    std::string name;
     int x;
     int y;
     std::string text;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"three rows from mid-row", 75, 3, std::string(170, 'a') + "end"},
       {"a scroll in the middle", 41, 24, std::string(100, 'b') + "\r\n" + std::string(90, 'c')},
       {"acting bytes mid-run", 78, 10, "xy\bz\aw" + std::string(85, 'd') + "\nq\rr"},
       {"exactly to the edge", 1, 25, std::string(80, 'e')},
   };
+  // Every byte value, each acting one at each place in a group of four.
+  std::string everyByte;
+  for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(b);
+  for (int lead = 0; lead < 4; ++lead) {
+    cases.push_back({"every byte after " + std::to_string(lead), 3, 2,
+                     std::string(static_cast<std::size_t>(lead), 'p') + everyByte});
+  }
   const auto snapshot = [] {
     std::string cells;
     for (int y = 1; y <= rtl::console::ScreenHeight(); ++y) {
