@@ -49,14 +49,19 @@ void Leaving(bool down) {
   if (hooks.leavingRow != nullptr) hooks.leavingRow(screen.y, down);
 }
 
-// Four cells to a store: blanking rows is most of what a clear and a
-// scroll cost.
+// Four cells to a store, then a window's worth in a few copies: blanking
+// is most of what a clear and a scroll cost.
 void FillCells(Cell* to, std::size_t count, Cell cell) {
   const unsigned char pattern[8] = {cell.ch, cell.attr, cell.ch, cell.attr,
                                     cell.ch, cell.attr, cell.ch, cell.attr};
   static_assert(sizeof(Cell) * 4 == sizeof pattern);
+  constexpr std::size_t kSeed = 32;
   std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) std::memcpy(to + i, pattern, sizeof pattern);
+  for (; i + 4 <= std::min(count, kSeed); i += 4) std::memcpy(to + i, pattern, sizeof pattern);
+  // What is filled already is copied onward, doubling.
+  for (; i >= kSeed && i < count; i += std::min(i, count - i)) {
+    std::memcpy(static_cast<void*>(to + i), to, std::min(i, count - i) * sizeof(Cell));
+  }
   for (; i < count; ++i) to[i] = cell;
 }
 

@@ -170,6 +170,40 @@ TEST_F(ScreenModel, ClrScrFillsTheWindowInTheCurrentAttributeAndHomesTheCursor) 
   EXPECT_EQ(WhereY(), 1);
 }
 
+// Blanking is done in blocks of cells: whatever the length (a ClrEol from
+// each column, a ClrScr of windows of several sizes), every cell of it and
+// none beyond becomes a space in the current attribute.
+TEST(ScreenBlanking, EveryCellOfTheStretchAndNoneBeyond) {
+  for (int column = 1; column <= 80; ++column) {
+    console_test::StartModelConsole(-1, 80, 25);
+    for (int y = 1; y <= 3; ++y) {
+      GotoXY(1, static_cast<std::uint8_t>(y));
+      WriteText(std::string(y == 3 ? 79 : 80, 'x'));
+    }
+    GotoXY(static_cast<std::uint8_t>(column), 2);
+    SetTextAttr(0x1F);
+    ClrEol();
+    EXPECT_EQ(RowText(1), std::string(80, 'x')) << column;
+    EXPECT_EQ(RowText(2), std::string(static_cast<std::size_t>(column - 1), 'x')) << column;
+    EXPECT_EQ(RowText(3), std::string(79, 'x')) << column;
+    for (int x = 1; x <= 80; ++x) {
+      EXPECT_EQ(AttrAt(x, 2), x < column ? 0x07 : 0x1F) << column << " at " << x;
+    }
+  }
+  for (const auto& [width, height] : {std::pair{1, 1}, {3, 7}, {33, 2}, {80, 25}, {255, 255}}) {
+    console_test::StartModelConsole(-1, width, height);
+    WriteText(std::string(static_cast<std::size_t>(width * height - 1), 'y'));
+    SetTextAttr(0x2E);
+    ClrScr();
+    for (int y = 1; y <= height; ++y) {
+      for (int x = 1; x <= width; ++x) {
+        ASSERT_EQ(rtl::console::CellAt(x, y).ch, ' ') << width << "x" << height << " " << x << "," << y;
+        ASSERT_EQ(AttrAt(x, y), 0x2E) << width << "x" << height << " " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST_F(ScreenModel, TextColorAndTextBackground) {
   struct Case {
     std::uint8_t start;
