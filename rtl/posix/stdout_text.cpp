@@ -5,10 +5,12 @@
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -37,9 +39,23 @@ constexpr std::size_t kPolledPiece = 512;
 // How the bytes reach fd.
 enum class Route {
   Direct,  // a file or a device that never keeps a writer waiting
+  NoWait,  // fd's pipe itself, each write asked not to wait (RWF_NOWAIT)
   Own,     // a non-blocking description of fd's pipe or terminal
   Polled,  // fd itself, in small pieces after a poll
 };
+
+// Where and how the bytes go: fd, or own when the route has one.
+struct Target {
+  int fd = -1;
+  Route route = Route::Direct;
+  int own = -1;
+};
+
+// The route of the console's descriptor, decided once. A signal handler
+// that writes while it is being changed decides afresh, as for any other
+// descriptor.
+Target kept;
+volatile std::sig_atomic_t keptReady = 0;
 
 bool IsPtyMaster(int fd) {
   unsigned int number = 0;
@@ -58,14 +74,7 @@ void ProcFdPath(int fd, char (&path)[32]) {
 
 // Opening the pipe or terminal afresh gives a description of our own, so
 // O_NONBLOCK touches nobody else's. Checked to be the same file.
-Route Choose(int fd, int& own) {
-  own = -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return Route::Direct;  // the write reports it
-  struct termios mode {};
-  const bool terminal = S_ISCHR(st.st_mode) && ::tcgetattr(fd, &mode) == 0;
-  if (!S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode) && !terminal) return Route::Direct;
-  if (S_ISSOCK(st.st_mode) || (terminal && IsPtyMaster(fd))) return Route::Polled;
+Route OwnOrPolled(int fd, const struct stat& st, int& own) {
   char path[32];
   ProcFdPath(fd, path);
   own = ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -78,6 +87,51 @@ Route Choose(int fd, int& own) {
     return Route::Polled;
   }
   return Route::Own;
+}
+
+// A pipe needs no description of its own where the kernel takes a write
+// that must not wait on the shared one: opening /proc/self/fd/N costs more
+// than all of a run's writes.
+Target Choose(int fd) {
+  Target target{fd, Route::Direct, -1};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return target;  // the write reports it
+  struct termios mode {};
+  const bool terminal = S_ISCHR(st.st_mode) && ::tcgetattr(fd, &mode) == 0;
+  if (!S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode) && !terminal) return target;
+  if (S_ISSOCK(st.st_mode) || (terminal && IsPtyMaster(fd))) {
+    target.route = Route::Polled;
+  } else if (S_ISFIFO(st.st_mode)) {
+    target.route = Route::NoWait;
+  } else {
+    target.route = OwnOrPolled(fd, st, target.own);
+  }
+  return target;
+}
+
+// A kernel that cannot write without waiting on the shared description
+// (before Linux 5.8, or not for this kind of file) says so at the first
+// write; the route becomes the one of a description of our own.
+bool NoWaitRefused(int err) { return err == EOPNOTSUPP || err == ENOSYS || err == EINVAL; }
+
+void InsteadOfNoWait(Target& target) {
+  // A signal handler must not meet the kept route half changed.
+  const bool isKept = &target == &kept;
+  if (isKept) keptReady = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  struct stat st {};
+  target.route = ::fstat(target.fd, &st) == 0 ? OwnOrPolled(target.fd, st, target.own)
+                                               : Route::Polled;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (isKept) keptReady = 1;
+}
+
+ssize_t WriteOnce(const Target& target, const char* data, std::size_t count) {
+  if (target.route == Route::NoWait) {
+    iovec piece{const_cast<char*>(data), count};
+    return ::pwritev2(target.fd, &piece, 1, -1, RWF_NOWAIT);
+  }
+  return ::write(target.route == Route::Own ? target.own : target.fd, data, count);
 }
 
 // The signals that end a wait for room: Ctrl-C and every terminating one,
@@ -127,11 +181,13 @@ bool WaitForRoom(int fd) {
   }
 }
 
-dos::DosCode WriteRoute(int fd, Route route, const char* data, std::size_t count) {
+dos::DosCode WriteRoute(Target& target, const char* data, std::size_t count) {
   while (count > 0) {
+    const Route route = target.route;
+    const int fd = route == Route::Own ? target.own : target.fd;
     if (route == Route::Polled && !WaitForRoom(fd)) return dos::kOk;
     const std::size_t piece = route == Route::Polled ? std::min(count, kPolledPiece) : count;
-    const ssize_t n = ::write(fd, data, piece);
+    const ssize_t n = WriteOnce(target, data, piece);
     if (n > 0) {
       data += n;
       count -= static_cast<std::size_t>(n);
@@ -142,43 +198,32 @@ dos::DosCode WriteRoute(int fd, Route route, const char* data, std::size_t count
       if (!WaitForRoom(fd)) return dos::kOk;
       continue;
     }
+    if (n < 0 && route == Route::NoWait && NoWaitRefused(errno)) {
+      InsteadOfNoWait(target);
+      continue;
+    }
     return dos::DosErrorFromErrno(n < 0 ? errno : EIO, dos::Doing::Output);
   }
   return dos::kOk;
 }
-
-// The route of the console's descriptor, decided once. A signal handler
-// that writes while it is being changed decides afresh, as for any other
-// descriptor.
-struct KeptRoute {
-  int fd = -1;
-  Route route = Route::Direct;
-  int own = -1;
-};
-KeptRoute kept;
-volatile std::sig_atomic_t keptReady = 0;
 
 }  // namespace
 
 void KeepOutputRoute(int fd) {
   keptReady = 0;
   if (kept.own >= 0) ::close(kept.own);
-  kept = KeptRoute{};
+  kept = Target{};
   if (fd < 0) return;
-  kept.fd = fd;
-  kept.route = Choose(fd, kept.own);
+  kept = Choose(fd);
   keptReady = 1;
 }
 
 dos::DosCode WriteOutput(int fd, const char* data, std::size_t count) {
   if (count == 0) return dos::kOk;
-  if (keptReady != 0 && fd == kept.fd) {
-    return WriteRoute(kept.route == Route::Own ? kept.own : fd, kept.route, data, count);
-  }
-  int own = -1;
-  const Route route = Choose(fd, own);
-  const dos::DosCode result = WriteRoute(route == Route::Own ? own : fd, route, data, count);
-  if (own >= 0) ::close(own);
+  if (keptReady != 0 && fd == kept.fd) return WriteRoute(kept, data, count);
+  Target target = Choose(fd);
+  const dos::DosCode result = WriteRoute(target, data, count);
+  if (target.own >= 0) ::close(target.own);
   return result;
 }
 
