@@ -58,12 +58,12 @@ void ProcFdPath(int fd, char (&path)[32]) {
 
 // Opening the pipe or terminal afresh gives a description of our own, so
 // O_NONBLOCK touches nobody else's. Checked to be the same file.
-Route Choose(int fd, int& own) {
+Route Choose(int fd, int& own, bool knownTerminal = false) {
   own = -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0) return Route::Direct;  // the write reports it
   struct termios mode {};
-  const bool terminal = S_ISCHR(st.st_mode) && ::tcgetattr(fd, &mode) == 0;
+  const bool terminal = S_ISCHR(st.st_mode) && (knownTerminal || ::tcgetattr(fd, &mode) == 0);
   if (!S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode) && !terminal) return Route::Direct;
   if (S_ISSOCK(st.st_mode) || (terminal && IsPtyMaster(fd))) return Route::Polled;
   char path[32];
@@ -160,13 +160,13 @@ volatile std::sig_atomic_t keptReady = 0;
 
 }  // namespace
 
-void KeepOutputRoute(int fd) {
+void KeepOutputRoute(int fd, bool knownTerminal) {
   keptReady = 0;
   if (kept.own >= 0) ::close(kept.own);
   kept = KeptRoute{};
   if (fd < 0) return;
   kept.fd = fd;
-  kept.route = Choose(fd, kept.own);
+  kept.route = Choose(fd, kept.own, knownTerminal);
   keptReady = 1;
 }
 
