@@ -593,12 +593,16 @@ void OnTerminalChanged(const TerminalOutput& now) {
 std::string_view TerminalRestoreSequence() { return scrollRegionSet != 0 ? kRestoreAndRegion : kRestore; }
 
 Renderer StartTerminalRenderer(const TerminalOutput& output) {
-  // Only the model's cells were ever written (the model in place until the
-  // new one replaces it, 80x25 before the first): the rest of the array,
-  // never touched, costs no memory.
-  std::fill_n(shown.begin(), ScreenWidth() * ScreenHeight(), Shown{});
+  // Only a renderer that ran before has anything to forget, and it wrote
+  // only the model's cells (the model in place until the new one replaces
+  // it): the rest of the array, never touched, costs no memory.
+  static bool ranBefore = false;
+  if (ranBefore) {
+    std::fill_n(shown.begin(), ScreenWidth() * ScreenHeight(), Shown{});
+    dirtyRow.fill(kCleanRow);
+  }
+  ranBefore = true;
   shownTop = 0;
-  dirtyRow.fill(kCleanRow);
   ForgetDirtyRows();
   terminal = output;
   top = 1;
