@@ -15,9 +15,22 @@ CName::CName(std::string_view name) {
   text[n] = '\0';
 }
 
+namespace {
+
+// find_last_of would search the separators once per character of the path.
+bool IsSeparator(char c) {
+  for (const char separator : kPathSeparators) {
+    if (c == separator) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::size_t LastComponentStart(std::string_view path) {
-  const std::size_t separator = path.find_last_of(kPathSeparators);
-  return separator == std::string_view::npos ? 0 : separator + 1;
+  std::size_t start = path.size();
+  while (start > 0 && !IsSeparator(path[start - 1])) --start;
+  return start;
 }
 
 std::string_view DirectoryPart(std::string_view path) {

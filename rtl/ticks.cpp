@@ -18,14 +18,21 @@ void RealSleepMs(int ms) {
 
 MonotonicNsFn clockFn = MonotonicNs;
 SleepFn sleepFn = RealSleepMs;
-// Counting from the program's start keeps the 32-bit count clear of any wrap
-// for years and of midnight altogether.
-std::int64_t originNs = MonotonicNs();
+// Counting from the first look at the count keeps the 32-bit count clear of
+// any wrap for years and of midnight altogether; only differences of it
+// mean anything. A run that never waits never reads the clock.
+bool originSet = false;
+std::int64_t originNs = 0;
 
 }  // namespace
 
 std::int32_t TicksSinceMidnight() {
-  const std::int64_t elapsed = clockFn() - originNs;
+  const std::int64_t now = clockFn();
+  if (!originSet) {
+    originNs = now;
+    originSet = true;
+  }
+  const std::int64_t elapsed = now - originNs;
   const std::int64_t seconds = elapsed / kNsPerSecond;
   const std::int64_t rest = elapsed % kNsPerSecond;
   const std::int64_t timerCounts = seconds * kTimerHz + rest * kTimerHz / kNsPerSecond;
@@ -42,6 +49,7 @@ void SetClockForTest(MonotonicNsFn clock, SleepFn sleep) {
   clockFn = clock != nullptr ? clock : MonotonicNs;
   sleepFn = sleep != nullptr ? sleep : RealSleepMs;
   originNs = clockFn();
+  originSet = true;
 }
 
 }  // namespace rtl

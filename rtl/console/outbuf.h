@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "rtl/console/screen.h"
 #include "rtl/doserror.h"
 
 namespace rtl::console {
@@ -16,6 +17,8 @@ void OutAppendByte(char byte);
 void OutAppendNumber(int value);  // decimal, for control sequences
 // The bytes that show a code page 437 byte in the terminal's set.
 void OutAppendGlyph(unsigned char byte);
+// The glyphs of count cells in a row, their attributes left aside.
+void OutAppendGlyphs(const Cell* cells, std::size_t count);
 // Sends what is buffered; kOk, or the DOS code of a failed write. A write
 // that fails when the buffer fills up is kept and reported by the next
 // OutSend.

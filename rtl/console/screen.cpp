@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
+#include "rtl/console/cell_words.h"
 #include "rtl/static_storage.h"
 
 namespace rtl::console {
@@ -47,7 +49,29 @@ void Leaving(bool down) {
   if (hooks.leavingRow != nullptr) hooks.leavingRow(screen.y, down);
 }
 
-void BlankRow(int y) { std::fill_n(&At(1, y), screen.width, Cell{' ', screen.attr}); }
+// Four cells to a store, then a window's worth in a few copies: blanking
+// is most of what a clear and a scroll cost.
+void FillCells(Cell* to, std::size_t count, Cell cell) {
+  const unsigned char pattern[8] = {cell.ch, cell.attr, cell.ch, cell.attr,
+                                    cell.ch, cell.attr, cell.ch, cell.attr};
+  static_assert(sizeof(Cell) * 4 == sizeof pattern);
+  constexpr std::size_t kSeed = 32;
+  std::size_t i = 0;
+  for (; i + 4 <= std::min(count, kSeed); i += 4) std::memcpy(to + i, pattern, sizeof pattern);
+  // What is filled already is copied onward, doubling.
+  for (; i >= kSeed && i < count; i += std::min(i, count - i)) {
+    std::memcpy(static_cast<void*>(to + i), to, std::min(i, count - i) * sizeof(Cell));
+  }
+  for (; i < count; ++i) to[i] = cell;
+}
+
+Cell Blank() { return Cell{' ', screen.attr}; }
+
+std::size_t WindowCells() {
+  return static_cast<std::size_t>(screen.width) * static_cast<std::size_t>(screen.height);
+}
+
+void BlankRow(int y) { FillCells(&At(1, y), static_cast<std::size_t>(screen.width), Blank()); }
 
 void ScrollUp() {
   if (hooks.scrolling != nullptr) hooks.scrolling();
@@ -65,12 +89,10 @@ void LineFeed() {
   }
 }
 
-// Shown characters from the cursor on, all in its row: one change for the
-// whole run.
-void PutVisible(std::string_view run) {
-  Cell* cell = &At(screen.x, screen.y);
-  for (const char c : run) *cell++ = Cell{static_cast<unsigned char>(c), screen.attr};
-  const int last = screen.x + static_cast<int>(run.size()) - 1;
+// Moves the cursor past count characters just put at it, all in its row:
+// one change for the whole run.
+void AfterVisible(std::size_t count) {
+  const int last = screen.x + static_cast<int>(count) - 1;
   Changed(screen.y, screen.x, last);
   if (last < screen.width) {
     screen.x = last + 1;
@@ -81,12 +103,29 @@ void PutVisible(std::string_view run) {
   LineFeed();
 }
 
-// How many characters from the start of text are shown rather than acted
-// on and still fit in the cursor's row.
-std::size_t VisibleRun(std::string_view text) {
+// Puts the characters from the start of text that are shown rather than
+// acted on and still fit in the cursor's row; returns how many.
+std::size_t PutVisibleRun(std::string_view text) {
   const auto room = static_cast<std::size_t>(screen.width - screen.x + 1);
+  const std::size_t most = std::min(room, text.size());
+  Cell* cell = &At(screen.x, screen.y);
+  const std::uint8_t attr = screen.attr;
   std::size_t n = 0;
-  while (n < text.size() && n < room && !Acts(static_cast<unsigned char>(text[n]))) ++n;
+  if constexpr (cell_words::kCellWords) {
+    // Four at a time while none of the four can act (all are 0x0E or more).
+    for (; n + 4 <= most; n += 4) {
+      const std::uint32_t four = cell_words::LoadFour(text.data() + n);
+      if (cell_words::AnyBelow(four, kCarriageReturn + 1)) break;
+      const std::uint64_t cells4 = cell_words::CellsOf(four, attr);
+      std::memcpy(static_cast<void*>(cell + n), &cells4, sizeof cells4);
+    }
+  }
+  for (; n < most; ++n) {
+    const auto c = static_cast<unsigned char>(text[n]);
+    if (Acts(c)) break;
+    cell[n] = Cell{c, attr};
+  }
+  if (n > 0) AfterVisible(n);
   return n;
 }
 
@@ -99,7 +138,7 @@ void ResetScreen(int width, int height, const ScreenHooks& newHooks) {
   screen.y = 1;
   screen.attr = kStartAttr;
   // Only the window's cells are used; the rest of the storage stays untouched.
-  std::fill_n(cells.begin(), screen.width * screen.height, kBlankCell);
+  FillCells(cells.data(), WindowCells(), kBlankCell);
   hooks = newHooks;
 }
 
@@ -126,36 +165,34 @@ void PutChar(unsigned char c) {
     case kCarriageReturn:
       screen.x = 1;
       return;
-    default: {
-      const char shown = static_cast<char>(c);
-      PutVisible(std::string_view(&shown, 1));
-    }
+    default:
+      At(screen.x, screen.y) = Cell{c, screen.attr};
+      AfterVisible(1);
   }
 }
 
 void PutText(std::string_view text) {
   while (!text.empty()) {
-    const std::size_t run = VisibleRun(text);
+    const std::size_t run = PutVisibleRun(text);
     if (run == 0) {
       PutChar(static_cast<unsigned char>(text.front()));
       text.remove_prefix(1);
       continue;
     }
-    PutVisible(text.substr(0, run));
     text.remove_prefix(run);
   }
 }
 
 void ClearWindow() {
   Leaving(false);
-  for (int y = 1; y <= screen.height; ++y) BlankRow(y);
+  FillCells(cells.data(), WindowCells(), Blank());
   screen.x = 1;
   screen.y = 1;
   if (hooks.cleared != nullptr) hooks.cleared();
 }
 
 void ClearToEndOfRow() {
-  std::fill_n(&At(screen.x, screen.y), screen.width - screen.x + 1, Cell{' ', screen.attr});
+  FillCells(&At(screen.x, screen.y), static_cast<std::size_t>(screen.width - screen.x + 1), Blank());
   Changed(screen.y, screen.x, screen.width);
 }
 
@@ -177,7 +214,7 @@ void EraseBack() {
   } else {
     return;
   }
-  At(screen.x, screen.y) = Cell{' ', screen.attr};
+  At(screen.x, screen.y) = Blank();
   Changed(screen.y, screen.x, screen.x);
 }
 

@@ -120,4 +120,24 @@ TEST(PlainRenderer, LineEndsAndGlyphsFollowTheTerminal) {
   }
 }
 
+// A row is sent in runs of plain characters and single glyphs: every byte
+// a cell can hold comes out as its own glyph, at every place in a run, and
+// only the row's trailing blanks (spaces and zeros) are left out.
+TEST(PlainRenderer, EveryGlyphOfARowComesOutAsItsOwn) {
+  std::string text;
+  std::string expected;
+  for (int b = 0; b < 256; ++b) {
+    if (b == 7 || b == 8 || b == 10 || b == 13) continue;  // these act
+    text += static_cast<char>(b);
+    expected += rtl::console::ShownGlyph(static_cast<unsigned char>(b));
+    if (text.size() % 61 == 0 || b == 255) {
+      text += "\r\n";
+      expected += "\n";
+    }
+  }
+  text += std::string("x  \0 \0\r\n");
+  expected += "x\n";
+  EXPECT_EQ(LogOf([&] { WriteText(text); }), expected);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/console/console_fixture.h"
 
@@ -40,16 +41,24 @@ TEST_F(ScreenModel, WritingPastTheRightEdgeGoesOnAtTheNextRowAtOnce) {
 // written one by one do.
 TEST(ScreenModelText, ATextAcrossRowsEndsAsItsBytesOneByOne) {
   struct Case {
-    const char* name;
+    std::string name;
     int x;
     int y;
     std::string text;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"three rows from mid-row", 75, 3, std::string(170, 'a') + "end"},
       {"a scroll in the middle", 41, 24, std::string(100, 'b') + "\r\n" + std::string(90, 'c')},
       {"acting bytes mid-run", 78, 10, "xy\bz\aw" + std::string(85, 'd') + "\nq\rr"},
       {"exactly to the edge", 1, 25, std::string(80, 'e')},
   };
+  // Every byte value, each acting one at each place in a group of four.
+  std::string everyByte;
+  for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(b);
+  for (int lead = 0; lead < 4; ++lead) {
+    cases.push_back({"every byte after " + std::to_string(lead), 3, 2,
+                     std::string(static_cast<std::size_t>(lead), 'p') + everyByte});
+  }
   const auto snapshot = [] {
     std::string cells;
     for (int y = 1; y <= rtl::console::ScreenHeight(); ++y) {
@@ -159,6 +168,40 @@ TEST_F(ScreenModel, ClrScrFillsTheWindowInTheCurrentAttributeAndHomesTheCursor) 
   EXPECT_EQ(AttrAt(80, 25), 0x2E);
   EXPECT_EQ(WhereX(), 1);
   EXPECT_EQ(WhereY(), 1);
+}
+
+// Blanking is done in blocks of cells: whatever the length (a ClrEol from
+// each column, a ClrScr of windows of several sizes), every cell of it and
+// none beyond becomes a space in the current attribute.
+TEST(ScreenBlanking, EveryCellOfTheStretchAndNoneBeyond) {
+  for (int column = 1; column <= 80; ++column) {
+    console_test::StartModelConsole(-1, 80, 25);
+    for (int y = 1; y <= 3; ++y) {
+      GotoXY(1, static_cast<std::uint8_t>(y));
+      WriteText(std::string(y == 3 ? 79 : 80, 'x'));
+    }
+    GotoXY(static_cast<std::uint8_t>(column), 2);
+    SetTextAttr(0x1F);
+    ClrEol();
+    EXPECT_EQ(RowText(1), std::string(80, 'x')) << column;
+    EXPECT_EQ(RowText(2), std::string(static_cast<std::size_t>(column - 1), 'x')) << column;
+    EXPECT_EQ(RowText(3), std::string(79, 'x')) << column;
+    for (int x = 1; x <= 80; ++x) {
+      EXPECT_EQ(AttrAt(x, 2), x < column ? 0x07 : 0x1F) << column << " at " << x;
+    }
+  }
+  for (const auto& [width, height] : {std::pair{1, 1}, {3, 7}, {33, 2}, {80, 25}, {255, 255}}) {
+    console_test::StartModelConsole(-1, width, height);
+    WriteText(std::string(static_cast<std::size_t>(width * height - 1), 'y'));
+    SetTextAttr(0x2E);
+    ClrScr();
+    for (int y = 1; y <= height; ++y) {
+      for (int x = 1; x <= width; ++x) {
+        ASSERT_EQ(rtl::console::CellAt(x, y).ch, ' ') << width << "x" << height << " " << x << "," << y;
+        ASSERT_EQ(AttrAt(x, y), 0x2E) << width << "x" << height << " " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST_F(ScreenModel, TextColorAndTextBackground) {
