@@ -94,6 +94,7 @@ void ForgetDirtyRows() {
   dirtyFirst = kMaxSide + 1;
   dirtyLast = 0;
 }
+
 TerminalOutput terminal;
 int top = 1;    // the model row on the terminal's first row
 int termX = 0;  // the terminal's cursor, in terminal cells; 0 while not known
@@ -102,7 +103,6 @@ int termAttr = kPenUnknown;
 bool bellPending = false;
 bool repaintPending = false;
 volatile std::sig_atomic_t scrollRegionSet = 0;  // also read by the stop handler
-
 
 int ColumnsInView() { return std::min(ScreenWidth(), terminal.columns); }
 int RowsInView() { return std::min(ScreenHeight(), terminal.rows); }
@@ -304,7 +304,8 @@ bool CrossShortGap(int x, const Cell* row, Shown* seen) {
   if (x - termX > kShortestMoveAcross) return false;
   for (int g = termX; g < x; ++g) {
     const Cell& cell = row[g - 1];
-    const bool oneByte = BlankFitsTerminalAttr(cell) || (cell.attr == termAttr && IsPrintableAscii(cell.ch));
+    const bool oneByte =
+        BlankFitsTerminalAttr(cell) || (cell.attr == termAttr && IsPrintableAscii(cell.ch));
     if (!oneByte) return false;
   }
   for (int g = termX; g < x; ++g) PaintCell(row[g - 1], seen[g - 1]);
