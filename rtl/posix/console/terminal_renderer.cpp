@@ -28,6 +28,7 @@
 #include <array>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "rtl/console/attribute.h"
@@ -130,7 +131,19 @@ Shown* ShownRow(int y) {
   return &shown[static_cast<std::size_t>(row * ScreenWidth())];
 }
 
-void FillShownRow(int y, const Shown& with) { std::fill_n(ShownRow(y), ScreenWidth(), with); }
+// Sets `count` entries from `first` to `with`: the first is written, then
+// what is done copied onward, doubling, which beats three stores a cell.
+void FillShown(Shown* first, int count, const Shown& with) {
+  if (count <= 0) return;
+  first[0] = with;
+  for (int done = 1; done < count;) {
+    const int n = std::min(done, count - done);
+    std::memcpy(first + done, first, static_cast<std::size_t>(n) * sizeof(Shown));
+    done += n;
+  }
+}
+
+void FillShownRow(int y, const Shown& with) { FillShown(ShownRow(y), ScreenWidth(), with); }
 
 // Every row as `with`, each marked `dirty`: the first row is filled and
 // copied to the others, which is quicker than a cell at a time.
@@ -339,8 +352,8 @@ void EraseTail(int x, int y) {
   SendAttr(CellAt(x, y).attr);
   Csi();
   OutAppendByte('K');
-  std::fill_n(ShownRow(y) + (x - 1), ColumnsInView() - x + 1,
-              Shown{' ', static_cast<std::uint8_t>(termAttr), true});
+  FillShown(ShownRow(y) + (x - 1), ColumnsInView() - x + 1,
+            Shown{' ', static_cast<std::uint8_t>(termAttr), true});
 }
 
 // The first column of the row's trailing run of blanks in one background,
@@ -599,7 +612,7 @@ Renderer StartTerminalRenderer(const TerminalOutput& output) {
   // it): the rest of the array, never touched, costs no memory.
   static bool ranBefore = false;
   if (ranBefore) {
-    std::fill_n(shown.begin(), ScreenWidth() * ScreenHeight(), Shown{});
+    FillShown(shown.data(), ScreenWidth() * ScreenHeight(), Shown{});
     dirtyRow.fill(kCleanRow);
   }
   ranBefore = true;
