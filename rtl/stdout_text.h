@@ -28,9 +28,11 @@ dos::DosCode WriteOutput(int fd, const char* data, std::size_t count);
 // every later WriteOutput to fd is then one plain write where the reader
 // keeps up, through a descriptor of the program's own where one is needed
 // (opened here, once). For the console's standard output, whose file does
-// not change under the run; a negative fd keeps none. Windows writes the
-// standard handles as they are and has nothing to keep.
-void KeepOutputRoute(int fd);
+// not change under the run; a negative fd keeps none. knownTerminal: the
+// caller has found fd to be a terminal already, which is then not asked
+// again. Windows writes the standard handles as they are and has nothing to
+// keep.
+void KeepOutputRoute(int fd, bool knownTerminal = false);
 
 // From here on no output waits: the run is being ended from outside (a
 // signal handler, the console's closing). Safe in a signal handler.

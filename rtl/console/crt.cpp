@@ -38,13 +38,13 @@ void ConsoleStartup() {
       setup.outIsTerminal ? tty::LiveScreen(setup.outFd) : tty::ScreenTraits{};
   setup.rendering = screen.live ? Rendering::Terminal : Rendering::Plain;
   setup.backColourErase = screen.backColourErase;
-  setup.inIsTerminal = tty::IsTerminal(setup.inFd) && tty::EnterRawMode(setup.inFd);
+  setup.inIsTerminal = tty::EnterRawMode(setup.inFd);  // fails at once on anything else
   // Keys come from a pipe, but the sysop still types at the terminal we draw
   // on: its echo would write over the screen, and Ctrl-Z must not suspend.
   if (!setup.inIsTerminal && setup.outIsTerminal) tty::EnterRawMode(setup.outFd);
   setup.newlineReturns = setup.outIsTerminal ? tty::NewlineReturns(setup.outFd) : true;
   // Each console write is then one plain write(2).
-  KeepOutputRoute(setup.outFd);
+  KeepOutputRoute(setup.outFd, setup.outIsTerminal);
   StartConsole(setup);
   if (setup.inIsTerminal || setup.outIsTerminal) {
     tty::WatchTerminalChanges(setup.inIsTerminal ? setup.inFd : setup.outFd, setup.outFd,

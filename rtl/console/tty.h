@@ -35,7 +35,9 @@ ScreenTraits LiveScreen(int fd);
 // driver's output processing is off too (the terminal gets the same bytes:
 // the renderers then send CR LF where the driver would have). The mode found is
 // kept for RestoreMode, which may run in a signal handler. Keys typed before
-// are read as they were typed, whatever the mode found made of them.
+// are read as they were typed, whatever the mode found made of them. False,
+// touching nothing, where fd is no terminal (the same question as
+// IsTerminal's, so that need not be asked first).
 bool EnterRawMode(int fd);
 void RestoreMode();
 

@@ -92,12 +92,12 @@ Route OwnOrPolled(int fd, const struct stat& st, int& own) {
 // A pipe needs no description of its own where the kernel takes a write
 // that must not wait on the shared one: opening /proc/self/fd/N costs more
 // than all of a run's writes.
-Target Choose(int fd) {
+Target Choose(int fd, bool knownTerminal = false) {
   Target target{fd, Route::Direct, -1};
   struct stat st {};
   if (::fstat(fd, &st) != 0) return target;  // the write reports it
   struct termios mode {};
-  const bool terminal = S_ISCHR(st.st_mode) && ::tcgetattr(fd, &mode) == 0;
+  const bool terminal = S_ISCHR(st.st_mode) && (knownTerminal || ::tcgetattr(fd, &mode) == 0);
   if (!S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode) && !terminal) return target;
   if (S_ISSOCK(st.st_mode) || (terminal && IsPtyMaster(fd))) {
     target.route = Route::Polled;
@@ -209,12 +209,12 @@ dos::DosCode WriteRoute(Target& target, const char* data, std::size_t count) {
 
 }  // namespace
 
-void KeepOutputRoute(int fd) {
+void KeepOutputRoute(int fd, bool knownTerminal) {
   keptReady = 0;
   if (kept.own >= 0) ::close(kept.own);
   kept = Target{};
   if (fd < 0) return;
-  kept = Choose(fd);
+  kept = Choose(fd, knownTerminal);
   keptReady = 1;
 }
 

@@ -84,7 +84,7 @@ dos::DosCode WriteOutput(int fd, const char* data, std::size_t count) {
 }
 
 // The standard handles are written as they are: there is no route to keep.
-void KeepOutputRoute(int) {}
+void KeepOutputRoute(int, bool) {}
 
 void OutputNeverWaits() { neverWait = 1; }
 

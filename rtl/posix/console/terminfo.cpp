@@ -54,39 +54,61 @@ bool SpeaksEcma48(std::string_view cup) {
   return cup.substr(0, 2) == "\x1b[" || (!cup.empty() && cup[0] == '\x9b');
 }
 
+constexpr std::size_t kHeaderSize = 12;
+
+// Where the parts of an entry's standard capabilities lie, from its header.
+struct Layout {
+  bool valid = false;
+  int flags = 0;
+  int strings = 0;
+  int tableSize = 0;
+  std::size_t flagsAt = 0;
+  std::size_t offsetsAt = 0;
+  std::size_t tableAt = 0;
+  std::size_t end = 0;  // of the standard part; extended capabilities may follow
+};
+
+Layout LayoutOf(const unsigned char* entry) {
+  Layout l;
+  const int magic = Short(entry);
+  if (magic != kLegacyMagic && magic != kWideNumbersMagic) return l;
+  const int namesSize = Short(entry + 2);
+  l.flags = Short(entry + 4);
+  const int numbers = Short(entry + 6);
+  l.strings = Short(entry + 8);
+  l.tableSize = Short(entry + 10);
+  if (namesSize <= 0 || l.flags < 0 || numbers < 0 || l.strings < 0 || l.tableSize < 0) return l;
+  std::size_t at = kHeaderSize + static_cast<std::size_t>(namesSize);
+  l.flagsAt = at;
+  at += static_cast<std::size_t>(l.flags);
+  at += at % 2;  // the numbers start on an even offset
+  at += static_cast<std::size_t>(numbers) * (magic == kWideNumbersMagic ? 4 : 2);
+  l.offsetsAt = at;
+  l.tableAt = l.offsetsAt + static_cast<std::size_t>(l.strings) * 2;
+  l.end = l.tableAt + static_cast<std::size_t>(l.tableSize);
+  l.valid = true;
+  return l;
+}
+
 // The two answers from an entry's bytes; false when the bytes are not a
 // whole entry (the library then decides what it makes of them).
 bool ParseEntry(const unsigned char* entry, std::size_t size, TerminalTraits& traits) {
-  if (size < 12) return false;
-  const int magic = Short(entry);
-  if (magic != kLegacyMagic && magic != kWideNumbersMagic) return false;
-  const int namesSize = Short(entry + 2);
-  const int flags = Short(entry + 4);
-  const int numbers = Short(entry + 6);
-  const int strings = Short(entry + 8);
-  const int tableSize = Short(entry + 10);
-  if (namesSize <= 0 || flags < 0 || numbers < 0 || strings < 0 || tableSize < 0) return false;
-  std::size_t at = 12 + static_cast<std::size_t>(namesSize);
-  const std::size_t flagsAt = at;
-  at += static_cast<std::size_t>(flags);
-  at += at % 2;  // the numbers start on an even offset
-  at += static_cast<std::size_t>(numbers) * (magic == kWideNumbersMagic ? 4 : 2);
-  const std::size_t offsetsAt = at;
-  const std::size_t tableAt = offsetsAt + static_cast<std::size_t>(strings) * 2;
-  if (tableAt + static_cast<std::size_t>(tableSize) > size) return false;
+  if (size < kHeaderSize) return false;
+  const Layout l = LayoutOf(entry);
+  if (!l.valid || l.end > size) return false;
   auto flag = [&](int index) {
-    return index < flags && static_cast<signed char>(entry[flagsAt + static_cast<std::size_t>(index)]) > 0;
+    return index < l.flags && static_cast<signed char>(entry[l.flagsAt + static_cast<std::size_t>(index)]) > 0;
   };
   traits = TerminalTraits{};
   // The library takes no generic or hard-copy type for a terminal.
   if (flag(kGenericFlag) || flag(kHardCopyFlag)) return true;
   traits.backColourErase = flag(kBackColourEraseFlag);
-  if (kCursorAddressString >= strings) return true;
-  const int offset = Short(entry + offsetsAt + 2 * kCursorAddressString);
+  if (kCursorAddressString >= l.strings) return true;
+  const int offset = Short(entry + l.offsetsAt + 2 * kCursorAddressString);
   if (offset < 0) return true;  // absent or cancelled
-  if (offset >= tableSize) return false;
-  const auto* text = reinterpret_cast<const char*>(entry + tableAt + static_cast<std::size_t>(offset));
-  const std::size_t room = static_cast<std::size_t>(tableSize - offset);
+  if (offset >= l.tableSize) return false;
+  const auto* text = reinterpret_cast<const char*>(entry + l.tableAt + static_cast<std::size_t>(offset));
+  const std::size_t room = static_cast<std::size_t>(l.tableSize - offset);
   const std::size_t length = strnlen(text, room);
   if (length == room) return false;  // no terminating NUL
   traits.speaksEcma48 = SpeaksEcma48(std::string_view(text, length));
@@ -108,6 +130,28 @@ bool SystemDirsOnly() {
   return ::stat((std::string(home) + "/.terminfo").c_str(), &st) != 0 && errno == ENOENT;
 }
 
+// Reads the entry's file into `entry`, as far as its standard capabilities
+// go at least: the answers are all there, so a first read that holds them
+// (the whole file, mostly) needs no second one to find the file's end. The
+// bytes read; 0 on a failed read.
+std::size_t ReadStandardPart(int fd, unsigned char* entry, std::size_t room) {
+  std::size_t size = 0;
+  while (size < room) {
+    if (size >= kHeaderSize) {
+      const Layout l = LayoutOf(entry);
+      if (!l.valid || l.end <= size) break;  // not an entry, or enough of it
+    }
+    const ssize_t n = ::read(fd, entry + size, room - size);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return 0;
+    }
+    size += static_cast<std::size_t>(n);
+  }
+  return size;
+}
+
 }  // namespace
 
 bool ReadTerminalEntry(std::string_view term, TerminalTraits& traits) {
@@ -120,15 +164,7 @@ bool ReadTerminalEntry(std::string_view term, TerminalTraits& traits) {
       return false;
     }
     RTL_LARGE_STATIC static std::array<unsigned char, kMaxEntry> entry;
-    std::size_t size = 0;
-    for (ssize_t n; size < entry.size() && (n = ::read(fd, entry.data() + size, entry.size() - size)) != 0;) {
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        size = 0;
-        break;
-      }
-      size += static_cast<std::size_t>(n);
-    }
+    const std::size_t size = ReadStandardPart(fd, entry.data(), entry.size());
     ::close(fd);
     return ParseEntry(entry.data(), size, traits);
   }
