@@ -8,7 +8,6 @@
 #include "rtl/console/cell_words.h"
 #include "rtl/console/charset.h"
 #include "rtl/console/tty.h"
-#include "rtl/decimal.h"
 #include "rtl/static_storage.h"
 
 namespace rtl::console {
@@ -50,11 +49,6 @@ void OutAppend(std::string_view bytes) {
   // Mostly a glyph or a short sequence: a call of memcpy would cost more.
   for (std::size_t i = 0; i < bytes.size(); ++i) buffer[used + i] = bytes[i];
   used += bytes.size();
-}
-
-void OutAppendNumber(int value) {
-  const DecimalText text = Decimal(value);
-  OutAppend(text.view());
 }
 
 // Printable ASCII is itself in every set: most of a screen needs no table.

@@ -14,7 +14,6 @@ namespace rtl::console {
 void OutStart(int fd);
 void OutAppend(std::string_view bytes);
 void OutAppendByte(char byte);
-void OutAppendNumber(int value);  // decimal, for control sequences
 // The bytes that show a code page 437 byte in the terminal's set.
 void OutAppendGlyph(unsigned char byte);
 // The glyphs of count cells in a row, their attributes left aside.
