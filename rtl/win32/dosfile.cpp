@@ -121,8 +121,10 @@ DosCode OpenRead(const String& name, Handle& out) {
   const WideName path(name);
   const DWORD attributes = sys::GetFileAttributesW(path.text);
   if (Exists(attributes) && IsDirectory(attributes)) return kAccessDenied;
-  const HANDLE h = sys::CreateFileW(path.text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  // A reader never stands in the way of a removal: the lock's look at a
+  // lock file must not make its holder's UnLockFile fail.
+  const HANDLE h = sys::CreateFileW(path.text, GENERIC_READ, kShareAll, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL);
   if (h == INVALID_HANDLE_VALUE) return LastDosError(Doing::Open);
   return KeepIfItIs(h, IsDiskFile, out);
 }

@@ -123,6 +123,18 @@ TEST_F(FileServicesTest, ReadGivesTheBytesThenTheEnd) {
   dos::Close(h);
 }
 
+// A look at a lock file opens it for reading; its holder removes it at the
+// same moment, and that removal must not fail (its UnLockFile would end
+// the holder's run with an error).
+TEST_F(FileServicesTest, AFileOpenForReadingCanStillBeRemoved) {
+  dos::Handle h = dos::kNoHandle;
+  ASSERT_EQ(dos::OpenRead(Name("README"), h).value, 0);
+  EXPECT_NE(::DeleteFileW((dir_ / "README").c_str()), 0)
+      << "the removal was refused, Windows error " << ::GetLastError();
+  dos::Close(h);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "README"));
+}
+
 struct SearchCase {
   const char* name;
   const char* pattern;
