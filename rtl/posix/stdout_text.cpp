@@ -90,8 +90,8 @@ Route OwnOrPolled(int fd, const struct stat& st, int& own) {
 }
 
 // A pipe needs no description of its own where the kernel takes a write
-// that must not wait on the shared one: opening /proc/self/fd/N costs more
-// than all of a run's writes.
+// that must not wait on the shared one: opening /proc/self/fd/N and
+// checking it costs several times what asking each write not to wait does.
 Target Choose(int fd, bool knownTerminal = false) {
   Target target{fd, Route::Direct, -1};
   struct stat st {};
