@@ -60,6 +60,8 @@ struct Screen {
 
 constexpr int kUnseen = -2;
 
+const char* const kWaitLine = "Press any key to close this window.";
+
 Screen Capture(const VtermPty& term, const std::string& dir) {
   Screen s;
   for (int r = 1; r <= term.Rows(); ++r) {
@@ -97,6 +99,28 @@ std::size_t RowWith(const Screen& s, const std::string& text) {
   return s.rows.size();
 }
 
+// True when what stands left of the cursor on its row ends with text
+// (blanks between them aside): the run has drawn what it shows there and
+// waits.
+bool CursorAfter(const VtermPty& term, const std::string& text) {
+  std::string before;
+  for (int c = 1; c < term.CursorColumn(); ++c) before += term.CellAt(term.CursorRow(), c).text;
+  while (!before.empty() && before.back() == ' ') before.pop_back();
+  return before.size() >= text.size() &&
+         before.compare(before.size() - text.size(), text.size(), text) == 0;
+}
+
+bool WaitForCursorAfter(VtermPty& term, const std::string& text) {
+  return term.PumpUntil([&] { return CursorAfter(term, text); });
+}
+
+// Wine's console takes the terminal out of line mode only once the program
+// waits for a key; keys typed before that are echoed by the terminal
+// itself. So keys wait for raw keys, the program's sign that it reads them.
+void AwaitRawKeys(VtermPty& term) {
+  EXPECT_TRUE(term.WaitForRawKeys()) << "the console never took raw keys:\n" << term.ScreenText();
+}
+
 struct ConsoleRun {
   Screen atPause;
   Screen listing;
@@ -105,26 +129,25 @@ struct ConsoleRun {
 };
 
 // Types the handle, waits for the pause, ends it; the listing is the
-// screen once the program has nothing more to show before it ends.
+// screen once the program has nothing more to show before it ends: it has
+// ended, or it waits for a key after lastText.
 ConsoleRun Converse(const std::vector<std::string>& argv, const AddonDir& dir, const char* lastText) {
   ConsoleRun run;
   VtermPty term(25, 80);
   EXPECT_TRUE(term.Start(argv, dir.path(), {"WINEDEBUG=-all"}));
-  EXPECT_TRUE(term.WaitForText("Enter your Sysop Handle", 30000)) << term.ScreenText();
-  // Wine's console takes the terminal out of line mode only once the
-  // program waits for a key; keys typed before that are echoed by the
-  // terminal itself.
-  term.PumpIdle(500);
+  EXPECT_TRUE(term.WaitForText("Enter your Sysop Handle")) << term.ScreenText();
+  AwaitRawKeys(term);
   term.Send("Mr Sysop\r");
   EXPECT_TRUE(term.WaitForText("PAUSE")) << term.ScreenText();
-  term.PumpIdle(300);
+  EXPECT_TRUE(WaitForCursorAfter(term, "[ PAUSE ]")) << term.ScreenText();
   run.atPause = Capture(term, dir.path() + "/");
   term.Send("x");
   EXPECT_TRUE(term.WaitForText(lastText)) << term.ScreenText();
-  term.PumpIdle(300);
+  EXPECT_TRUE(term.PumpUntil([&] { return term.Exited() || CursorAfter(term, kWaitLine); }))
+      << term.ScreenText();
   run.listing = Capture(term, dir.path() + "/");
   term.Send("x");  // the Windows console made for this run alone waits for a key
-  EXPECT_TRUE(term.WaitExit(30000));
+  EXPECT_TRUE(term.WaitExit());
   run.exitCode = term.ExitCode();
   run.dat = dir.Read("KORVELLA.DAT");
   return run;
@@ -145,8 +168,6 @@ class WindowsConsole : public testing::Test {
   }
   std::string exe_;
 };
-
-const char* const kWaitLine = "Press any key to close this window.";
 
 TEST_F(WindowsConsole, ShowsTheConversionAsTheLinuxBuildDoes) {
   AddonDir linuxDir;
@@ -190,15 +211,15 @@ TEST_F(WindowsConsole, CtrlCAtThePromptEndsTheRunWith255) {
   dir.Write("KORVELLA.CFG", kSampleCfg);
   VtermPty term(25, 80);
   ASSERT_TRUE(term.Start({"wine", Install(dir)}, dir.path(), {"WINEDEBUG=-all"}));
-  ASSERT_TRUE(term.WaitForText("Enter your Sysop Handle", 30000)) << term.ScreenText();
-  term.PumpIdle(500);
+  ASSERT_TRUE(term.WaitForText("Enter your Sysop Handle")) << term.ScreenText();
+  AwaitRawKeys(term);
   term.Send("half");
   ASSERT_TRUE(term.WaitForText("here:  half")) << term.ScreenText();
   term.Send("\x03");
   ASSERT_TRUE(term.WaitForText(kWaitLine)) << term.ScreenText();
   EXPECT_NE(term.ScreenText().find("here:  half^C\n"), std::string::npos) << term.ScreenText();
   term.Send("x");
-  ASSERT_TRUE(term.WaitExit(30000));
+  ASSERT_TRUE(term.WaitExit());
   EXPECT_EQ(term.ExitCode(), 255);
   EXPECT_FALSE(dir.Has("KORVELLA.DAT"));
   EXPECT_FALSE(dir.Has("KORVELLA.DAX"));
@@ -208,17 +229,20 @@ TEST_F(WindowsConsole, CtrlCAtThePromptEndsTheRunWith255) {
 // keys (wine's only once the program waits for one).
 void StartAtThePrompt(VtermPty& term, const std::vector<std::string>& argv, const AddonDir& dir) {
   EXPECT_TRUE(term.Start(argv, dir.path(), {"WINEDEBUG=-all"}));
-  EXPECT_TRUE(term.WaitForText("Enter your Sysop Handle", 30000)) << term.ScreenText();
-  term.PumpIdle(500);
+  EXPECT_TRUE(term.WaitForText("Enter your Sysop Handle")) << term.ScreenText();
+  AwaitRawKeys(term);
 }
 
 // Once the handle is entered: past the pause to a clean end.
 void FinishFromThePause(VtermPty& term) {
   EXPECT_TRUE(term.WaitForText("PAUSE")) << term.ScreenText();
   term.Send("x");
-  term.PumpIdle(500);
-  term.Send("x");  // the Windows console made for this run alone waits for a key
-  EXPECT_TRUE(term.WaitExit(30000));
+  // The Windows console made for this run alone waits for a key.
+  EXPECT_TRUE(term.PumpUntil([&] {
+    return term.Exited() || term.ScreenText().find(kWaitLine) != std::string::npos;
+  })) << term.ScreenText();
+  if (!term.Exited()) term.Send("x");
+  EXPECT_TRUE(term.WaitExit());
   EXPECT_EQ(term.ExitCode(), 0);
 }
 
@@ -230,7 +254,9 @@ std::string DatOfAnEditedHandle(const std::vector<std::string>& argv, const Addo
   term.Send("wrong");
   EXPECT_TRUE(term.WaitForText("here:  wrong")) << term.ScreenText();
   term.Send("\x1b");
-  term.PumpIdle(500);  // a lone Esc, not the start of a sequence
+  // A lone Esc, not the start of a sequence: the next keys once it has
+  // erased the line.
+  EXPECT_TRUE(WaitForCursorAfter(term, "here:")) << term.ScreenText();
   term.Send("Mr\x1b[D Sysop\r");
   FinishFromThePause(term);
   return dir.Read("KORVELLA.DAT");
@@ -255,10 +281,9 @@ std::vector<std::string> ShrunkAtThePrompt(const std::vector<std::string>& argv,
   VtermPty term(25, 80);
   StartAtThePrompt(term, argv, dir);
   term.Resize(15, 60);
-  term.PumpIdle(500);
   term.Send("half");
   EXPECT_TRUE(term.WaitForText("here:  half")) << term.ScreenText();
-  term.PumpIdle(300);
+  EXPECT_TRUE(WaitForCursorAfter(term, "here:  half")) << term.ScreenText();
   std::vector<std::string> rows;
   for (int r = 1; r <= term.Rows(); ++r) {
     // Rows holding the directory differ in its spelling and where it is cut.
@@ -301,14 +326,14 @@ TEST_P(WindowsConsoleStart, WaitsForAKeyOnlyInAWindowOfItsOwn) {
   if (GetParam().fromCommandInterpreter) argv = {"wine", "cmd", "/c", "KORVCONV.EXE"};
   VtermPty term(25, 80);
   ASSERT_TRUE(term.Start(argv, dir.path(), {"WINEDEBUG=-all"}));
-  ASSERT_TRUE(term.WaitForText("is missing from this directory", 30000)) << term.ScreenText();
+  ASSERT_TRUE(term.WaitForText("is missing from this directory")) << term.ScreenText();
   if (GetParam().waitsForAKey) {
     ASSERT_TRUE(term.WaitForText(kWaitLine)) << term.ScreenText();
     term.PumpIdle(300);
     EXPECT_FALSE(term.Exited()) << "ended without waiting";
     term.Send("x");
   }
-  ASSERT_TRUE(term.WaitExit(30000)) << term.ScreenText();
+  ASSERT_TRUE(term.WaitExit()) << term.ScreenText();
   EXPECT_EQ(term.ExitCode(), 1);
   EXPECT_EQ(term.ScreenText().find(kWaitLine) != std::string::npos, GetParam().waitsForAKey)
       << term.ScreenText();
