@@ -150,7 +150,7 @@ const Reference& UndisturbedRun() {
 // Pumps until the terminal shows `wanted`; false (and the last picture in
 // `seen`) when it never does.
 bool WaitForPicture(VtermPty& term, const Picture& wanted, Picture& seen,
-                    int maxMs = VtermPty::kGuardMs) {
+                    int maxMs = testsupport::kGuardMs) {
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     term.PumpIdle(30, 200);
@@ -287,7 +287,7 @@ class TmuxServer {
 
   template <typename Shown>
   static bool LookUntil(Shown shown) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(VtermPty::kGuardMs);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kGuardMs);
     for (;;) {
       if (shown()) return true;
       if (std::chrono::steady_clock::now() > giveUp) return false;

@@ -59,7 +59,7 @@ constexpr const char* kFillInodesButOne =
 
 bool MountNamespaceAvailable(std::string& why) {
   testsupport::Command probe{"/usr/bin/unshare", {"-m", "--propagation", "private", "true"}, {}, {}, {}};
-  const testsupport::RunResult result = testsupport::Run(probe, 10000);
+  const testsupport::RunResult result = testsupport::Run(probe);
   why = result.err;
   return result.exitCode == 0;
 }
@@ -107,7 +107,7 @@ TEST_P(RealFault, EndsWithItsDosCodeAndLosesNothing) {
     command.args.insert(command.args.end(),
                         {kTmpfsRun, "sh", addon.path(), mountPoint.path(), c.tmpfsOptions, c.fill});
   }
-  const testsupport::RunResult run = testsupport::Run(command, 20000);
+  const testsupport::RunResult run = testsupport::Run(command);
   if (run.exitCode == kNoMount) {
     GTEST_SKIP() << "the mount was refused: " << run.err;
   }
@@ -176,7 +176,7 @@ TEST_P(AsAnotherUser, RefusedStepEndsWith5AndLosesNothing) {
                              {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
                               addon.Program()},
                              {}, faulttool::kTypedAnswers, {}};
-  const testsupport::RunResult run = testsupport::Run(command, 20000);
+  const testsupport::RunResult run = testsupport::Run(command);
   EXPECT_EQ(run.exitCode, c.exitCode) << faulttool::Describe(run);
   const faulttool::ScreenView view = faulttool::ViewOf(run.out);
   EXPECT_EQ(view.runError, c.exitCode) << faulttool::Describe(run);

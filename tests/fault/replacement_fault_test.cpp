@@ -194,7 +194,7 @@ bool RootWithNamespaces(std::string& why) {
     return false;
   }
   testsupport::Command probe{"/usr/bin/unshare", {"-m", "--propagation", "private", "true"}, {}, {}, {}};
-  const testsupport::RunResult result = testsupport::Run(probe, 10000);
+  const testsupport::RunResult result = testsupport::Run(probe);
   why = "no private mount namespace here (unshare -m refused): " + result.err;
   return result.exitCode == 0;
 }
@@ -222,7 +222,7 @@ TEST_P(Replacement, KeepsWhatTheFileHasAndEndsWhole) {
                               addon.path(), outside.path(), c.setUp, c.startedUnder},
                              {}, {}, {}};
   if (c.signalAt != nullptr) command.env.push_back(std::string("KORV_SIGNAL=") + c.signalAt);
-  const testsupport::RunResult run = testsupport::Run(command, 20000);
+  const testsupport::RunResult run = testsupport::Run(command);
   if (run.exitCode == kNoSetUp) GTEST_SKIP() << "the set-up was refused: " << run.err;
 
   EXPECT_EQ(run.exitCode, c.exitCode) << faulttool::Describe(run);

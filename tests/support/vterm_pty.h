@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/event_guard.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -85,10 +87,6 @@ class VtermPty {
   // (cooked: echoed, Enter turned into a line feed).
   void TypeAhead(std::string_view bytes) { typedAhead_ = bytes; }
   void Signal(int sig);
-
-  // How long a wait for an event goes on before it gives up: only a guard
-  // against a hang, far above what the slowest machine takes.
-  static constexpr int kGuardMs = 60000;
 
   // Feeds the child's output to the emulator until nothing has come for
   // idleMs (at most maxMs in all). It lets time pass; it tells nothing of
