@@ -58,7 +58,7 @@ constexpr const char* kFillInodesButOne =
     "i=0; while touch \"$M/filler$i\" 2>/dev/null; do i=$((i+1)); done; rm -f \"$M/filler0\"";
 
 bool MountNamespaceAvailable(std::string& why) {
-  testsupport::Command probe{"/usr/bin/unshare", {"-m", "--propagation", "private", "true"}, {}, {}, {}};
+  testsupport::Command probe{PRIVATE_MOUNTS_BIN, {"true"}, {}, {}, {}};
   const testsupport::RunResult result = testsupport::Run(probe);
   why = result.err;
   return result.exitCode == 0;
@@ -94,13 +94,12 @@ TEST_P(RealFault, EndsWithItsDosCodeAndLosesNothing) {
   const RealFaultCase& c = GetParam();
   std::string why;
   if (!MountNamespaceAvailable(why)) {
-    GTEST_SKIP() << "no private mount namespace here (unshare -m refused): " << why;
+    GTEST_SKIP() << why;
   }
   const SampleAddon addon(KORVCONV_BIN);
   addon.Lay(c.earlierDat);
   const testsupport::AddonDir mountPoint;
-  testsupport::Command command{"/usr/bin/unshare", {"-m", "--propagation", "private", "sh", "-c"},
-                             {}, faulttool::kTypedAnswers, {}};
+  testsupport::Command command{PRIVATE_MOUNTS_BIN, {"sh", "-c"}, {}, faulttool::kTypedAnswers, {}};
   if (c.readOnlyMount) {
     command.args.insert(command.args.end(), {kReadOnlyRun, "sh", addon.path()});
   } else {

@@ -28,6 +28,7 @@
 #include "tests/fault/sample_addon.h"
 #include "tests/support/spawn_run.h"
 #include "tests/support/addon_dir.h"
+#include "tests/support/private_mounts.h"
 
 namespace {
 
@@ -176,8 +177,8 @@ bool OwnMountNamespace(std::string& why) {
     why = "needs root to mount file systems";
     return false;
   }
-  if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    why = std::string("no private mount namespace: ") + std::strerror(errno);
+  if (!testsupport::EnterPrivateMounts(why)) {
+    why = "no private mount namespace: " + why;
     return false;
   }
   return true;
