@@ -146,7 +146,6 @@ TEST(TerminalExit, EveryWayOutGivesTheTerminalBack) {
     const bool waits = c.keys != nullptr || c.signal != 0;
     if (waits) {
       ASSERT_TRUE(term.WaitForText(c.scenario == std::string("line") ? "Name:" : "waiting")) << c.name;
-      term.PumpIdle(50);
       if (c.signal != 0) {
         term.Signal(c.signal);
       } else {

@@ -140,7 +140,7 @@ TEST(ConversionOnScreenValues, BellAndBackspaceActOtherControlBytesShowTheirGlyp
 
 TEST_F(ConversionOnScreen, CtrlCAtThePromptEndsWith255AndWritesNothing) {
   term_.Send("half");
-  term_.PumpIdle(100);
+  ASSERT_TRUE(term_.WaitForText("here:  half")) << term_.ScreenText();
   term_.Send("\x03");
   ASSERT_TRUE(term_.WaitExit()) << term_.ScreenText();
   EXPECT_EQ(term_.ExitCode(), 255);

@@ -329,7 +329,7 @@ TEST_P(WindowsConsoleStart, WaitsForAKeyOnlyInAWindowOfItsOwn) {
   ASSERT_TRUE(term.WaitForText("is missing from this directory")) << term.ScreenText();
   if (GetParam().waitsForAKey) {
     ASSERT_TRUE(term.WaitForText(kWaitLine)) << term.ScreenText();
-    term.PumpIdle(300);
+    AwaitRawKeys(term);  // it waits for a key
     EXPECT_FALSE(term.Exited()) << "ended without waiting";
     term.Send("x");
   }
