@@ -3,6 +3,7 @@
 // rows in the same colours as the Linux build. Runs where the Windows build
 // and wine are there (KORV_WINDOWS_EXE names korvconv.exe).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,7 +26,15 @@ std::string WindowsExe() {
   return exe != nullptr && std::filesystem::exists(exe) ? exe : "";
 }
 
-bool WineFound() { return std::system("command -v wine >/dev/null 2>&1") == 0; }
+// Wine's 64-bit loader itself where Debian keeps it, else wine on PATH;
+// empty when there is none. Debian's wine script picks the 32-bit loader
+// once wine32 is installed, which starts the program as a second process
+// on the console: the program then takes the console for one it shares and
+// ends without its closing wait.
+std::string Wine() {
+  if (::access("/usr/lib/wine/wine64", X_OK) == 0) return "/usr/lib/wine/wine64";
+  return std::system("command -v wine >/dev/null 2>&1") == 0 ? "wine" : "";
+}
 
 // The add-on directory as each system spells it.
 std::vector<std::string> Spellings(const std::string& dir) {
@@ -158,7 +167,8 @@ class WindowsConsole : public testing::Test {
   void SetUp() override {
     exe_ = WindowsExe();
     if (exe_.empty()) GTEST_SKIP() << "KORV_WINDOWS_EXE does not name a Windows build";
-    if (!WineFound()) GTEST_SKIP() << "wine is not installed";
+    wine_ = Wine();
+    if (wine_.empty()) GTEST_SKIP() << "wine is not installed";
   }
   // korvconv.exe copied into dir, as a sysop copies it.
   std::string Install(const AddonDir& dir) const {
@@ -167,6 +177,7 @@ class WindowsConsole : public testing::Test {
     return copy;
   }
   std::string exe_;
+  std::string wine_;
 };
 
 TEST_F(WindowsConsole, ShowsTheConversionAsTheLinuxBuildDoes) {
@@ -176,7 +187,7 @@ TEST_F(WindowsConsole, ShowsTheConversionAsTheLinuxBuildDoes) {
 
   AddonDir windowsDir;
   windowsDir.Write("KORVELLA.CFG", kSampleCfg);
-  const ConsoleRun onWindows = Converse({"wine", Install(windowsDir)}, windowsDir, kWaitLine);
+  const ConsoleRun onWindows = Converse({wine_, Install(windowsDir)}, windowsDir, kWaitLine);
 
   EXPECT_EQ(onWindows.exitCode, 0);
   EXPECT_EQ(onLinux.exitCode, 0);
@@ -210,7 +221,7 @@ TEST_F(WindowsConsole, CtrlCAtThePromptEndsTheRunWith255) {
   AddonDir dir;
   dir.Write("KORVELLA.CFG", kSampleCfg);
   VtermPty term(25, 80);
-  ASSERT_TRUE(term.Start({"wine", Install(dir)}, dir.path(), {"WINEDEBUG=-all"}));
+  ASSERT_TRUE(term.Start({wine_, Install(dir)}, dir.path(), {"WINEDEBUG=-all"}));
   ASSERT_TRUE(term.WaitForText("Enter your Sysop Handle")) << term.ScreenText();
   AwaitRawKeys(term);
   term.Send("half");
@@ -268,7 +279,7 @@ TEST_F(WindowsConsole, TheLineEditingKeysActAsOnLinux) {
   const std::string onLinux = DatOfAnEditedHandle({linuxDir.InstallProgram("KORVCONV")}, linuxDir);
   AddonDir windowsDir;
   windowsDir.Write("KORVELLA.CFG", kSampleCfg);
-  const std::string onWindows = DatOfAnEditedHandle({"wine", Install(windowsDir)}, windowsDir);
+  const std::string onWindows = DatOfAnEditedHandle({wine_, Install(windowsDir)}, windowsDir);
   EXPECT_NE(onLinux.find("\r\nMR SYSOP\r\n"), std::string::npos) << onLinux;  // stored in capitals
   EXPECT_EQ(onLinux.find("WRONG"), std::string::npos) << onLinux;
   EXPECT_EQ(onWindows, onLinux);
@@ -302,7 +313,7 @@ TEST_F(WindowsConsole, AResizeAtThePromptDrawsThePromptAsTheLinuxBuildDoes) {
       ShrunkAtThePrompt({linuxDir.InstallProgram("KORVCONV")}, linuxDir);
   AddonDir windowsDir;
   windowsDir.Write("KORVELLA.CFG", kSampleCfg);
-  const std::vector<std::string> onWindows = ShrunkAtThePrompt({"wine", Install(windowsDir)}, windowsDir);
+  const std::vector<std::string> onWindows = ShrunkAtThePrompt({wine_, Install(windowsDir)}, windowsDir);
   EXPECT_EQ(onWindows, onLinux);
   EXPECT_NE(onLinux.back().find("here:  half"), std::string::npos) << "the prompt is in view";
 }
@@ -322,8 +333,8 @@ class WindowsConsoleStart : public WindowsConsole,
 TEST_P(WindowsConsoleStart, WaitsForAKeyOnlyInAWindowOfItsOwn) {
   AddonDir dir;  // no KORVELLA.CFG: the run ends at once with 1
   const std::string copy = Install(dir);
-  std::vector<std::string> argv = {"wine", copy};
-  if (GetParam().fromCommandInterpreter) argv = {"wine", "cmd", "/c", "KORVCONV.EXE"};
+  std::vector<std::string> argv = {wine_, copy};
+  if (GetParam().fromCommandInterpreter) argv = {wine_, "cmd", "/c", "KORVCONV.EXE"};
   VtermPty term(25, 80);
   ASSERT_TRUE(term.Start(argv, dir.path(), {"WINEDEBUG=-all"}));
   ASSERT_TRUE(term.WaitForText("is missing from this directory")) << term.ScreenText();
