@@ -108,14 +108,17 @@ std::size_t RowWith(const Screen& s, const std::string& text) {
   return s.rows.size();
 }
 
-// True when what stands left of the cursor on its row ends with text
+// True when the cursor's row ends with text and the cursor stands after it
 // (blanks between them aside): the run has drawn what it shows there and
-// waits.
+// waits. Nothing may stand right of the cursor: wine's console, redrawing
+// a line, passes through the line's start with the old text still after it.
 bool CursorAfter(const VtermPty& term, const std::string& text) {
+  const std::string row = term.RowText(term.CursorRow());
   std::string before;
   for (int c = 1; c < term.CursorColumn(); ++c) before += term.CellAt(term.CursorRow(), c).text;
+  const std::size_t length = before.size();
   while (!before.empty() && before.back() == ' ') before.pop_back();
-  return before.size() >= text.size() &&
+  return row.size() <= length && before.size() >= text.size() &&
          before.compare(before.size() - text.size(), text.size(), text) == 0;
 }
 
