@@ -170,9 +170,9 @@ TEST_F(ScreenModel, ClrScrFillsTheWindowInTheCurrentAttributeAndHomesTheCursor) 
   EXPECT_EQ(WhereY(), 1);
 }
 
-// Blanking is done in blocks of cells: whatever the length (a ClrEol from
-// each column, a ClrScr of windows of several sizes), every cell of it and
-// none beyond becomes a space in the current attribute.
+// Whatever the length (a ClrEol from each column, a ClrScr of windows of
+// several sizes), every cell of the stretch and none beyond becomes a space
+// in the current attribute.
 TEST(ScreenBlanking, EveryCellOfTheStretchAndNoneBeyond) {
   for (int column = 1; column <= 80; ++column) {
     console_test::StartModelConsole(-1, 80, 25);
