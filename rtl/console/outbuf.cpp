@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "rtl/console/cell_words.h"
 #include "rtl/console/charset.h"
 #include "rtl/console/tty.h"
 #include "rtl/static_storage.h"
@@ -57,26 +56,6 @@ bool IsItself(unsigned char byte) { return byte >= 0x20 && byte < 0x7F; }
 void OutAppendGlyph(unsigned char byte) {
   if (IsItself(byte)) return OutAppendByte(static_cast<char>(byte));
   OutAppend(ShownGlyph(byte));
-}
-
-void OutAppendGlyphs(const Cell* cells, std::size_t count) {
-  std::size_t i = 0;
-  while (i < count) {
-    if (used == kCapacity) SendNow();
-    // As many plain characters as fit, one byte each, then one glyph from
-    // the table.
-    const std::size_t most = i + std::min(count - i, kCapacity - used);
-    if constexpr (cell_words::kCellWords) {
-      for (; i + 4 <= most; i += 4) {
-        const std::uint32_t four = cell_words::GlyphsOf(cell_words::LoadCells(cells + i));
-        if (cell_words::AnyBelow(four, 0x20) || cell_words::AnyAboveTilde(four)) break;
-        std::memcpy(buffer.data() + used, &four, sizeof four);
-        used += sizeof four;
-      }
-    }
-    for (; i < most && IsItself(cells[i].ch); ++i) buffer[used++] = static_cast<char>(cells[i].ch);
-    if (i < most) OutAppendGlyph(cells[i++].ch);
-  }
 }
 
 dos::DosCode OutSend() {

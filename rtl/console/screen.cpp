@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string_view>
 
-#include "rtl/console/cell_words.h"
 #include "rtl/static_storage.h"
 
 namespace rtl::console {
@@ -95,15 +93,6 @@ std::size_t PutVisibleRun(std::string_view text) {
   Cell* cell = &At(screen.x, screen.y);
   const std::uint8_t attr = screen.attr;
   std::size_t n = 0;
-  if constexpr (cell_words::kCellWords) {
-    // Four at a time while none of the four can act (all are 0x0E or more).
-    for (; n + 4 <= most; n += 4) {
-      const std::uint32_t four = cell_words::LoadFour(text.data() + n);
-      if (cell_words::AnyBelow(four, kCarriageReturn + 1)) break;
-      const std::uint64_t cells4 = cell_words::CellsOf(four, attr);
-      std::memcpy(static_cast<void*>(cell + n), &cells4, sizeof cells4);
-    }
-  }
   for (; n < most; ++n) {
     const auto c = static_cast<unsigned char>(text[n]);
     if (Acts(c)) break;

@@ -52,7 +52,7 @@ TEST(ScreenModelText, ATextAcrossRowsEndsAsItsBytesOneByOne) {
       {"acting bytes mid-run", 78, 10, "xy\bz\aw" + std::string(85, 'd') + "\nq\rr"},
       {"exactly to the edge", 1, 25, std::string(80, 'e')},
   };
-  // Every byte value, each acting one at each place in a group of four.
+  // Every byte value, from four columns in turn.
   std::string everyByte;
   for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(b);
   for (int lead = 0; lead < 4; ++lead) {
