@@ -1,9 +1,6 @@
 #include "rtl/console/outbuf.h"
 
-#include <algorithm>
 #include <array>
-#include <cstdint>
-#include <cstring>
 
 #include "rtl/console/charset.h"
 #include "rtl/console/tty.h"
@@ -41,22 +38,10 @@ void OutAppendByte(char byte) {
 }
 
 void OutAppend(std::string_view bytes) {
-  if (bytes.size() > kCapacity - used) {
-    for (char c : bytes) OutAppendByte(c);
-    return;
-  }
-  // Mostly a glyph or a short sequence: a call of memcpy would cost more.
-  for (std::size_t i = 0; i < bytes.size(); ++i) buffer[used + i] = bytes[i];
-  used += bytes.size();
+  for (char c : bytes) OutAppendByte(c);
 }
 
-// Printable ASCII is itself in every set: most of a screen needs no table.
-bool IsItself(unsigned char byte) { return byte >= 0x20 && byte < 0x7F; }
-
-void OutAppendGlyph(unsigned char byte) {
-  if (IsItself(byte)) return OutAppendByte(static_cast<char>(byte));
-  OutAppend(ShownGlyph(byte));
-}
+void OutAppendGlyph(unsigned char byte) { OutAppend(ShownGlyph(byte)); }
 
 dos::DosCode OutSend() {
   SendNow();

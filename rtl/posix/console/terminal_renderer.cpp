@@ -274,12 +274,7 @@ inline void PaintCell(const Cell& cell, Shown& seen) {
     return;
   }
   SendAttr(cell.attr);
-  // Printable ASCII is itself in every set: most of a screen needs no table.
-  if (IsPrintableAscii(cell.ch)) {
-    OutAppendByte(static_cast<char>(cell.ch));
-  } else {
-    OutAppend(ShownGlyph(cell.ch));
-  }
+  OutAppendGlyph(cell.ch);
   seen = Shown{cell.ch, cell.attr, true};
 }
 
@@ -297,7 +292,7 @@ int GapCost(int x, const Cell* row) {
     if (BlankFitsTerminalAttr(cell)) {
       ++cost;
     } else if (cell.attr == termAttr) {
-      cost += IsPrintableAscii(cell.ch) ? 1 : static_cast<int>(ShownGlyph(cell.ch).size());
+      cost += static_cast<int>(ShownGlyph(cell.ch).size());
     } else {
       return -1;
     }
