@@ -6,8 +6,8 @@
 #include "rtl/console/plain_renderer.h"
 #include "rtl/console/screen.h"
 #include "rtl/console/terminal_change.h"
-#include "rtl/console/terminal_renderer.h"
-#include "rtl/console/tty.h"
+#include "rtl/console/console_renderer.h"
+#include "rtl/console/console_device.h"
 #include "rtl/ctrlbreak.h"
 #include "rtl/runerror.h"
 

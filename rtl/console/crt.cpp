@@ -7,7 +7,7 @@
 #include "rtl/console/line_input.h"
 #include "rtl/console/outbuf.h"
 #include "rtl/console/screen.h"
-#include "rtl/console/tty.h"
+#include "rtl/console/console_device.h"
 #include "rtl/exitseq.h"
 #include "rtl/stdout_text.h"
 

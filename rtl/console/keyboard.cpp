@@ -3,8 +3,8 @@
 #include <array>
 #include <cstddef>
 
-#include "rtl/console/terminal_keys.h"
-#include "rtl/console/tty.h"
+#include "rtl/console/console_keys.h"
+#include "rtl/console/console_device.h"
 
 namespace rtl::console {
 namespace {

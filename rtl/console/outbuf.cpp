@@ -3,7 +3,7 @@
 #include <array>
 
 #include "rtl/console/charset.h"
-#include "rtl/console/tty.h"
+#include "rtl/console/console_device.h"
 #include "rtl/static_storage.h"
 
 namespace rtl::console {

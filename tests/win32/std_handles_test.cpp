@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "rtl/console/tty.h"
+#include "rtl/console/console_device.h"
 #include "rtl/std_descriptors.h"
 #include "rtl/stdout_text.h"
 

@@ -2,7 +2,7 @@
 // streams are the handles of descriptors 0, 1 and 2. The keys typed at the
 // console come as its input events (terminal_keys.cpp); what is read here
 // is a pipe or a file.
-#include "rtl/console/tty.h"
+#include "rtl/console/console_device.h"
 
 #include <windows.h>
 

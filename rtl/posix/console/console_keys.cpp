@@ -1,12 +1,12 @@
 // The terminal's keys on POSIX: its bytes through the key decoder. A lone
 // Esc is a key once no byte follows it for kEscTimeoutMs.
-#include "rtl/console/terminal_keys.h"
+#include "rtl/console/console_keys.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 
-#include "rtl/console/tty.h"
+#include "rtl/console/console_device.h"
 #include "rtl/posix/console/key_decoder.h"
 
 namespace rtl::console {

@@ -7,7 +7,7 @@
 // The model keeps its size; after a resize of the window the model is drawn
 // again at the window's top-left corner, cut to the window's width, and a
 // window with fewer rows shows the part that holds the cursor's row.
-#include "rtl/console/terminal_renderer.h"
+#include "rtl/console/console_renderer.h"
 
 #include <windows.h>
 

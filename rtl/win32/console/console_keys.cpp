@@ -2,7 +2,7 @@
 // each maps to its DOS keys at once (keyevents.h), so a lone Esc is a key
 // without any wait. A resize of the window comes among the same events and
 // is noted as a change of the terminal.
-#include "rtl/console/terminal_keys.h"
+#include "rtl/console/console_keys.h"
 
 #include <windows.h>
 
@@ -10,7 +10,7 @@
 #include <cstddef>
 
 #include "rtl/console/terminal_change.h"
-#include "rtl/console/tty.h"
+#include "rtl/console/console_device.h"
 #include "rtl/ctrlbreak.h"
 #include "rtl/win32/breakevent.h"
 #include "rtl/win32/console/keyevents.h"

@@ -1,4 +1,4 @@
-#include "rtl/console/terminal_renderer.h"
+#include "rtl/console/console_renderer.h"
 
 // The sequences sent, all ECMA-48 (xterm, VTE, tmux, GNU screen and the
 // Linux console know them):

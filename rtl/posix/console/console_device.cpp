@@ -1,4 +1,4 @@
-#include "rtl/console/tty.h"
+#include "rtl/console/console_device.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
