@@ -5,6 +5,7 @@
 #include "rtl/console/charset.h"
 #include "rtl/console/console_device.h"
 #include "rtl/static_storage.h"
+#include "rtl/stdout_text.h"
 
 namespace rtl::console {
 namespace {
@@ -14,12 +15,14 @@ constexpr std::size_t kCapacity = 16384;
 
 RTL_LARGE_STATIC std::array<char, kCapacity> buffer{};
 std::size_t used = 0;
-int outFd = tty::kOutputFd;
+int outFd = device::kStandardOutput;
 dos::DosCode failure;
 
 void SendNow() {
   if (used == 0) return;
-  const dos::DosCode code = tty::WriteAll(outFd, buffer.data(), used);
+  // Never a blocked write: a reader that stopped reading must not hold the
+  // run, nor its end.
+  const dos::DosCode code = WriteOutput(outFd, buffer.data(), used);
   if (failure.ok()) failure = code;
   used = 0;
 }

@@ -1,3 +1,5 @@
+// The console renderer on POSIX: the device is a terminal, drawn by ECMA-48
+// control sequences.
 #include "rtl/console/console_renderer.h"
 
 // The sequences sent, all ECMA-48 (xterm, VTE, tmux, GNU screen and the
@@ -74,7 +76,7 @@ std::array<DirtyColumns, kMaxSide + 1> dirtyRow{};
 
 DirtyColumns& DirtyAt(int y) { return dirtyRow[static_cast<std::size_t>(y)]; }
 
-TerminalOutput terminal;
+DeviceOutput terminal;
 int top = 1;    // the model row on the terminal's first row
 int termX = 0;  // the terminal's cursor, in terminal cells; 0 while not known
 int termY = 0;
@@ -462,7 +464,7 @@ void Finish() {
   OutSend();
 }
 
-void OnTerminalChanged(const TerminalOutput& now) {
+void OnTerminalChanged(const DeviceOutput& now) {
   terminal = now;
   terminal.columns = std::clamp(terminal.columns, 1, kMaxSide);
   terminal.rows = std::clamp(terminal.rows, 1, kMaxSide);
@@ -477,7 +479,7 @@ void OnTerminalChanged(const TerminalOutput& now) {
 
 std::string_view TerminalRestoreSequence() { return scrollRegionSet != 0 ? kRestoreAndRegion : kRestore; }
 
-Renderer StartTerminalRenderer(const TerminalOutput& output) {
+Renderer StartConsoleRenderer(const DeviceOutput& output) {
   // Only the model's cells were ever written (the model in place until the
   // new one replaces it, 80x25 before the first): the rest of the array,
   // never touched, costs no memory.
