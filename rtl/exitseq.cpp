@@ -7,7 +7,7 @@
 #include <atomic>
 #include <string_view>
 
-#include "rtl/console/tty.h"
+#include "rtl/console/console_device.h"
 #include "rtl/diagnostic.h"
 #include "rtl/exitseq.h"
 #include "rtl/exitseq_system.h"
@@ -26,7 +26,7 @@ static_assert(std::atomic<int>::is_always_lock_free, "the count is read by signa
 // (its mode given back by now, as the screen left it); LF in a pipe or a
 // file, as the plain rows of the screen.
 std::string_view RunErrorLineEnd() {
-  return console::tty::IsTerminal(console::tty::kOutputFd) ? "\r\n" : "\n";
+  return console::device::IsDevice(console::device::kStandardOutput) ? "\r\n" : "\n";
 }
 
 }  // namespace
