@@ -28,6 +28,9 @@ void StartConsole(const ConsoleSetup& setup) {
   terminalOutput.rows = setup.terminalRows > 0 ? setup.terminalRows : setup.height;
   terminalOutput.backColourErase = setup.backColourErase;
   terminalOutput.newlineReturns = setup.newlineReturns;
+  terminalOutput.abilities = setup.abilities;
+  terminalOutput.strayRow = setup.strayRow;
+  terminalOutput.strayColumns = setup.strayColumns;
   outputFd = setup.outFd;
   switch (setup.rendering) {
     case Rendering::None: renderer = Renderer{}; break;
