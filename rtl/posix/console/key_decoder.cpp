@@ -157,8 +157,6 @@ void InSs3(DecoderState& d, unsigned char byte) {
   Ground(d, byte);
 }
 
-constexpr bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
 // A byte of an 8-bit set is one character.
 void EightBit(DecoderState& d, unsigned char byte) {
   const int cp437 = CodePageByteFromTyped(byte);
