@@ -21,8 +21,6 @@ struct TerminalTraits {
   bool backColourErase = false;
   bool reportsCursor = false;
   TerminalAbilities abilities = kNoAbilities;
-
-  bool operator==(const TerminalTraits&) const = default;
 };
 
 // term: the TERM value, or nullptr when it is unset. The entry's file is
