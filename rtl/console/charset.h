@@ -3,7 +3,7 @@
 // character typed in that set comes back as its code page 437 byte: the
 // POSIX key decoder reads it by typed_charset.h).
 //
-// A POSIX terminal's own answer decides first (tty::AskCharacterSet):
+// A POSIX terminal's own answer decides first (device::AskCharacterSet):
 // one that shows UTF-8 gets UTF-8 whatever the locale says; an 8-bit one
 // gets code page 437, unless the locale names another set beyond ASCII.
 // Where it gives no answer, a PC or BBS type in TERM means code page 437,

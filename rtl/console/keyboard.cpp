@@ -3,13 +3,13 @@
 #include <array>
 #include <cstddef>
 
-#include "rtl/console/terminal_keys.h"
-#include "rtl/console/tty.h"
+#include "rtl/console/console_keys.h"
+#include "rtl/console/console_device.h"
 
 namespace rtl::console {
 namespace {
 
-int inputFd = tty::kInputFd;
+int inputFd = device::kStandardInput;
 bool fromTerminal = false;
 bool atEnd = false;
 // A file is read a block at a time, and what the run did not use is given
@@ -28,7 +28,7 @@ bool scanHeld = false;
 // Reads on: a block of a file, one byte of anything else. False when
 // nothing came.
 bool ReadPiped() {
-  const long n = tty::ReadSome(inputFd, piped.data(), seekable ? piped.size() : 1);
+  const long n = device::ReadSome(inputFd, piped.data(), seekable ? piped.size() : 1);
   if (n < 0) return false;
   if (n == 0) {
     atEnd = true;
@@ -45,7 +45,7 @@ bool ReadPiped() {
 // passed over when the run reads on.
 void TakeLineFeedOfCr() {
   if (pipedPos == pipedLen) {
-    const bool mayRead = seekable || tty::PeekWaitingByte(inputFd) == '\n';
+    const bool mayRead = seekable || device::PeekWaitingByte(inputFd) == '\n';
     if (!mayRead || !ReadPiped()) return;
   }
   if (piped[pipedPos] == '\n') ++pipedPos;
@@ -69,11 +69,11 @@ KeyRead NextPipedKey(Key& key) {
   for (;;) {
     if (TakePiped(key)) return KeyRead::Got;
     if (atEnd) return KeyRead::End;
-    switch (tty::WaitForInput(inputFd, -1)) {
-      case tty::Wait::Break: return KeyRead::Break;
-      case tty::Wait::TimedOut: break;
-      case tty::Wait::Ready: ReadPiped(); break;
-      case tty::Wait::TerminalChanged: return KeyRead::TerminalChanged;
+    switch (device::WaitForInput(inputFd, -1)) {
+      case device::Wait::Break: return KeyRead::Break;
+      case device::Wait::TimedOut: break;
+      case device::Wait::Ready: ReadPiped(); break;
+      case device::Wait::TerminalChanged: return KeyRead::TerminalChanged;
     }
   }
 }
@@ -84,26 +84,26 @@ void KeyboardStart(int fd, bool terminal) {
   inputFd = fd;
   fromTerminal = terminal;
   atEnd = false;
-  seekable = !terminal && tty::InputIsSeekable(fd);
+  seekable = !terminal && device::InputIsSeekable(fd);
   pipedPos = 0;
   pipedLen = 0;
   afterCr = false;
   scanHeld = false;
-  if (terminal) StartTerminalKeys(fd);
+  if (terminal) StartConsoleKeys(fd);
 }
 
 void KeyboardFinish() {
-  if (seekable) tty::GiveBackInput(inputFd, pipedLen - pipedPos);
+  if (seekable) device::GiveBackInput(inputFd, pipedLen - pipedPos);
   pipedPos = pipedLen;
 }
 
-KeyRead NextKey(Key& key) { return fromTerminal ? NextTerminalKey(key) : NextPipedKey(key); }
+KeyRead NextKey(Key& key) { return fromTerminal ? NextConsoleKey(key) : NextPipedKey(key); }
 
 bool KeyWaiting() {
-  if (fromTerminal) return TerminalKeyWaiting();
+  if (fromTerminal) return ConsoleKeyWaiting();
   std::size_t pos = pipedPos;
   if (pos < pipedLen && afterCr && piped[pos] == '\n') ++pos;  // no key of its own
-  return pos < pipedLen || (!atEnd && !seekable && tty::InputWaiting(inputFd));
+  return pos < pipedLen || (!atEnd && !seekable && device::InputWaiting(inputFd));
 }
 
 void DiscardKeys() {
@@ -111,9 +111,9 @@ void DiscardKeys() {
   pipedPos = 0;
   pipedLen = 0;
   if (fromTerminal) {
-    DiscardTerminalKeys();
+    DiscardConsoleKeys();
   } else {
-    tty::DiscardTypedKeys(inputFd);
+    device::DiscardTypedKeys(inputFd);
   }
 }
 

@@ -7,7 +7,7 @@
 
 #include "rtl/console/cell_words.h"
 #include "rtl/console/charset.h"
-#include "rtl/console/tty.h"
+#include "rtl/console/console_device.h"
 #include "rtl/static_storage.h"
 
 namespace rtl::console {
@@ -18,12 +18,12 @@ constexpr std::size_t kCapacity = 16384;
 
 RTL_LARGE_STATIC std::array<char, kCapacity> buffer{};
 std::size_t used = 0;
-int outFd = tty::kOutputFd;
+int outFd = device::kStandardOutput;
 dos::DosCode failure;
 
 void SendNow() {
   if (used == 0) return;
-  const dos::DosCode code = tty::WriteAll(outFd, buffer.data(), used);
+  const dos::DosCode code = device::WriteAll(outFd, buffer.data(), used);
   if (failure.ok()) failure = code;
   used = 0;
 }

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "rtl/console/tty.h"
+#include "rtl/console/console_device.h"
 #include "rtl/monotonic.h"
 #include "rtl/posix/console/cursor_report.h"
 #include "rtl/posix/console/typed_ahead.h"
@@ -51,16 +51,16 @@ TerminalAnswer AskCharacterSet(int inFd, int outFd, bool& asked) {
   asked = false;
   if (!SameTerminal(inFd, outFd)) return TerminalAnswer::None;
   asked = true;  // a write that failed may still have shown some of it
-  if (tty::WriteAll(outFd, kQuestion.data(), kQuestion.size()) != dos::kOk) return TerminalAnswer::None;
+  if (device::WriteAll(outFd, kQuestion.data(), kQuestion.size()) != dos::kOk) return TerminalAnswer::None;
   // Byte by byte, and no further than the report: what follows it waits at
   // the terminal for the key reader.
   CursorReportScanner scanner;
   TerminalAnswer answer = TerminalAnswer::None;
   const std::int64_t deadline = MonotonicMs() + kAnswerWaitMs;
   for (std::int64_t left = kAnswerWaitMs; left > 0 && !scanner.Full(); left = deadline - MonotonicMs()) {
-    if (tty::WaitForInput(inFd, static_cast<int>(left)) != tty::Wait::Ready) break;
+    if (device::WaitForInput(inFd, static_cast<int>(left)) != device::Wait::Ready) break;
     unsigned char byte = 0;
-    const long n = tty::ReadSome(inFd, &byte, 1);
+    const long n = device::ReadSome(inFd, &byte, 1);
     if (n == 0) break;  // the terminal's end, or a read error for the I/O check
     if (n < 0) continue;
     if (scanner.Feed(byte)) {

@@ -2,7 +2,7 @@
 // streams are the handles of descriptors 0, 1 and 2. The keys typed at the
 // console come as its input events (terminal_keys.cpp); what is read here
 // is a pipe or a file.
-#include "rtl/console/tty.h"
+#include "rtl/console/console_device.h"
 
 #include <windows.h>
 
@@ -14,7 +14,7 @@
 #include "rtl/win32/handles.h"
 #include "rtl/win32/sys.h"
 
-namespace rtl::console::tty {
+namespace rtl::console::device {
 namespace {
 
 using win32::StdHandle;
@@ -45,7 +45,7 @@ void Restore(SavedMode& saved) {
 
 }  // namespace
 
-bool IsTerminal(int fd) {
+bool IsDevice(int fd) {
   DWORD mode = 0;
   return ::GetConsoleMode(StdHandle(fd), &mode) != 0;
 }
@@ -54,7 +54,7 @@ const char* ConsoleKindName() { return "the Windows console"; }
 
 // The console renderer writes whole cells, background and all, by the
 // console's own calls: every console is a live screen.
-ScreenTraits LiveScreen(int) { return ScreenTraits{true, true, false, TerminalAbilities{}}; }
+Drawing HowToDraw(int) { return Drawing{true, true, false, TerminalAbilities{}}; }
 
 bool WindowSize(int fd, int& columns, int& rows) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -152,4 +152,4 @@ bool NewlineReturns(int) { return true; }
 // them, terminal_keys.cpp notes it); there is no job control.
 void WatchTerminalChanges(int, int, bool) { ForgetTerminalChanges(); }
 
-}  // namespace rtl::console::tty
+}  // namespace rtl::console::device

@@ -11,12 +11,12 @@
 namespace rtl::console {
 
 // The keys of the terminal at fd from here on; none is waiting.
-void StartTerminalKeys(int fd);
+void StartConsoleKeys(int fd);
 // Waits for the next key; End once the terminal can no longer be read.
-KeyRead NextTerminalKey(Key& key);
-// True when a key has come in and the next NextTerminalKey takes it at once.
-bool TerminalKeyWaiting();
+KeyRead NextConsoleKey(Key& key);
+// True when a key has come in and the next NextConsoleKey takes it at once.
+bool ConsoleKeyWaiting();
 // Throws away every key typed and not taken yet.
-void DiscardTerminalKeys();
+void DiscardConsoleKeys();
 
 }  // namespace rtl::console

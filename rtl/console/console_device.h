@@ -9,12 +9,12 @@
 #include "rtl/console/terminal_abilities.h"
 #include "rtl/doserror.h"
 
-namespace rtl::console::tty {
+namespace rtl::console::device {
 
-inline constexpr int kInputFd = 0;
-inline constexpr int kOutputFd = 1;
+inline constexpr int kStandardInput = 0;
+inline constexpr int kStandardOutput = 1;
 
-bool IsTerminal(int fd);
+bool IsDevice(int fd);
 // What the program is drawn on, in the words of the listing's credit notice.
 const char* ConsoleKindName();
 // The terminal's columns and rows; false when fd has no size.
@@ -26,13 +26,13 @@ bool WindowSize(int fd, int& columns, int& rows);
 // current background colour, whether it reports its cursor when asked, and
 // which of the renderer's other sequences it takes. Anything else gets the
 // plain rows.
-struct ScreenTraits {
+struct Drawing {
   bool live = false;
   bool backColourErase = false;
   bool reportsCursor = false;
   TerminalAbilities abilities;
 };
-ScreenTraits LiveScreen(int fd);
+Drawing HowToDraw(int fd);
 
 // Raw keys: no line editing and no echo; Ctrl-C still signals, while the
 // quit and suspend characters and XON/XOFF flow control are switched off so
@@ -42,7 +42,7 @@ ScreenTraits LiveScreen(int fd);
 // kept for RestoreMode, which may run in a signal handler. Keys typed before
 // are read as they were typed, whatever the mode found made of them. False,
 // touching nothing, where fd is no terminal (the same question as
-// IsTerminal's, so that need not be asked first).
+// IsDevice's, so that need not be asked first).
 bool EnterRawMode(int fd);
 void RestoreMode();
 
@@ -91,4 +91,4 @@ int PeekWaitingByte(int fd);
 // code of the failure.
 dos::DosCode WriteAll(int fd, const char* data, std::size_t count);
 
-}  // namespace rtl::console::tty
+}  // namespace rtl::console::device

@@ -1,4 +1,4 @@
-#include "rtl/console/terminal_renderer.h"
+#include "rtl/console/console_renderer.h"
 
 // The sequences sent, all ECMA-48 (xterm, VTE, tmux, GNU screen and the
 // Linux console know them):
@@ -106,7 +106,7 @@ void ForgetDirtyRows() {
   dirtyLast = 0;
 }
 
-TerminalOutput terminal;
+DeviceOutput terminal;
 int top = 1;    // the model row on the terminal's first row
 int termX = 0;  // the terminal's cursor, in terminal cells; 0 while not known
 int termY = 0;
@@ -664,7 +664,7 @@ void Finish() {
   OutSend();
 }
 
-void OnTerminalChanged(const TerminalOutput& now) {
+void OnTerminalChanged(const DeviceOutput& now) {
   terminal = now;
   terminal.columns = std::clamp(terminal.columns, 1, kMaxSide);
   terminal.rows = std::clamp(terminal.rows, 1, kMaxSide);
@@ -687,14 +687,14 @@ namespace {
 
 // The cells the start-up wrote on are painted as the model has them at
 // the first flush, like any that changed.
-void NoteStrayCells(const TerminalOutput& output) {
+void NoteStrayCells(const DeviceOutput& output) {
   if (output.strayRow < 1 || output.strayRow > kMaxSide || output.strayColumns < 1) return;
   SetDirty(output.strayRow, DirtyColumns{1, std::min(output.strayColumns, kMaxSide)});
 }
 
 }  // namespace
 
-Renderer StartTerminalRenderer(const TerminalOutput& output) {
+Renderer StartConsoleRenderer(const DeviceOutput& output) {
   // Only a renderer that ran before has anything to forget, and it wrote
   // only the model's cells (the model in place until the new one replaces
   // it): the rest of the array, never touched, costs no memory.

@@ -15,7 +15,7 @@
 
 namespace rtl::console {
 
-struct TerminalOutput {
+struct DeviceOutput {
   int columns = kDefaultWidth;  // the terminal's own size
   int rows = kDefaultHeight;
   bool backColourErase = true;  // erases fill with the current background
@@ -29,6 +29,6 @@ struct TerminalOutput {
 
 // Forgets what the terminal was thought to show; every cell is repainted
 // when it next changes, and the stray cells at the first flush.
-Renderer StartTerminalRenderer(const TerminalOutput& terminal);
+Renderer StartConsoleRenderer(const DeviceOutput& terminal);
 
 }  // namespace rtl::console

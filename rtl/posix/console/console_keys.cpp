@@ -2,11 +2,11 @@
 // at a time, so that what is typed after the last key the run uses stays at
 // the terminal for the shell. A lone Esc, and a UTF-8 character left
 // unfinished, are keys once no byte follows them for kEscTimeoutMs.
-#include "rtl/console/terminal_keys.h"
+#include "rtl/console/console_keys.h"
 
 #include <cstddef>
 
-#include "rtl/console/tty.h"
+#include "rtl/console/console_device.h"
 #include "rtl/posix/console/key_decoder.h"
 
 namespace rtl::console {
@@ -14,13 +14,13 @@ namespace {
 
 constexpr unsigned char kFirstNonAscii = 0x80;
 
-int inputFd = tty::kInputFd;
+int inputFd = device::kStandardInput;
 bool atEnd = false;
 KeyDecoder decoder;
 
 void ReadMore() {
   unsigned char byte = 0;
-  const long n = tty::ReadSome(inputFd, &byte, 1);
+  const long n = device::ReadSome(inputFd, &byte, 1);
   if (n < 0) return;
   if (n == 0) {
     atEnd = true;
@@ -29,35 +29,35 @@ void ReadMore() {
   }
   // Whether a character's other bytes came with it decides, in an 8-bit
   // set, whether they make one UTF-8 character.
-  decoder.Feed(byte, byte >= kFirstNonAscii ? tty::BytesWaiting(inputFd) : 0);
+  decoder.Feed(byte, byte >= kFirstNonAscii ? device::BytesWaiting(inputFd) : 0);
 }
 
 }  // namespace
 
-void StartTerminalKeys(int fd) {
+void StartConsoleKeys(int fd) {
   inputFd = fd;
   atEnd = false;
   decoder.Reset();
 }
 
-KeyRead NextTerminalKey(Key& key) {
+KeyRead NextConsoleKey(Key& key) {
   for (;;) {
     if (decoder.Pop(key)) return KeyRead::Got;
     if (atEnd) return KeyRead::End;
-    switch (tty::WaitForInput(inputFd, decoder.WantsTimeout() ? kEscTimeoutMs : -1)) {
-      case tty::Wait::Break: return KeyRead::Break;
-      case tty::Wait::TimedOut: decoder.Timeout(); break;
-      case tty::Wait::Ready: ReadMore(); break;
-      case tty::Wait::TerminalChanged: return KeyRead::TerminalChanged;
+    switch (device::WaitForInput(inputFd, decoder.WantsTimeout() ? kEscTimeoutMs : -1)) {
+      case device::Wait::Break: return KeyRead::Break;
+      case device::Wait::TimedOut: decoder.Timeout(); break;
+      case device::Wait::Ready: ReadMore(); break;
+      case device::Wait::TerminalChanged: return KeyRead::TerminalChanged;
     }
   }
 }
 
-bool TerminalKeyWaiting() { return decoder.Queued() > 0 || (!atEnd && tty::InputWaiting(inputFd)); }
+bool ConsoleKeyWaiting() { return decoder.Queued() > 0 || (!atEnd && device::InputWaiting(inputFd)); }
 
-void DiscardTerminalKeys() {
+void DiscardConsoleKeys() {
   decoder.Reset();
-  tty::DiscardTypedKeys(inputFd);
+  device::DiscardTypedKeys(inputFd);
 }
 
 }  // namespace rtl::console

@@ -1,4 +1,4 @@
-#include "rtl/console/tty.h"
+#include "rtl/console/console_device.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,7 +23,7 @@
 #include "rtl/runerror.h"
 #include "rtl/stdout_text.h"
 
-namespace rtl::console::tty {
+namespace rtl::console::device {
 namespace {
 
 // A key that cannot be read is no Enter: the error waits in InOutRes for the
@@ -35,7 +35,7 @@ long ReadFailed(int err) {
 
 }  // namespace
 
-bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+bool IsDevice(int fd) { return ::isatty(fd) == 1; }
 
 const char* ConsoleKindName() { return "Linux terminals"; }
 
@@ -48,9 +48,9 @@ bool WindowSize(int fd, int& columns, int& rows) {
 }
 
 // The terminal is what TERM names, as its terminfo entry describes it.
-ScreenTraits LiveScreen(int fd) {
+Drawing HowToDraw(int fd) {
   const TerminalTraits traits = LookUpTerminal(std::getenv("TERM"), fd);
-  return ScreenTraits{traits.speaksEcma48, traits.backColourErase, traits.reportsCursor,
+  return Drawing{traits.speaksEcma48, traits.backColourErase, traits.reportsCursor,
                       traits.abilities};
 }
 
@@ -157,7 +157,7 @@ int PeekWaitingByte(int fd) {
 }
 
 void DiscardTypedKeys(int fd) {
-  if (IsTerminal(fd)) ::tcflush(fd, TCIFLUSH);
+  if (IsDevice(fd)) ::tcflush(fd, TCIFLUSH);
   typed_ahead::Forget(fd);
 }
 
@@ -167,4 +167,4 @@ dos::DosCode WriteAll(int fd, const char* data, std::size_t count) {
   return WriteOutput(fd, data, count);
 }
 
-}  // namespace rtl::console::tty
+}  // namespace rtl::console::device

@@ -7,7 +7,7 @@
 // The model keeps its size; after a resize of the window the model is drawn
 // again at the window's top-left corner, cut to the window's width, and a
 // window with fewer rows shows the part that holds the cursor's row.
-#include "rtl/console/terminal_renderer.h"
+#include "rtl/console/console_renderer.h"
 
 #include <windows.h>
 
@@ -102,7 +102,7 @@ void Finish() {
 }
 
 // The window's top-left corner in the screen buffer and its colours now.
-void FindWindow(const TerminalOutput& terminal) {
+void FindWindow(const DeviceOutput& terminal) {
   console.columns = terminal.columns;
   console.rows = terminal.rows;
   CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -112,7 +112,7 @@ void FindWindow(const TerminalOutput& terminal) {
 }
 
 // What the window shows is unknown now: clear it and draw the whole model.
-void TerminalChanged(const TerminalOutput& terminal) {
+void TerminalChanged(const DeviceOutput& terminal) {
   FindWindow(terminal);
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (::GetConsoleScreenBufferInfo(console.out, &info)) {
@@ -127,7 +127,7 @@ void TerminalChanged(const TerminalOutput& terminal) {
 
 }  // namespace
 
-Renderer StartTerminalRenderer(const TerminalOutput& terminal) {
+Renderer StartConsoleRenderer(const DeviceOutput& terminal) {
   console = ConsoleState{};
   console.out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   CONSOLE_SCREEN_BUFFER_INFO info{};
