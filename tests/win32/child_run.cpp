@@ -96,7 +96,8 @@ std::mutex starting;
 Started Start(const std::filesystem::path& program, const std::filesystem::path& workingDir,
               const ChildRun& how) {
   const std::lock_guard<std::mutex> one(starting);
-  const Pipe in = MakePipe(true);
+  const Pipe in = how.sharedInput != nullptr ? Pipe{static_cast<HANDLE>(how.sharedInput), nullptr}
+                                            : MakePipe(true);
   const Pipe out = MakePipe(false);
   const Pipe err = MakePipe(false);
   STARTUPINFOW start{};
@@ -124,7 +125,8 @@ Started Start(const std::filesystem::path& program, const std::filesystem::path&
     if (StartFailsForGood(error)) break;
     ::Sleep(static_cast<DWORD>(200 * attempt));
   }
-  for (const HANDLE childEnd : {in.read, out.write, err.write}) ::CloseHandle(childEnd);
+  for (const HANDLE childEnd : {out.write, err.write}) ::CloseHandle(childEnd);
+  if (how.sharedInput == nullptr) ::CloseHandle(in.read);
   if (!made) throw std::runtime_error("CreateProcessW " + program.string() + errors);
   return started;
 }
@@ -143,6 +145,7 @@ ChildResult RunChild(const std::filesystem::path& program, const std::string& in
   // it reads, or fills one pipe, cannot hold the others up.
   ChildResult result;
   std::thread feeder([&] {
+    if (started.in == nullptr) return;
     DWORD written = 0;
     ::WriteFile(started.in, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
     ::CloseHandle(started.in);

@@ -19,6 +19,10 @@ struct ChildRun {
   std::vector<std::string> args;  // after the program's name on its command line, each quoted
   std::vector<std::string> env;   // "NAME=value", added to this process's environment
   int timeoutMs = -1;             // a child still running then is ended, exit code -1; -1: none
+  // An inheritable handle of ours (a file, a pipe) that the child reads as
+  // its standard input instead of a pipe holding `input`; it stays ours,
+  // open, so that the next child can read on from where this one stopped.
+  void* sharedInput = nullptr;
 };
 
 // args follow the program's name on its command line, each quoted.

@@ -193,4 +193,47 @@ TEST_F(ConversionTest, AStaleLockIsTakenOverAfter55Ticks) {
   EXPECT_GE(waited, std::chrono::milliseconds(3000));
 }
 
+// A run takes only the keys it uses from a file or a pipe it shares with
+// the next program, as on Linux: each of two runs gets its own handle and
+// key, and what is left stays for the next reader.
+TEST(SharedInput, EachRunTakesOnlyTheKeysItUses) {
+  const std::string answers = "alpha\r\n\r\nbravo\r\n\r\nleft over\r\n";
+  for (const bool fromFile : {true, false}) {
+    SCOPED_TRACE(fromFile ? "a file" : "a pipe");
+    ScratchDir a;
+    ScratchDir b;
+    a.Write("KORVELLA.CFG", kSampleCfg);
+    b.Write("KORVELLA.CFG", kSampleCfg);
+    const auto program = a / "KORVCONV.EXE";
+    std::filesystem::copy_file(KORVCONV_EXE, program);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE in = INVALID_HANDLE_VALUE;
+    if (fromFile) {
+      const std::wstring path = std::filesystem::path(b.Write("answers", answers)).wstring();
+      in = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    } else {
+      HANDLE write = nullptr;
+      ASSERT_TRUE(::CreatePipe(&in, &write, &inherit, 0));
+      DWORD written = 0;
+      ::WriteFile(write, answers.data(), static_cast<DWORD>(answers.size()), &written, nullptr);
+      ::CloseHandle(write);
+    }
+    ASSERT_NE(in, INVALID_HANDLE_VALUE);
+    for (const ScratchDir* dir : {&a, &b}) {
+      const win32test::ChildResult r =
+          win32test::RunChild(program, "", dir->path(), win32test::ChildRun{{"-C", dir->path()}, {}, -1, in});
+      EXPECT_EQ(r.exitCode, 0) << r.output << r.error;
+    }
+    std::string rest(64, '\0');
+    DWORD got = 0;
+    ::ReadFile(in, rest.data(), static_cast<DWORD>(rest.size()), &got, nullptr);
+    rest.resize(got);
+    ::CloseHandle(in);
+    EXPECT_NE(a.Read("KORVELLA.DAT").find("\r\nALPHA\r\n"), std::string::npos) << a.Read("KORVELLA.DAT");
+    EXPECT_NE(b.Read("KORVELLA.DAT").find("\r\nBRAVO\r\n"), std::string::npos) << b.Read("KORVELLA.DAT");
+    EXPECT_EQ(rest, "left over\r\n");
+  }
+}
+
 }  // namespace
