@@ -61,7 +61,7 @@ bool StandsWithoutOpening(const rtl::String& name) {
 // removed in the very moment is no error: the lock is free either way.
 void TakeOver(const rtl::String& lockName) {
   if (!Exist(lockName)) return;
-  const dos::DosCode deleted = dos::DeleteJustOpened(lockName);
+  const dos::DosCode deleted = dos::Delete(lockName);
   if (deleted == dos::kFileNotFound) return;
   rtl::SetInOutRes(deleted, rtl::CauseInFile(lockName));
   rtl::IOCheck();
@@ -114,7 +114,7 @@ bool Exist(rtl::String file_name) {
 
 void EraseFile(rtl::String FileName) {
   if (!Exist(FileName)) return;
-  rtl::SetInOutRes(dos::DeleteJustOpened(FileName), rtl::CauseInFile(FileName));
+  rtl::SetInOutRes(dos::Delete(FileName), rtl::CauseInFile(FileName));
   rtl::IOCheck();
 }
 

@@ -58,10 +58,6 @@ DosCode Close(Handle h);
 // Deletes one named file (found whatever its case); a read-only file or a
 // directory gives 5; a symbolic link is removed itself. No wildcards.
 DosCode Delete(const String& name);
-// Delete for a name OpenRead has just opened and closed again, with no other
-// look-up between: the entry that open found is the one judged and removed
-// (where the system keeps it) instead of being looked up a second time.
-DosCode DeleteJustOpened(const String& name);
 
 struct SearchRec {
   String name;          // the entry's own name (last component)

@@ -131,8 +131,8 @@ DosCode CommitReplace(Replacement& r) {
 }
 
 void AbandonReplace(Replacement& r) {
-  if (StateOf(r) != ReplaceState::Idle) EndOnSystem(r);
   DropTemp(r);
+  r.written.clear();
 }
 
 }  // namespace rtl::dos

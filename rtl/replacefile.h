@@ -39,6 +39,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "rtl/bstring.h"
 #include "rtl/dosfile.h"
@@ -47,12 +49,18 @@ namespace rtl::dos {
 
 inline constexpr int kTempPathMax = 320;
 
-// What both systems keep of a replacement; a system that writes in place
-// keeps the rest (the new bytes among them) on its own side.
+// A replacement carries all of its own state, from the step that begins it
+// to the one that ends it; nothing of it is kept anywhere else.
 struct Replacement {
   String target;                 // the name the new file takes (an earlier entry's own name)
   char temp[kTempPathMax] = {};  // the temporary file; empty when writing in place
   Handle handle = kNoHandle;     // the temporary file, or the earlier file in place
+  // What a system that may write the earlier file in place needs at the
+  // commit (the other leaves them as they are): whether an earlier file
+  // stands, its mode, and every byte written so far.
+  bool earlierStands = false;
+  std::uint32_t earlierMode = 0;
+  std::vector<unsigned char> written;
 };
 
 enum class ReplaceState { Idle, ToTemp, InPlace };

@@ -6,14 +6,12 @@
 #include <cerrno>
 #include <cstddef>
 #include <string_view>
-#include <utility>
 
 #include "rtl/dospath.h"
 #include "rtl/dospattern.h"
 #include "rtl/posix/dir_listing.h"
 #include "rtl/posix/dosname.h"
 #include "rtl/posix/sys.h"
-#include "rtl/replacefile_system.h"
 
 namespace rtl::dos {
 namespace {
@@ -63,24 +61,13 @@ bool OtherCaseVariantExists(const String& name) {
   const std::string_view dir = DirectoryToOpen(whole);
   sys::DirListing listing(CName(dir).text);
   if (!listing.IsOpen()) return false;
-  // A lock is taken to replace the file it guards: the listing also names
-  // the temporary files the replacement's sweep would list the directory for.
-  AlsoListed temporaries;
-  temporaries.wanted = IsTemporaryFileName;
-  bool found = false;
-  while (!found) {
-    errno = 0;
-    const dirent* entry = listing.Next();
-    if (entry == nullptr) {
-      if (errno == 0) KeepListed(dir, std::move(temporaries));
-      break;
-    }
+  while (const dirent* entry = listing.Next()) {
     const std::string_view entryName(entry->d_name);
-    if (temporaries.wanted(entryName)) temporaries.names.emplace_back(entryName);
-    found = entryName != base && EqualIgnoringCase(entryName, base) &&
-            IsRegularFile(dir, entryName);
+    if (entryName != base && EqualIgnoringCase(entryName, base) && IsRegularFile(dir, entryName)) {
+      return true;
+    }
   }
-  return found;
+  return false;
 }
 
 }  // namespace rtl::dos

@@ -113,9 +113,7 @@ DosCode OpenRead(const String& name, Handle& out) {
   if (!IsRegularAsSeen(entry, path.text)) return kAccessDenied;
   const int fd = OpenRetrying(path.text, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, false);
   if (fd < 0) return Fail(Doing::Open, path.text);
-  const DosCode kept = KeepIfItIs(fd, IsRegular, out);
-  if (kept.ok() && entry.found) KeepOpenedEntry(name, entry);
-  return kept;
+  return KeepIfItIs(fd, IsRegular, out);
 }
 
 DosCode Create(const String& name, Handle& out) {
@@ -140,9 +138,7 @@ DosCode CreateNew(const String& name, Handle& out) {
   out = kNoHandle;
   CheckBreakInFileOp();
   Entry entry;
-  if (const DosCode code = LookUp(name, entry, Listing::JustGivenWillDo); code.failed()) {
-    return code;
-  }
+  if (const DosCode code = LookUp(name, entry); code.failed()) return code;
   if (entry.found) return kFileExists;
   const CName path(entry.name);
   const int fd = OpenRetrying(
@@ -214,13 +210,6 @@ DosCode Delete(const String& name) {
   Entry entry;
   if (const DosCode code = LookUp(name, entry); code.failed()) return code;
   return DeleteEntry(entry);
-}
-
-DosCode DeleteJustOpened(const String& name) {
-  CheckBreakInFileOp();
-  Entry entry;
-  if (TakeOpenedEntry(name, entry)) return DeleteEntry(entry);
-  return Delete(name);
 }
 
 DosCode FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found) {

@@ -54,12 +54,8 @@ DosCode OverwriteInPlace(Handle h, const unsigned char* bytes, std::size_t count
 // exclusive flock), so that no other run's sweep removes it. kFileExists
 // when a sweep took it away before the mark was made: the caller tries
 // another name. Where the file system has no locks the file stays unmarked,
-// and no sweep removes it either. `seen`: the file as the check saw it.
-DosCode MarkAsLive(Handle h, const char* path, SeenFile& seen);
-
-// The sweep (RemoveStaleTemporaryFiles) of the directory `dir` ("" for the
-// current one) over names a listing of it has just given.
-void RemoveStaleAmong(std::string_view dir, const std::vector<String>& names);
+// and no sweep removes it either.
+DosCode MarkAsLive(Handle h, const char* path);
 
 // Keeps the mark of h while h itself is closed, until this ends: the
 // temporary file is closed, and its close checked, before it takes the

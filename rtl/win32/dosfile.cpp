@@ -219,9 +219,6 @@ DosCode Delete(const String& name) {
   return sys::DeleteFileW(path.text) ? kOk : LastDosError(Doing::Delete);
 }
 
-// Nothing of an earlier open is kept here: the attributes are one call.
-DosCode DeleteJustOpened(const String& name) { return Delete(name); }
-
 DosCode FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found) {
   found = SearchRec{};
   CheckBreakInFileOp();

@@ -146,7 +146,4 @@ DosCode CommitOnSystem(Replacement& r) {
   return kOk;
 }
 
-// Nothing is kept beside the shared record.
-void EndOnSystem(const Replacement&) {}
-
 }  // namespace rtl::dos
