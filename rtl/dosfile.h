@@ -34,8 +34,9 @@ inline constexpr Handle kNoHandle = -1;
 String ResolveName(const String& name);
 
 // Opens an existing regular file for reading; a directory, FIFO or device
-// gives 5 (never blocks).
-DosCode OpenRead(const String& name, Handle& out);
+// gives 5 (never blocks). `own`, when given, is set to the name of the entry
+// found (its own spelling) whether or not it opens, for what names it.
+DosCode OpenRead(const String& name, Handle& out, String* own = nullptr);
 // Creates a file, or truncates the existing entry of that name (found
 // whatever its case); a read-only entry, a directory, a FIFO or a socket
 // gives 5. A character device (the null device) is written as DOS writes

@@ -32,6 +32,8 @@ DosCode CreateTemp(Replacement& r, std::uint32_t mode);
 void DropTemp(Replacement& r);
 // The temporary file took the target's name: nothing is left to remove.
 void TempTookName(Replacement& r);
+// r's check, asked right before the name is taken; 0 without one.
+DosCode CheckBeforeCommit(const Replacement& r);
 
 // --- Each system's half ---
 

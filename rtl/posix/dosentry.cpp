@@ -10,6 +10,7 @@
 #include "rtl/dospath.h"
 #include "rtl/dospattern.h"
 #include "rtl/posix/dir_listing.h"
+#include "rtl/posix/doserror.h"
 #include "rtl/posix/dosname.h"
 #include "rtl/posix/sys.h"
 
@@ -24,15 +25,36 @@ bool IsRegularFile(std::string_view dir, std::string_view entry) {
   return sys::Lstat(CName(path).text, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+EntryIdentity IdentityOfStat(const struct stat& st) {
+  return EntryIdentity{st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
 }  // namespace
 
 bool FindEntry(const String& name, String& own, EntryIdentity& out) {
   Entry entry;
   if (LookUp(name, entry).failed() || !entry.found) return false;
   own = entry.name;
-  out = EntryIdentity{entry.st.st_dev, entry.st.st_ino, entry.st.st_ctim.tv_sec,
-                      entry.st.st_ctim.tv_nsec};
+  out = IdentityOfStat(entry.st);
   return true;
+}
+
+DosCode IdentityOfOpen(Handle h, EntryIdentity& out) {
+  struct stat st {};
+  if (sys::Fstat(h, &st) != 0) return DosErrorFromErrno(errno, Doing::Search);
+  out = IdentityOfStat(st);
+  return kOk;
+}
+
+DosCode IdentityAt(const String& name, bool& stands, EntryIdentity& out) {
+  const CName path(name);
+  struct stat st {};
+  stands = sys::Lstat(path.text, &st) == 0;
+  if (stands) {
+    out = IdentityOfStat(st);
+    return kOk;
+  }
+  return errno == ENOENT ? kOk : DosErrorFromErrno(errno, Doing::Search, path.text);
 }
 
 bool IdentityOf(const String& name, EntryIdentity& out) {
@@ -45,6 +67,14 @@ DosCode RegularFileStands(const String& name, bool& stands) {
   const DosCode code = LookUp(name, entry);
   stands = code.ok() && entry.found && S_ISREG(entry.st.st_mode);
   return code;
+}
+
+DosCode FileOpensForReading(const String& name, bool& opens) {
+  Handle handle = kNoHandle;
+  const DosCode opened = OpenRead(name, handle);
+  opens = opened.ok();
+  if (opened == kTooManyOpenFiles) return opened;
+  return opens ? Close(handle) : kOk;
 }
 
 bool IsDanglingLink(const String& name) {

@@ -101,11 +101,12 @@ String ResolveName(const String& name) {
   return entry.name;
 }
 
-DosCode OpenRead(const String& name, Handle& out) {
+DosCode OpenRead(const String& name, Handle& out, String* own) {
   out = kNoHandle;
   CheckBreakInFileOp();
   Entry entry;
   if (const DosCode code = LookUp(name, entry); code.failed()) return code;
+  if (own != nullptr) *own = entry.name;
   const CName path(entry.name);
   // Look before opening, so that a device is never opened at all; O_NONBLOCK
   // and the fstat below close the gap to a FIFO planted in between. The

@@ -150,6 +150,8 @@ DosCode BeginAt(Replacement& r, bool found, const struct stat& st) {
 bool NameCannotBeTaken(int err) { return err == EBUSY || err == EXDEV; }
 
 DosCode OverwriteEarlier(Replacement& r) {
+  HoldAgainstOtherWriters(r.handle);
+  if (const DosCode allowed = CheckBeforeCommit(r); allowed.failed()) return Fail(r, allowed);
   const DosCode code = OverwriteInPlace(r.handle, r.written.data(), r.written.size());
   r.handle = kNoHandle;
   r.written.clear();
@@ -242,6 +244,7 @@ DosCode CommitOnSystem(Replacement& r) {
     return Fail(r, DosErrorFromErrno(errno, Doing::Close));
   }
   r.handle = kNoHandle;
+  if (const DosCode allowed = CheckBeforeCommit(r); allowed.failed()) return Fail(r, allowed);
   const CName target(r.target);
   if (sys::Rename(r.temp, target.text) != 0) {
     const int err = errno;

@@ -30,7 +30,13 @@ BOOL SetEndOfFile(HANDLE h);                                      // counted as 
 // A failing close still releases the handle, as on Windows itself.
 BOOL CloseHandle(HANDLE h);
 DWORD GetFileType(HANDLE h);                                      // not counted
-BOOL DeleteFileW(const wchar_t* path);                            // counted as Unlink
+// Removes one named file (a link itself, not its target), with POSIX
+// semantics where the system has them: the name goes at once, even while
+// another program still has the file open. Elsewhere (older Windows, wine)
+// the name goes once the last such handle is closed, as with DeleteFileW.
+// Counted as Unlink; makes no allocation, so the console's handler thread
+// may call it.
+BOOL DeleteNamedFileW(const wchar_t* path);
 // Removes the file (not a link's target) only if no one else has it open:
 // an open sharing nothing, the file going at its close. Counted as Unlink.
 BOOL DeleteIfUnsharedW(const wchar_t* path);

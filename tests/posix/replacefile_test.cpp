@@ -211,6 +211,25 @@ TEST_P(WrittenInPlace, KeepsTheFileAndEverythingItHas) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"KORVELLA.DAT"});
 }
 
+rtl::dos::DosCode RefuseTheCommit(const rtl::String&) { return rtl::dos::kAccessDenied; }
+
+// Written in place, the check comes before the first byte goes over the
+// earlier file: a refusal leaves it as it was. (A rename that would have
+// found the name untakeable is never tried: the check comes before it.)
+TEST_P(WrittenInPlace, ARefusedCommitLeavesItAsItWas) {
+  const InPlaceCase& c = GetParam();
+  if (c.op == Op::Xattr && !SetXattr("KORVELLA.DAT", "user.korvella", "kept")) {
+    GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+  }
+  const ino_t before = InodeOf("KORVELLA.DAT");
+  rtl::sys::InjectFault(c.op, c.k, c.err);
+  EXPECT_EQ(WriteLines("KORVELLA.DAT", kLongLines, RefuseTheCommit), 5);
+  EXPECT_EQ(rtl::sys::FaultFired(), c.op != Op::Rename);
+  EXPECT_EQ(InodeOf("KORVELLA.DAT"), before);
+  EXPECT_EQ(Contents("KORVELLA.DAT"), "earlier\r\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"KORVELLA.DAT"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Refusals, WrittenInPlace, testing::ValuesIn(kInPlaceCases),
                          [](const testing::TestParamInfo<InPlaceCase>& param) {
                            return std::string(param.param.name);

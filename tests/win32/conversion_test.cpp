@@ -10,6 +10,7 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/win32/child_run.h"
@@ -191,6 +192,45 @@ TEST_F(ConversionTest, AStaleLockIsTakenOverAfter55Ticks) {
   EXPECT_EQ(dir_.Read("KORVELLA.DAT"), kSampleDat);
   EXPECT_FALSE(dir_.Has("KORVELLA.CFX"));
   EXPECT_GE(waited, std::chrono::milliseconds(3000));
+}
+
+// Forty runs on one add-on directory at once, as forty nodes of a BBS
+// might: each waits its turn at both lock files, none for ever (the wait's
+// looks open no lock file, so none keeps a holder's removal pending), and
+// KORVELLA.DAT is one whole file of theirs, with nothing left beside it.
+TEST(PeersOnOneDirectory, FortyRunsAllFinishAndLeaveOneWholeFile) {
+  constexpr std::size_t kPeers = 40;
+  ScratchDir dir;
+  dir.Write("KORVELLA.CFG", kSampleCfg);
+  std::filesystem::copy_file(KORVCONV_EXE, dir / "KORVCONV.EXE");
+  const ScratchDir elsewhere;
+  std::vector<std::string> handles;
+  for (std::size_t i = 0; i < kPeers; ++i) {
+    handles.push_back(std::string("node") + static_cast<char>('a' + i / 26) +
+                      static_cast<char>('a' + i % 26));
+  }
+  std::vector<win32test::ChildResult> results(kPeers);
+  std::vector<std::thread> peers;
+  for (std::size_t i = 0; i < kPeers; ++i) {
+    peers.emplace_back([&, i] {
+      results[i] = win32test::RunChild(dir / "KORVCONV.EXE", handles[i] + "\r\n\r\n",
+                                       elsewhere.path(), {{}, {}, 100000});
+    });
+  }
+  for (std::thread& peer : peers) peer.join();
+  for (std::size_t i = 0; i < kPeers; ++i) {
+    EXPECT_EQ(results[i].exitCode, 0) << handles[i] << ": " << results[i].output << results[i].error;
+  }
+  // The sample's file with that node's handle in capitals on line 3.
+  const std::string dat = dir.Read("KORVELLA.DAT");
+  const std::size_t third = dat.find("\r\n", dat.find("\r\n") + 2) + 2;
+  const std::string handle = dat.substr(third, dat.find("\r\n", third) - third);
+  std::string expected = kSampleDat;
+  expected.replace(expected.find("SYSOP"), 5, handle);
+  EXPECT_EQ(dat, expected);
+  EXPECT_EQ(handle.rfind("NODE", 0), 0u) << handle;
+  EXPECT_EQ(dir.Entries(),
+            (std::vector<std::string>{"KORVCONV.EXE", "KORVELLA.CFG", "KORVELLA.DAT"}));
 }
 
 }  // namespace
