@@ -12,6 +12,7 @@
 #include "rtl/posix/dir_listing.h"
 #include "rtl/posix/doserror.h"
 #include "rtl/posix/dosname.h"
+#include "rtl/posix/root_walk.h"
 #include "rtl/posix/sys.h"
 
 namespace rtl::dos {
@@ -80,6 +81,7 @@ DosCode FileOpensForReading(const String& name, bool& opens) {
 bool IsDanglingLink(const String& name) {
   Entry entry;
   if (LookUp(name, entry).failed() || !entry.found || !S_ISLNK(entry.st.st_mode)) return false;
+  if (!MayFollow(entry.st)) return false;  // where it leads is not looked at
   struct stat target {};
   return sys::Stat(CName(entry.name).text, &target) != 0;
 }

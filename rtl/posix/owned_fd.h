@@ -18,6 +18,11 @@ class OwnedFd {
 
   int get() const { return fd_; }
   bool IsOpen() const { return fd_ >= 0; }
+  // Takes fd instead, closing the one held before.
+  void Reset(int fd) {
+    if (fd_ >= 0) Close(fd_);
+    fd_ = fd;
+  }
   // Hands the descriptor on: this owner no longer closes it.
   int Release() {
     const int fd = fd_;

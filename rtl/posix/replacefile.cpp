@@ -28,16 +28,18 @@
 #include "rtl/ctrlbreak.h"
 #include "rtl/dospath.h"
 #include "rtl/posix/doserror.h"
+#include "rtl/posix/held_directory.h"
 #include "rtl/posix/dosname.h"
 #include "rtl/posix/owned_fd.h"
 #include "rtl/posix/replacefile_steps.h"
+#include "rtl/posix/root_walk.h"
 #include "rtl/posix/sys.h"
 #include "rtl/replacefile_system.h"
 
 namespace rtl::dos {
 
 // async-signal-safe; not one of the run's file operations
-void RemoveFileNow(const char* path) { ::unlink(path); }
+void RemoveFileNow(const char* path) { ::unlink(sys::OnDisk(path)); }
 
 namespace {
 
@@ -134,6 +136,9 @@ DosCode BeginAt(Replacement& r, bool found, const struct stat& st) {
   const std::string_view dir = DirectoryPart(r.target.view());
   if (found) {
     if (S_ISDIR(st.st_mode)) return kAccessDenied;
+    // Replaced, not followed; but as root, another user's link at the name
+    // is none of the earlier files a run takes over.
+    if (S_ISLNK(st.st_mode) && !MayFollow(st)) RefuseLink(r.target.view(), st.st_uid);
     if (S_ISREG(st.st_mode)) {
       if (IsReadOnly(st)) return kAccessDenied;
       RemoveStaleTemporaryFiles(dir);

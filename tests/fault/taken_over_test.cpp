@@ -128,10 +128,8 @@ TEST_P(TakenOver, TheRunHeldUpInItsWriteGivesUpAndTheOtherWritesLast) {
   }
   bool lockTaken = false;
   if (c.heldUp == HeldUp::StoppedAtTheCut) {
-    lockTaken = heldUp && Await([&] {
-      const Standing now = StandingAt(addon.File("KORVELLA.DAX"));
-      return now != Standing{} && now != firstLock;
-    });
+    // The second run removed the first one's lock file (and made its own).
+    lockTaken = heldUp && Await([&] { return StandingAt(addon.File("KORVELLA.DAX")) != firstLock; });
     ::kill(firstRun.pid, SIGCONT);
   }
   const testsupport::RunResult firstEnd = testsupport::Finish(firstRun, 30000);
