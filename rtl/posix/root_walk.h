@@ -15,7 +15,7 @@
 
 #include "rtl/bstring.h"
 #include "rtl/error_cause.h"
-#include "rtl/posix/sys.h"
+#include "rtl/posix/owned_fd.h"
 
 namespace rtl::dos {
 
@@ -33,32 +33,7 @@ ErrorCause LinkNotFollowed(std::string_view link, uid_t owner);
 // Ends the run with run-time error 5 for that link.
 [[noreturn]] void RefuseLink(std::string_view link, uid_t owner);
 
-// A descriptor opened with O_PATH to look at an entry (OpenPathAt): it
-// reads and writes nothing, so its close, which closes itself on every way
-// out, has nothing to report.
-class PathFd {
- public:
-  explicit PathFd(int fd = -1) : fd_(fd) {}
-  ~PathFd() { Reset(-1); }
-  PathFd(const PathFd&) = delete;
-  PathFd& operator=(const PathFd&) = delete;
-
-  int get() const { return fd_; }
-  bool IsOpen() const { return fd_ >= 0; }
-  // Takes fd instead, closing the one held before.
-  void Reset(int fd) {
-    if (fd_ >= 0) sys::ClosePath(fd_);
-    fd_ = fd;
-  }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
+using sys::PathFd;
 
 // A link of another user met on a walk.
 struct UnsafeLink {
