@@ -59,7 +59,10 @@ ssize_t ReadLinkAt(int fd, const char* name, char* buf, std::size_t size) {
 
 char* GetCwd(char* buf, std::size_t size) { return ::getcwd(buf, size); }
 
-int Fchdir(int fd) { return ::fchdir(fd); }
+int Fchdir(int fd) {
+  if (Fails(Op::Search)) return -1;
+  return ::fchdir(fd);
+}
 
 int OpenLockFile(const char* path, int flags, mode_t mode) {
   if (Fails(Op::LockCreate)) return -1;

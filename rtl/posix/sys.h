@@ -28,7 +28,7 @@ int OpenAt(int dir, const char* name, int flags, mode_t mode = 0);  // counted a
 int OpenPathAt(int dir, const char* name, int flags);
 ssize_t ReadLinkAt(int fd, const char* name, char* buf, std::size_t size);  // counted as Search
 char* GetCwd(char* buf, std::size_t size);   // not counted
-int Fchdir(int fd);                          // not counted
+int Fchdir(int fd);                          // counted as Search: the held directory's last step
 int OpenLockFile(const char* path, int flags, mode_t mode);  // counted as LockCreate
 ssize_t Read(int fd, void* buf, std::size_t count);
 ssize_t Write(int fd, const void* buf, std::size_t count);
