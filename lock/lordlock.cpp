@@ -98,10 +98,11 @@ bool StandsWithoutOpening(const rtl::String& name) {
   return stands;
 }
 
-// Deletes a stale lock file as EraseFile does, except that one its holder
-// removed in the very moment is no error: the lock is free either way.
-void TakeOver(const rtl::String& lockName) {
-  const dos::DosCode deleted = dos::Delete(lockName);
+// Deletes the stale lock file the look saw. One that went in the very
+// moment is no error: the lock is free, or another waiter took it over
+// first and its fresh lock file, now at the name, stays.
+void TakeOver(const rtl::String& lockName, const dos::EntryIdentity& stale) {
+  const dos::DosCode deleted = dos::DeleteIfStill(lockName, stale);
   if (deleted == dos::kFileNotFound) return;
   rtl::SetInOutRes(deleted, rtl::CauseInFile(lockName));
   rtl::IOCheck();
@@ -192,7 +193,7 @@ void LockFile(rtl::String FileName) {
         continue;
       }
       if (StoodForTheTimeout(look, inSight)) {
-        TakeOver(look.name);
+        TakeOver(look.name, look.entry);
         inSight.takenOver = true;
       }
     }

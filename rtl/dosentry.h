@@ -50,6 +50,16 @@ DosCode IdentityOfOpen(Handle h, EntryIdentity& out);
 // A DOS code when the look itself fails.
 DosCode IdentityAt(const String& name, bool& stands, EntryIdentity& out);
 
+// Deletes the entry at name (found whatever its case) only if it is still
+// the file a look saw (`seen`): 2 when nothing, or another file, stands
+// there now, as when the file went between the look and this call. Judged
+// as Delete judges (a read-only file or a directory gives 5). A stale lock
+// file is taken over so: another program that took it over a moment
+// earlier has put a new lock file there, which stays. On Windows the file
+// deleted is the very one looked at (through its handle); on POSIX what is
+// removed is what stood there a moment before the removal.
+DosCode DeleteIfStill(const String& name, const EntryIdentity& seen);
+
 // Whether a file that opens for reading stands at name (found whatever its
 // case), as LordLock's existence test asks. POSIX opens it and closes it
 // again; Windows tells it from the directory's listing (a file, not a

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "rtl/ctrlbreak.h"
 #include "rtl/dospath.h"
 #include "rtl/dospattern.h"
 #include "rtl/posix/dir_listing.h"
@@ -68,6 +69,14 @@ DosCode RegularFileStands(const String& name, bool& stands) {
   const DosCode code = LookUp(name, entry);
   stands = code.ok() && entry.found && S_ISREG(entry.st.st_mode);
   return code;
+}
+
+DosCode DeleteIfStill(const String& name, const EntryIdentity& seen) {
+  CheckBreakInFileOp();
+  Entry entry;
+  if (const DosCode code = LookUp(name, entry); code.failed()) return code;
+  if (!entry.found || IdentityOfStat(entry.st) != seen) return kFileNotFound;
+  return DeleteEntry(entry);
 }
 
 DosCode FileOpensForReading(const String& name, bool& opens) {

@@ -215,9 +215,6 @@ DosCode Close(Handle h) {
   return Fail(Doing::Close, nullptr);
 }
 
-namespace {
-
-// Removes the entry found at `entry.name`, judged by its lstat.
 DosCode DeleteEntry(const Entry& entry) {
   const CName path(entry.name);
   if (!entry.found) return Absent(entry, Doing::Delete, path.text);
@@ -226,8 +223,6 @@ DosCode DeleteEntry(const Entry& entry) {
   if (sys::Unlink(path.text) != 0) return Fail(Doing::Delete, path.text);
   return kOk;
 }
-
-}  // namespace
 
 DosCode Delete(const String& name) {
   CheckBreakInFileOp();

@@ -26,6 +26,10 @@ struct Entry {
 // the directory afresh: what one look-up found is its caller's alone.
 DosCode LookUp(const String& name, Entry& entry);
 
+// Removes the entry a look-up found, judged by its lstat: nothing found is
+// 2 (or 3), a directory or a read-only file 5; a link is removed itself.
+DosCode DeleteEntry(const Entry& entry);
+
 // The read-only attribute of DOS: no write permission bit at all. Checked by
 // the layer itself, so it also holds for root.
 inline bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }

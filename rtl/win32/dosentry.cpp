@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "rtl/ctrlbreak.h"
 #include "rtl/win32/doserror.h"
 #include "rtl/win32/handles.h"
 #include "rtl/win32/sys.h"
@@ -77,6 +78,24 @@ DosCode IdentityAt(const String& name, bool& stands, EntryIdentity& out) {
     return kOk;
   }
   return NothingThere(err) ? kOk : win32::DosErrorFromWin32(err, Doing::Search);
+}
+
+DosCode DeleteIfStill(const String& name, const EntryIdentity& seen) {
+  CheckBreakInFileOp();
+  const win32::WideName path(name);
+  const DWORD attributes = sys::GetFileAttributesW(path.text);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return win32::LastDosError(Doing::Search);
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return kAccessDenied;
+  const HANDLE h = sys::OpenForDeletionW(path.text);
+  if (h == INVALID_HANDLE_VALUE) return win32::LastDosError(Doing::Delete);
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool same = ::GetFileInformationByHandle(h, &info) &&
+                    IdentityOfTimes(info.ftCreationTime, info.ftLastWriteTime) == seen;
+  const BOOL deleted = same && sys::DeleteOpened(h);
+  const DWORD err = ::GetLastError();
+  ::CloseHandle(h);  // the deletion's own handle: its close is part of it
+  if (!same) return kFileNotFound;
+  return deleted ? kOk : win32::DosErrorFromWin32(err, Doing::Delete);
 }
 
 DosCode FileOpensForReading(const String& name, bool& opens) {

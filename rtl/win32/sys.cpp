@@ -76,20 +76,26 @@ BOOL CloseHandle(HANDLE h) {
 DWORD GetFileType(HANDLE h) { return ::GetFileType(h); }
 
 BOOL DeleteNamedFileW(const wchar_t* path) {
-  if (Fails(Op::Unlink)) return FALSE;
-  const HANDLE h = ::CreateFileW(path, DELETE, kShareAll, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE h = OpenForDeletionW(path);
   if (h == INVALID_HANDLE_VALUE) return FALSE;
-  DispositionEx posix{kDispositionDelete | kDispositionPosixSemantics};
-  BOOL done = ::SetFileInformationByHandle(h, kFileDispositionInfoEx, &posix, sizeof posix);
-  if (!done) {
-    FILE_DISPOSITION_INFO classic{TRUE};
-    done = ::SetFileInformationByHandle(h, FileDispositionInfo, &classic, sizeof classic);
-  }
+  const BOOL done = DeleteOpened(h);
   const DWORD err = ::GetLastError();
   ::CloseHandle(h);
   if (!done) ::SetLastError(err);
   return done;
+}
+
+HANDLE OpenForDeletionW(const wchar_t* path) {
+  if (Fails(Op::Unlink)) return INVALID_HANDLE_VALUE;
+  return ::CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+BOOL DeleteOpened(HANDLE h) {
+  DispositionEx posix{kDispositionDelete | kDispositionPosixSemantics};
+  if (::SetFileInformationByHandle(h, kFileDispositionInfoEx, &posix, sizeof posix)) return TRUE;
+  FILE_DISPOSITION_INFO classic{TRUE};
+  return ::SetFileInformationByHandle(h, FileDispositionInfo, &classic, sizeof classic);
 }
 
 BOOL DeleteIfUnsharedW(const wchar_t* path) {

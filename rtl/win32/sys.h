@@ -37,6 +37,12 @@ DWORD GetFileType(HANDLE h);                                      // not counted
 // Counted as Unlink; makes no allocation, so the console's handler thread
 // may call it.
 BOOL DeleteNamedFileW(const wchar_t* path);
+// The same in two steps, for a deletion that must first see what it
+// deletes: the file opened for its deletion (a link itself, shared for
+// all; counted as Unlink), then deleted through that handle (not counted:
+// the same deletion). The handle is closed by the caller (CloseHandle).
+HANDLE OpenForDeletionW(const wchar_t* path);
+BOOL DeleteOpened(HANDLE h);
 // Removes the file (not a link's target) only if no one else has it open:
 // an open sharing nothing, the file going at its close. Counted as Unlink.
 BOOL DeleteIfUnsharedW(const wchar_t* path);

@@ -64,12 +64,13 @@ class HeldOpenLockTest : public lordlock_test::LockTest {
     other_ = ::CreateFileW((dir / "KORVELLA.CFX").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(other_, INVALID_HANDLE_VALUE);
-    // The last guard, far above any real wait on this clock: a wait that
-    // spins without sleeping never lets the test go on, so the other open
-    // is closed for it after 20 s of the real clock.
+    // The last guard, far above any real wait on this clock (the 30 s of
+    // the bound take some 12 s of wine's time, more under load): a wait
+    // that spins without sleeping never lets the test go on, so the other
+    // open is closed for it after 90 s of the real clock.
     guard_ = std::thread([this] {
       std::unique_lock<std::mutex> held(mutex_);
-      if (!done_.wait_for(held, std::chrono::seconds(20), [this] { return finished_; })) {
+      if (!done_.wait_for(held, std::chrono::seconds(90), [this] { return finished_; })) {
         spun_ = true;
         LetGo();
       }
