@@ -7,6 +7,9 @@
 // (an exact match first), as DOS names are; a new file is created as named.
 // The read-only attribute is honoured for every user, root included: on a
 // file system with permission bits it is a file with no write bit at all.
+// A run as root on Linux follows no symbolic link another user owns: an
+// open or creation that meets one ends the run with run-time error 5, its
+// cause naming the link and its owner (rtl/posix/root_walk.h).
 #pragma once
 
 #include <cstddef>
