@@ -55,8 +55,8 @@ bool Append(char* out, std::size_t room, std::string_view a, std::string_view b 
     errno = ENAMETOOLONG;
     return false;
   }
-  std::memcpy(out + length, a.data(), a.size());
-  std::memcpy(out + length + a.size(), b.data(), b.size());
+  a.copy(out + length, a.size());
+  b.copy(out + length + a.size(), b.size());
   out[length + a.size() + b.size()] = '\0';
   return true;
 }
