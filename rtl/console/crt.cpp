@@ -53,7 +53,7 @@ void ConsoleStartup() {
   // over the question.
   bool asked = false;
   TerminalAnswer answer = TerminalAnswer::None;
-  if (setup.inIsTerminal && screen.live && screen.reportsCursor) {
+  if (setup.inIsTerminal && screen.cellByCell && screen.reportsCursor) {
     answer = AskCharacterSet(setup.inFd, setup.outFd, asked);
   }
   if (asked) {

@@ -25,12 +25,16 @@ Pipe MakePipe(bool childReads) {
   return p;
 }
 
-// Everything the pipe brings until its writers are gone.
-std::string ReadAll(HANDLE from) {
+// Everything the pipe brings until its writers are gone; `ready` is set once
+// it holds `readyWhen`.
+std::string ReadAll(HANDLE from, HANDLE ready = nullptr, const std::string& readyWhen = {}) {
   std::string text;
   char buf[4096];
   DWORD got = 0;
-  while (::ReadFile(from, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
+  while (::ReadFile(from, buf, sizeof buf, &got, nullptr) && got > 0) {
+    text.append(buf, got);
+    if (ready != nullptr && text.find(readyWhen) != std::string::npos) ::SetEvent(ready);
+  }
   return text;
 }
 
@@ -146,12 +150,13 @@ ChildResult RunChild(const std::filesystem::path& program, const std::string& in
   ChildResult result;
   std::thread feeder([&] {
     if (started.in == nullptr) return;
+    if (how.go != nullptr) ::WaitForSingleObject(how.go, INFINITE);
     DWORD written = 0;
     ::WriteFile(started.in, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
     ::CloseHandle(started.in);
   });
   std::thread errors([&] { result.error = ReadAll(started.err); });
-  std::thread output([&] { result.output = ReadAll(started.out); });
+  std::thread output([&] { result.output = ReadAll(started.out, how.ready, how.readyWhen); });
   const DWORD limit = how.timeoutMs < 0 ? INFINITE : static_cast<DWORD>(how.timeoutMs);
   if (::WaitForSingleObject(started.process.hProcess, limit) != WAIT_OBJECT_0) {
     ::TerminateProcess(started.process.hProcess, static_cast<UINT>(-1));

@@ -562,7 +562,7 @@ namespace {
 // the first flush, like any that changed.
 void NoteStrayCells(const DeviceOutput& output) {
   if (output.strayRow < 1 || output.strayRow > kMaxSide || output.strayColumns < 1) return;
-  SetDirty(output.strayRow, DirtyColumns{1, std::min(output.strayColumns, kMaxSide)});
+  DirtyAt(output.strayRow) = DirtyColumns{1, std::min(output.strayColumns, kMaxSide)};
 }
 
 }  // namespace
