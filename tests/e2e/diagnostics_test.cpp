@@ -72,6 +72,7 @@ struct Failure {
   void (*plant)(const AddonDir& dir);  // more entries, or nullptr
   int code;
   std::string err;  // the whole of standard error
+  std::string errWithC = {};  // where a run with -C says otherwise
 };
 
 void PrintTo(const Failure& c, std::ostream* os) { *os << c.name; }
@@ -105,6 +106,19 @@ std::vector<Failure> Failures() {
   // 8-bit CSI do.
   cases.push_back({"control_bytes_of_the_value", SampleWithLine(6, "\x1b 1\x9b" "2J\x7f"), nullptr, 106,
                    BadNumber(6, "1\\x9B2J\\x7F")});
+  // Names are found whatever their case: the line names the file as it is
+  // spelt on disk, a name that opens it.
+  cases.push_back({"a_configuration_spelt_in_lower_case", SampleWithLine(7, "12x"),
+                   [](const AddonDir& d) {
+                     ASSERT_EQ(::rename(d.File("KORVELLA.CFG").c_str(), d.File("korvella.cfg").c_str()), 0);
+                   },
+                   106, "korvconv: @/korvella.cfg:7: \"12x\" is not a number (run-time error 106)\n"});
+  cases.push_back({"a_read_only_dat_spelt_otherwise", kSampleCfg,
+                   [](const AddonDir& d) { d.Write("Korvella.Dat", "earlier\r\n", 0444); }, 5,
+                   "korvconv: @/Korvella.Dat: access denied (run-time error 5)\n"});
+  cases.push_back({"a_censor_list_spelt_otherwise_that_is_a_directory", kSampleCfg,
+                   [](const AddonDir& d) { ASSERT_EQ(::mkdir(d.File("CENSOR.DAT").c_str(), 0755), 0); },
+                   5, "korvconv: @/CENSOR.DAT: access denied (run-time error 5)\n"});
   cases.push_back({"read_only_dat", kSampleCfg,
                    [](const AddonDir& d) { d.Write("KORVELLA.DAT", "earlier\r\n", 0444); }, 5,
                    "korvconv: @/KORVELLA.DAT: access denied (run-time error 5)\n"});
@@ -133,7 +147,9 @@ std::vector<Failure> Failures() {
   cases.push_back({"missing_config", "",
                    [](const AddonDir& d) { ::unlink(d.File("KORVELLA.CFG").c_str()); }, 1,
                    "korvconv: @/KORVELLA.CFG: not found; name the add-on's directory with korvconv -C "
-                   "DIR, or copy korvconv into it\n"});
+                   "DIR, or copy korvconv into it\n",
+                   "korvconv: @/KORVELLA.CFG: not found; the directory named with -C holds no "
+                   "KORVELLA.CFG\n"});
   return cases;
 }
 
@@ -147,7 +163,8 @@ std::string WithoutPlace(const std::string& out) {
 class RunErrorDiagnostic : public testing::TestWithParam<Failure> {};
 
 // Through the program's own directory and through -C alike: the line names
-// the file as the screen does, and standard output is the same either way.
+// the file as the screen does (a missing KORVELLA.CFG: with -C, that the
+// named directory lacks it), and standard output is the same either way.
 TEST_P(RunErrorDiagnostic, NamesTheFileTheLineAndTheValue) {
   const Failure& c = GetParam();
   std::string outputs[2];
@@ -162,9 +179,9 @@ TEST_P(RunErrorDiagnostic, NamesTheFileTheLineAndTheValue) {
         named ? std::vector<std::string>{"-C", dir.path()} : std::vector<std::string>{};
     const RunResult r = RunPiped(program, elsewhere.path(), "sysop\n\n", {}, testsupport::kGuardMs / 1000, args);
     EXPECT_EQ(r.exitCode, c.code) << r.out;
-    EXPECT_EQ(r.err, Expand(c.err, dir.path()));
+    EXPECT_EQ(r.err, Expand(named && !c.errWithC.empty() ? c.errWithC : c.err, dir.path()));
     if (c.code != 1) {
-      EXPECT_TRUE(std::regex_search(r.out, std::regex("Runtime error \\d{3} at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$")))
+      EXPECT_TRUE(std::regex_search(r.out, std::regex("Runtime error \\d{3} at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$")))
           << r.out;
     }
     // The screen names the directory it works on.
