@@ -62,7 +62,10 @@ check_deb() {
   [ "$control" = $'Package: korvconv\nVersion: '"$version"$'\nArchitecture: amd64\n'"$(
     dpkg-deb -f "$archive" Maintainer | sed 's/^/Maintainer: /')" ] ||
     fail "control fields: $control"
-  dpkg-deb -f "$archive" Description | grep -q 'korvconv -C' ||
+  # Each output is taken whole before it is searched: under pipefail a grep
+  # -q that stops at the first match makes its writer fail on the closed
+  # pipe, as often as the machine lets the writer lag behind.
+  grep -q 'korvconv -C' <<<"$(dpkg-deb -f "$archive" Description)" ||
     fail "the description does not say how to run it"
 
   local root=$work/root
@@ -72,7 +75,7 @@ check_deb() {
     fail "dpkg --root could not install it: $(cat "$work/dpkg.log")"
     return
   fi
-  zcat "$root/usr/share/man/man1/korvconv.1.gz" | grep -q '^\.Nm korvconv' ||
+  grep -q '^\.Nm korvconv' <<<"$(zcat "$root/usr/share/man/man1/korvconv.1.gz")" ||
     fail "the compressed manual page is not the page"
   [ "$(zcat "$root/usr/share/doc/korvconv/changelog.gz" | head -1)" = \
     "korvconv ($version) unstable; urgency=medium" ] || fail "the changelog names another version"
@@ -157,7 +160,7 @@ if [ "$program" = korvconv.exe ]; then
     >"$work/screen") || status=$?
 else
   # Static: no program interpreter (dynamic loader) is asked for.
-  if readelf -l "$root/$program" | grep -q INTERP; then
+  if grep -q INTERP <<<"$(readelf -l "$root/$program")"; then
     fail "$program is linked dynamically"
   fi
   if [ -n "${root_of_deb:-}" ]; then

@@ -14,7 +14,10 @@ set -euo pipefail
 
 missing=()
 for p in "$@"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  # Taken whole before it is searched (a grep -q in a pipe under pipefail
+  # may fail its writer); a name of several architectures gives several.
+  [[ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)" == *"install ok installed"* ]] ||
+    missing+=("$p")
 done
 ((${#missing[@]})) || exit 0
 if [ "$(id -u)" != 0 ]; then

@@ -5,8 +5,8 @@
 //   console_probe screen   steps that stress the renderer; after each one
 //                          the model goes to model-N in the working
 //                          directory and a key is awaited
-//   console_probe keys     shows each key read as hex ("00 48 " for Up)
-//                          until q
+//   console_probe keys     "keys?" on the bottom row, then each key read
+//                          as hex ("00 48 " for Up) on the top one until q
 //   console_probe line     "Name: ", one line input, then "[line]"
 //   console_probe wait     "waiting", then one key
 //   console_probe <end>    "ending", then: exit1 Halt(1), runerror run-time
@@ -122,6 +122,10 @@ void ScreenSteps() {
 
 void ShowKeys() {
   ClrScr();
+  // Shown with the first wait for a key: the sign that keys may come.
+  GotoXY(1, 25);
+  WriteText("keys?");
+  GotoXY(1, 1);
   for (;;) {
     const auto key = static_cast<unsigned char>(ReadKey());
     char hex[4];

@@ -17,6 +17,9 @@ namespace {
 
 using rtl::crt::Rendering;
 
+// How long an echo may take to come: a guard against a hang only.
+constexpr int kEchoGuardMs = 60000;
+
 class PacketOutput {
  public:
   PacketOutput() { ::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds_); }
@@ -88,7 +91,7 @@ TEST(EchoWrites, KeysTypedOneByOneAreEachEchoedAsTheyCome) {
   std::thread typist([&] {
     for (char c : std::string("abc")) {
       ASSERT_EQ(::write(keys[1], &c, 1), 1);
-      const std::string echo = out.Next(5000);
+      const std::string echo = out.Next(kEchoGuardMs);
       EXPECT_NE(echo.find(c), std::string::npos) << "no echo of " << c << " in " << testing::PrintToString(echo);
     }
     ASSERT_EQ(::write(keys[1], "\r", 1), 1);

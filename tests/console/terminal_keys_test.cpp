@@ -7,26 +7,44 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
 #include "tests/support/vterm_pty.h"
 
 namespace {
 
 using testsupport::VtermPty;
 
+// Well above the console's Esc timeout (100 ms).
+constexpr int kPastTheEscTimeoutMs = 300;
+
 struct Chunk {
   std::string bytes;
-  bool waitAfter = false;  // let more than the Esc timeout pass before the next chunk
+  // Let more than the Esc timeout pass before the next chunk: the time
+  // passing is the case itself.
+  bool waitAfter = false;
+  // The next chunk comes only once row 1 shows this: what the chunk alone
+  // must have done, were the next one to come however late.
+  const char* rowAfter = nullptr;
 };
 
-// Runs the key probe, types the chunks and q, and returns the keys shown.
-std::string KeysShown(const std::vector<Chunk>& chunks) {
-  VtermPty term(25, 80);
-  if (!term.Start({CONSOLE_PROBE, "keys"})) return "no start";
-  term.PumpIdle(100);
+// Types the chunks, each once the one before it has done its part.
+void TypeChunks(VtermPty& term, const std::vector<Chunk>& chunks, const std::string& name) {
   for (const Chunk& chunk : chunks) {
     term.Send(chunk.bytes);
-    term.PumpIdle(chunk.waitAfter ? 300 : 30);
+    term.PumpIdle(chunk.waitAfter ? kPastTheEscTimeoutMs : 30);
+    if (chunk.rowAfter != nullptr) {
+      EXPECT_TRUE(term.WaitForRow(1, chunk.rowAfter)) << name << ": " << term.ScreenText();
+    }
   }
+}
+
+// Runs the key probe, types the chunks and q once it waits for keys, and
+// returns the keys shown.
+std::string KeysShown(const std::vector<Chunk>& chunks, const std::string& name) {
+  VtermPty term(25, 80);
+  if (!term.Start({CONSOLE_PROBE, "keys"})) return "no start";
+  if (!term.WaitForText("keys?")) return "never waited for keys";
+  TypeChunks(term, chunks, name);
   term.Send("q");
   if (!term.WaitExit()) return "no exit";
   std::string shown = term.RowText(1);
@@ -47,12 +65,12 @@ TEST(TerminalKeys, ArriveAsDosKeys) {
       {"a character the code page lacks", {{"€x"}}, "78 "},
       {"quit, suspend and flow control are plain keys", {{"\x1c\x1a\x13\x11"}}, "1C 1A 13 11 "},
       {"Backspace", {{"\x7f"}}, "7F "},
-      {"a lone Esc after the timeout", {{"\x1b", true}}, "1B "},
+      {"a lone Esc after the timeout", {{"\x1b", true, "1B"}}, "1B "},
       {"Esc and a letter is Alt", {{"\x1bx"}}, "00 2D "},
       {"a sequence split over a slow link", {{"\x1b[1;", true}, {"5A"}}, "00 8D "},
       {"an unknown sequence is consumed whole", {{"\x1b[200;1;2x"}, {"b"}}, "62 "},
   };
-  for (const Case& c : cases) EXPECT_EQ(KeysShown(c.chunks), c.shown) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(KeysShown(c.chunks, c.name), c.shown) << c.name;
 }
 
 TEST(TerminalLineInput, EditsAndEchoes) {
@@ -64,7 +82,10 @@ TEST(TerminalLineInput, EditsAndEchoes) {
   } cases[] = {
       {"plain answer", {{"sysop\r"}}, "Name: sysop", "[sysop]"},
       {"Backspace 0x7F and Ctrl-S", {{"abcd\x7f\x13x\r"}}, "Name: abx", "[abx]"},
-      {"Esc erases the line", {{"abc\x1b", true}, {"de\r"}}, "Name: de", "[de]"},
+      {"Esc erases the line",
+       {{"abc", false, "Name: abc"}, {"\x1b", true, "Name:"}, {"de\r"}},
+       "Name: de",
+       "[de]"},
       {"Ctrl-F brings it back", {{"abc\x01\x06\r"}}, "Name: abc", "[abc]"},
       {"cursor keys are ignored", {{"a\x1b[Db\r"}}, "Name: ab", "[ab]"},
       {"typed UTF-8", {{"Jürgen\r"}}, "Name: Jürgen", "[Jürgen]"},
@@ -73,10 +94,7 @@ TEST(TerminalLineInput, EditsAndEchoes) {
     VtermPty term(25, 80);
     ASSERT_TRUE(term.Start({CONSOLE_PROBE, "line"}));
     ASSERT_TRUE(term.WaitForText("Name:")) << c.name;
-    for (const Chunk& chunk : c.chunks) {
-      term.Send(chunk.bytes);
-      term.PumpIdle(chunk.waitAfter ? 300 : 30);
-    }
+    TypeChunks(term, c.chunks, c.name);
     ASSERT_TRUE(term.WaitExit()) << c.name;
     EXPECT_EQ(term.ExitCode(), 0) << c.name;
     EXPECT_EQ(term.RowText(1), c.row1) << c.name;
@@ -128,13 +146,18 @@ TEST(TerminalExit, EveryWayOutGivesTheTerminalBack) {
     const bool waits = c.keys != nullptr || c.signal != 0;
     if (waits) {
       ASSERT_TRUE(term.WaitForText(c.scenario == std::string("line") ? "Name:" : "waiting")) << c.name;
-      term.PumpIdle(50);
       if (c.signal != 0) {
         term.Signal(c.signal);
       } else {
         term.Send(c.keys);
-        term.PumpIdle(50);
-        if (c.ctrlC) term.Send("\x03");
+        if (c.ctrlC) {
+          // Ctrl-C only once the keys before it are shown: the driver turns
+          // it into the signal the moment it comes, ahead of any key still
+          // unread, and the run then drops those.
+          const std::string shown(c.shown);
+          ASSERT_TRUE(term.WaitForText(shown.substr(0, shown.find("^C")))) << c.name;
+          term.Send("\x03");
+        }
       }
     }
     ASSERT_TRUE(term.WaitExit()) << c.name;
@@ -170,14 +193,19 @@ TEST(TerminalSize, TheWindowIsTheTerminalsOwnSize) {
 namespace {
 
 // Keys from a pipe while the screen is a terminal: what the sysop types at
-// the terminal must not echo over the screen, and the mode comes back.
+// the terminal must not echo over the screen, and the mode comes back. The
+// piped key comes only once the terminal's driver has taken the typed ones.
 TEST(TerminalPipedKeys, TypingAtTheTerminalDoesNotWriteOverTheScreen) {
+  testsupport::ScratchDir dir("piped-keys");
+  const std::string go = dir.File("go");
   VtermPty term(25, 80);
-  const std::string command = std::string("(sleep 1; echo k) | ") + CONSOLE_PROBE + " wait";
+  const std::string command = "(while [ ! -e '" + go + "' ]; do sleep 0.01; done; echo k) | " +
+                              CONSOLE_PROBE + " wait";
   ASSERT_TRUE(term.Start({"sh", "-c", command}));
   ASSERT_TRUE(term.WaitForText("waiting"));
-  term.PumpIdle(50);
   term.Send("xyz");
+  EXPECT_TRUE(term.WaitForUnreadKeys(3));
+  dir.Write("go");
   ASSERT_TRUE(term.WaitExit());
   EXPECT_EQ(term.ExitCode(), 0);
   EXPECT_EQ(term.RowText(1), "waitingafter");

@@ -48,11 +48,10 @@ bool ReadModel(const fs::path& file, Model& model) {
   return model.cells.size() == static_cast<size_t>(model.width * model.height * 2);
 }
 
-// Pumps until the probe has dumped its model for this step.
+// Pumps until the probe has dumped its model for this step, and then until
+// the emulator has every byte the probe sent before the dump.
 bool AwaitModel(VtermPty& term, const fs::path& file, Model& model) {
-  for (int i = 0; i < 500 && !fs::exists(file); ++i) term.PumpIdle(10, 20);
-  term.PumpIdle(30, 1000);  // the terminal's bytes were sent before the dump
-  return fs::exists(file) && ReadModel(file, model);
+  return term.PumpUntil([&] { return fs::exists(file); }) && ReadModel(file, model);
 }
 
 // Cell by cell: the glyph, the background, and for a visible character its

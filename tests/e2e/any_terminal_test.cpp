@@ -157,7 +157,9 @@ TEST(AnyTerminal, GnuScreenWithoutBackColourEraseShowsEveryBlankBlack) {
   };
   for (const auto& [shown, keys] : {std::pair{"here:", "sysop\r"}, std::pair{"PAUSE", " "}}) {
     ASSERT_TRUE(term.WaitForText(shown)) << term.ScreenText();
-    term.PumpIdle(100);
+    // screen draws its window in its own time: the verdict is on the
+    // picture it settles on.
+    term.PumpUntil([&] { return blanksNotBlack().empty(); });
     EXPECT_EQ(blanksNotBlack(), "") << "at " << shown << ":\n" << term.ScreenText();
     term.Send(keys);
   }

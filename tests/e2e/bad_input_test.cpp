@@ -90,7 +90,7 @@ class ConfigNotAFile : public testing::TestWithParam<PlantedEntry> {};
 TEST_P(ConfigNotAFile, EndsAtTheOpenWithTheLockLeftAndNoNewFile) {
   AddonDir dir;
   GetParam().plant(dir.File("KORVELLA.CFG"));
-  const RunResult r = RunPiped(dir.InstallProgram(), dir.path(), kTyped, {}, 10);
+  const RunResult r = RunPiped(dir.InstallProgram(), dir.path(), kTyped, {}, testsupport::kGuardMs / 1000);
   EXPECT_TRUE(EndsWithRunError(r, GetParam().error));
   EXPECT_EQ(r.err, "korvconv: " + dir.File("KORVELLA.CFG") + ": " + GetParam().why +
                        " (run-time error " + std::to_string(GetParam().error) + ")\n");

@@ -101,9 +101,12 @@ TEST_F(ConversionOnScreen, BannerPromptPauseAndListingInTheirColours) {
 
 TEST_F(ConversionOnScreen, EditingKeysShapeTheAnswer) {
   // Backspace (DEL) erases one, Esc the whole line, Ctrl-F brings it back.
+  // Each key once the one before has shown its work: an Esc with a key
+  // right behind it would be the start of that key's sequence.
   term_.Send("abc\x7f" "d");
+  ASSERT_TRUE(term_.WaitForText("here:  abd")) << term_.ScreenText();
   term_.Send("\x1b");
-  term_.PumpIdle(200);
+  ASSERT_TRUE(term_.WaitForRow(18, "  Enter your Sysop Handle in LORD here:")) << term_.ScreenText();
   term_.Send("\x06" "e\r");
   ASSERT_TRUE(term_.WaitForText("PAUSE")) << term_.ScreenText();
   term_.Send(" ");
@@ -137,7 +140,7 @@ TEST(ConversionOnScreenValues, BellAndBackspaceActOtherControlBytesShowTheirGlyp
 
 TEST_F(ConversionOnScreen, CtrlCAtThePromptEndsWith255AndWritesNothing) {
   term_.Send("half");
-  term_.PumpIdle(100);
+  ASSERT_TRUE(term_.WaitForText("here:  half")) << term_.ScreenText();
   term_.Send("\x03");
   ASSERT_TRUE(term_.WaitExit()) << term_.ScreenText();
   EXPECT_EQ(term_.ExitCode(), 255);

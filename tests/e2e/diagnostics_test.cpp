@@ -177,7 +177,7 @@ TEST_P(RunErrorDiagnostic, NamesTheFileTheLineAndTheValue) {
     const std::string program = named ? elsewhere.InstallProgram() : dir.InstallProgram();
     const std::vector<std::string> args =
         named ? std::vector<std::string>{"-C", dir.path()} : std::vector<std::string>{};
-    const RunResult r = RunPiped(program, elsewhere.path(), "sysop\n\n", {}, 30, args);
+    const RunResult r = RunPiped(program, elsewhere.path(), "sysop\n\n", {}, testsupport::kGuardMs / 1000, args);
     EXPECT_EQ(r.exitCode, c.code) << r.out;
     EXPECT_EQ(r.err, Expand(named && !c.errWithC.empty() ? c.errWithC : c.err, dir.path()));
     if (c.code != 1) {

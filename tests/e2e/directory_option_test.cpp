@@ -110,7 +110,7 @@ TEST_P(DirectoryOption, EndsAsItsCommandLineSaysAndLeavesOnlyItsFiles) {
   const CommandLine& c = GetParam();
   std::vector<std::string> args;
   for (const std::string& a : c.args) args.push_back(Expand(a));
-  const RunResult r = RunPiped(program_, root_, "sysop\n\n", {}, 30, args);
+  const RunResult r = RunPiped(program_, root_, "sysop\n\n", {}, testsupport::kGuardMs / 1000, args);
   EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
   EXPECT_EQ(r.err, Expand(c.err));
 
@@ -148,12 +148,12 @@ TEST_F(DirectoryOption, AProgramTooDeepToNameItsDirectoryWorksOnTheNamedOne) {
   const std::string deep = DeepDirectory("f", 300);
   const std::string program = deep + "/korvconv";
   fs::copy_file(program_, program);
-  const RunResult r = RunPiped(program, root_, "sysop\n\n", {}, 30, {"-C", "addon"});
+  const RunResult r = RunPiped(program, root_, "sysop\n\n", {}, testsupport::kGuardMs / 1000, {"-C", "addon"});
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(Read(root_ + "/addon/KORVELLA.DAT"), kSampleDat);
   EXPECT_EQ(Read(deep + "/KORVELLA.DAT"), kEarlierDat);
-  const RunResult without = RunPiped(program, root_, "sysop\n\n", {}, 30, {});
+  const RunResult without = RunPiped(program, root_, "sysop\n\n", {}, testsupport::kGuardMs / 1000, {});
   EXPECT_EQ(without.exitCode, 3) << without.out;
 }
 

@@ -80,7 +80,7 @@ TEST(InfoOptions, PrintTheirTextExitZeroAndTouchNoFile) {
     for (const bool onTerminal : {false, true}) {
       SCOPED_TRACE(option + (onTerminal ? " on a terminal" : " through a pipe"));
       const RunResult run = onTerminal ? RunOnTerminal(program, option, dir.path())
-                                       : RunPiped(program, dir.path(), "", {}, 30, {option});
+                                       : RunPiped(program, dir.path(), "", {}, testsupport::kGuardMs / 1000, {option});
       EXPECT_EQ(run.exitCode, 0);
       EXPECT_EQ(run.out, onTerminal ? AsOnTerminal(ExpectedOutput(option))
                                     : ExpectedOutput(option));
@@ -102,7 +102,7 @@ TEST(InfoOptions, EveryOtherCommandLineRunsTheConversion) {
     std::string shown;
     for (const std::string& a : args) shown += "[" + a + "]";
     SCOPED_TRACE(shown);
-    const RunResult run = RunPiped(program, dir.path(), "", {}, 30, args);
+    const RunResult run = RunPiped(program, dir.path(), "", {}, testsupport::kGuardMs / 1000, args);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.out.find("KORVELLA.CFG is missing from this directory."), std::string::npos)
         << run.out;

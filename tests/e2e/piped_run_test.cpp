@@ -15,7 +15,7 @@ using testsupport::RunPiped;
 const std::string kLongInput(1 << 20, 'x');
 
 TEST(PipedRun, AProgramThatReadsNothingEndsTheFeedingNotTheTest) {
-  const testsupport::RunResult r = RunPiped("/bin/sh", "/", kLongInput, {}, 30, {"-c", "exit 3"});
+  const testsupport::RunResult r = RunPiped("/bin/sh", "/", kLongInput, {}, testsupport::kGuardMs / 1000, {"-c", "exit 3"});
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exitCode, 3);
 }

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "rtl/console/terminal_change.h"
 #include "tests/support/addon_dir.h"
 #include "tests/support/sample_config.h"
 #include "tests/support/vterm_pty.h"
@@ -133,12 +134,11 @@ const Reference& UndisturbedRun() {
     dir.Write("KORVELLA.CFG", kConfig);
     VtermPty term(25, 80);
     if (!term.Start({dir.InstallProgram()}, dir.path())) return r;
+    // Each picture once the write that showed its text has come whole.
     if (!term.WaitForText("here:")) return r;
-    term.PumpIdle(50);
     r.atPrompt = Snapshot(term);
     term.Send("sysop\r");
     if (!term.WaitForText("PAUSE")) return r;
-    term.PumpIdle(50);
     r.atPause = Snapshot(term);
     term.Send(" ");
     term.WaitExit();
@@ -150,7 +150,8 @@ const Reference& UndisturbedRun() {
 
 // Pumps until the terminal shows `wanted`; false (and the last picture in
 // `seen`) when it never does.
-bool WaitForPicture(VtermPty& term, const Picture& wanted, Picture& seen, int maxMs = 5000) {
+bool WaitForPicture(VtermPty& term, const Picture& wanted, Picture& seen,
+                    int maxMs = testsupport::kGuardMs) {
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     term.PumpIdle(30, 200);
@@ -281,24 +282,28 @@ class TmuxServer {
     return p;
   }
 
+  // tmux draws the pane in its own time: these look again until it shows
+  // what is wanted, giving up only after VtermPty's guard.
   bool WaitFor(const Picture& wanted, Picture& seen) const {
-    for (int i = 0; i < 250; ++i) {
+    return LookUntil([&] {
       seen = Capture();
-      if (seen.rows == wanted.rows && seen.cursorRow == wanted.cursorRow &&
-          seen.cursorColumn == wanted.cursorColumn) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+      return seen.rows == wanted.rows && seen.cursorRow == wanted.cursorRow &&
+             seen.cursorColumn == wanted.cursorColumn;
+    });
   }
 
   bool WaitForText(const std::string& text) const {
-    for (int i = 0; i < 250; ++i) {
-      if (Run("capture-pane -p -t korv").find(text) != std::string::npos) return true;
+    return LookUntil([&] { return Run("capture-pane -p -t korv").find(text) != std::string::npos; });
+  }
+
+  template <typename Shown>
+  static bool LookUntil(Shown shown) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kGuardMs);
+    for (;;) {
+      if (shown()) return true;
+      if (std::chrono::steady_clock::now() > giveUp) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return false;
   }
 
  private:
@@ -332,15 +337,19 @@ TEST(ResizedInTmux, ShrunkAtThePromptThenGrownThenFinished) {
   ASSERT_TRUE(tmux.WaitForText("PAUSE")) << tmux.Run("capture-pane -p -t korv");
   tmux.Run("send-keys -t korv Space");
   std::string status;
-  for (int i = 0; i < 1000 && (status.empty() || status.back() != '\n'); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  TmuxServer::LookUntil([&] {
     status = dir.Has("status") ? dir.Read("status") : "";
-  }
+    return !status.empty() && status.back() == '\n';
+  });
   EXPECT_EQ(status, "0\n");
   EXPECT_EQ(dir.Read("KORVELLA.DAT"), kExpectedDat);
-  // The listing scrolled in the model's 25 rows only.
+  // The listing scrolled in the model's 25 rows only: what tmux shows once
+  // it has drawn the run's last bytes.
   const Picture atEnd = ExpectedView(reference.atEnd, 40, 100);
-  seen = tmux.Capture();
+  TmuxServer::LookUntil([&] {
+    seen = tmux.Capture();
+    return seen.rows == atEnd.rows;
+  });
   EXPECT_EQ(seen.rows, atEnd.rows) << "wanted:\n" << Show(atEnd) << "seen:\n" << Show(seen);
 }
 
@@ -354,7 +363,6 @@ class StoppedAndContinued : public testing::Test {
     const std::vector<std::string> argv{dir.InstallProgram()};
     ASSERT_TRUE(asJob ? term.StartAsJob(argv, dir.path()) : term.Start(argv, dir.path()));
     ASSERT_TRUE(term.WaitForText("here:")) << term.ScreenText();
-    term.PumpIdle(50);
   }
 
   const Reference& reference = UndisturbedRun();
@@ -376,11 +384,13 @@ TEST_F(StoppedAndContinued, TerminalGivenBackWhileStoppedAndScreenRepaintedAfter
     const std::size_t before = term.Output().size();
     ASSERT_EQ(::kill(-job, SIGTSTP), 0);
     ASSERT_TRUE(term.WaitJobStopped()) << "the run did not stop";
-    term.PumpIdle(50);
+    ASSERT_TRUE(term.Sync());  // what it wrote before it stopped
     EXPECT_TRUE(SameMode(term.Mode(), term.InitialMode())) << "the terminal is still raw while stopped";
     EXPECT_EQ(term.Output().substr(before), "\x1b[0m\x1b[?25h");
     term.WriteAsOtherProgram("\r\n[1]+  Stopped                 ./korvconv\r\n# fg\r\n");
-    term.PumpIdle(50);
+    // On the screen before the continue, so only the repaint brings the
+    // prompt's picture back.
+    ASSERT_TRUE(term.Sync());
     ASSERT_EQ(::kill(-job, SIGCONT), 0);
     EXPECT_TRUE(WaitForPicture(term, reference.atPrompt, seen))
         << "wanted:\n" << Show(reference.atPrompt) << "seen:\n" << Show(seen);
@@ -390,6 +400,56 @@ TEST_F(StoppedAndContinued, TerminalGivenBackWhileStoppedAndScreenRepaintedAfter
   EXPECT_TRUE(SameMode(term.Mode(), term.InitialMode()));
 }
 
+std::size_t Repaints(const std::string& output) {
+  std::size_t repaints = 0;
+  for (std::size_t at = output.find("\x1b[H\x1b[2J"); at != std::string::npos;
+       at = output.find("\x1b[H\x1b[2J", at + 1)) {
+    ++repaints;
+  }
+  return repaints;
+}
+
+// The continues sent, as bursts the run can have told apart. It counts a
+// burst once no continue has come for kQuietMs, or kLongestMs after the
+// burst began. So two continues may fall into two bursts only where the
+// second's kill returned kQuietMs or more after the first's began (on a
+// loaded machine the sender itself may be held up that long), and a burst
+// may count once more for every kLongestMs it lasted, give or take the
+// moment the run takes a continue after it was sent.
+class Continues {
+ public:
+  using Clock = std::chrono::steady_clock;
+  void Send(VtermPty& term) {
+    const Clock::time_point began = Clock::now();
+    term.Signal(SIGCONT);
+    const Clock::time_point ended = Clock::now();
+    if (bursts_.empty() || ended - lastBegan_ >= std::chrono::milliseconds(rtl::console::kQuietMs)) {
+      bursts_.push_back({began, ended});
+    }
+    bursts_.back().last = ended;
+    lastBegan_ = began;
+  }
+  // The most repaints the run may make for them.
+  std::size_t MostRepaints() const {
+    constexpr auto kTakenLate = std::chrono::milliseconds(rtl::console::kLongestMs / 2);
+    std::size_t most = 0;
+    for (const Burst& b : bursts_) {
+      most += 1 + static_cast<std::size_t>((b.last - b.first + kTakenLate) /
+                                           std::chrono::milliseconds(rtl::console::kLongestMs));
+    }
+    return most;
+  }
+  std::size_t Bursts() const { return bursts_.size(); }
+
+ private:
+  struct Burst {
+    Clock::time_point first;
+    Clock::time_point last;
+  };
+  std::vector<Burst> bursts_;
+  Clock::time_point lastBegan_;
+};
+
 // A flood of continues (a script that sends SIGCONT in a loop) is no stop
 // at all: each burst of them repaints the screen once, not once per signal,
 // so the run stays as quick as without them, and the screen is right after.
@@ -398,26 +458,26 @@ TEST_F(StoppedAndContinued, AFloodOfContinuesRepaintsOncePerBurst) {
   const std::size_t before = term.Output().size();
   constexpr int kBursts = 3;
   constexpr int kSignalsPerBurst = 2000;
+  Continues sent;
   for (int burst = 0; burst < kBursts; ++burst) {
+    const std::size_t burstBegan = term.Output().size();
     for (int i = 1; i <= kSignalsPerBurst; ++i) {
-      term.Signal(SIGCONT);
+      sent.Send(term);
       // Apart enough for the run to take each one on its own, and the
       // terminal reading meanwhile.
       std::this_thread::sleep_for(std::chrono::microseconds(100));
       if (i % 20 == 0) term.PumpIdle(0, 1);
     }
-    term.PumpIdle(300);  // quiet between the bursts
+    // The burst is over once its repaint has come; the next one after it.
+    EXPECT_TRUE(term.PumpUntil([&] { return Repaints(term.Output().substr(burstBegan)) >= 1; }))
+        << "burst " << burst + 1 << " never repainted";
   }
   const std::string during = term.Output().substr(before);
-  std::size_t repaints = 0;
-  for (std::size_t at = during.find("\x1b[H\x1b[2J"); at != std::string::npos;
-       at = during.find("\x1b[H\x1b[2J", at + 1)) {
-    ++repaints;
-  }
+  const std::size_t repaints = Repaints(during);
   EXPECT_GE(repaints, 1u) << "a continue must repaint";
-  EXPECT_LE(repaints, static_cast<std::size_t>(kBursts))
+  EXPECT_LE(repaints, sent.MostRepaints())
       << repaints << " repaints, " << during.size() << " bytes for "
-      << kBursts * kSignalsPerBurst << " continues";
+      << kBursts * kSignalsPerBurst << " continues in " << sent.Bursts() << " bursts";
   Picture seen;
   EXPECT_TRUE(WaitForPicture(term, reference.atPrompt, seen))
       << "wanted:\n" << Show(reference.atPrompt) << "seen:\n" << Show(seen);
@@ -431,9 +491,13 @@ TEST_F(StoppedAndContinued, AStopTheKernelDropsLeavesTheRunAsItWas) {
   ASSERT_NO_FATAL_FAILURE(StartAtThePrompt());
   const std::size_t before = term.Output().size();
   term.Signal(SIGTSTP);
-  term.PumpIdle(100);
+  // The restore is the first thing the stop writes, and the repaint after
+  // the dropped stop, once raw keys are back, the last.
+  term.PumpUntil([&] { return term.Output().size() >= before + 10; });
   EXPECT_FALSE(term.WaitJobStopped(200));
   EXPECT_EQ(term.Output().substr(before, 10), "\x1b[0m\x1b[?25h") << "no restore before the stop";
+  EXPECT_TRUE(term.PumpUntil([&] { return Repaints(term.Output().substr(before)) >= 1; }))
+      << "no repaint after the dropped stop";
   Picture seen;
   EXPECT_TRUE(WaitForPicture(term, reference.atPrompt, seen))
       << "wanted:\n" << Show(reference.atPrompt) << "seen:\n" << Show(seen);

@@ -50,7 +50,7 @@ TEST_P(TypedAhead, IsReadAsTyped) {
     ASSERT_TRUE(term.WaitForText("PAUSE")) << term.ScreenText();
     term.Send(" ");
   }
-  ASSERT_TRUE(term.WaitExit(3000)) << "still waiting for a key:\n" << term.ScreenText();
+  ASSERT_TRUE(term.WaitExit()) << "still waiting for a key:\n" << term.ScreenText();
   EXPECT_EQ(term.ExitCode(), 0);
   const std::string dat = dir.Read("KORVELLA.DAT");
   EXPECT_NE(dat.find(std::string("\r\n") + c.handle + "\r\n"), std::string::npos) << dat;

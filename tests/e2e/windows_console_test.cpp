@@ -3,6 +3,7 @@
 // rows in the same colours as the Linux build. Runs where the Windows build
 // and wine are there (KORV_WINDOWS_EXE names korvconv.exe).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,7 +26,15 @@ std::string WindowsExe() {
   return exe != nullptr && std::filesystem::exists(exe) ? exe : "";
 }
 
-bool WineFound() { return std::system("command -v wine >/dev/null 2>&1") == 0; }
+// Wine's 64-bit loader itself where Debian keeps it, else wine on PATH;
+// empty when there is none. Debian's wine script picks the 32-bit loader
+// once wine32 is installed, which starts the program as a second process
+// on the console: the program then takes the console for one it shares and
+// ends without its closing wait.
+std::string Wine() {
+  if (::access("/usr/lib/wine/wine64", X_OK) == 0) return "/usr/lib/wine/wine64";
+  return std::system("command -v wine >/dev/null 2>&1") == 0 ? "wine" : "";
+}
 
 // The add-on directory as each system spells it.
 std::vector<std::string> Spellings(const std::string& dir) {
@@ -59,6 +68,8 @@ struct Screen {
 };
 
 constexpr int kUnseen = -2;
+
+const char* const kWaitLine = "Press any key to close this window.";
 
 Screen Capture(const VtermPty& term, const std::string& dir) {
   Screen s;
@@ -97,6 +108,31 @@ std::size_t RowWith(const Screen& s, const std::string& text) {
   return s.rows.size();
 }
 
+// True when the cursor's row ends with text and the cursor stands after it
+// (blanks between them aside): the run has drawn what it shows there and
+// waits. Nothing may stand right of the cursor: wine's console, redrawing
+// a line, passes through the line's start with the old text still after it.
+bool CursorAfter(const VtermPty& term, const std::string& text) {
+  const std::string row = term.RowText(term.CursorRow());
+  std::string before;
+  for (int c = 1; c < term.CursorColumn(); ++c) before += term.CellAt(term.CursorRow(), c).text;
+  const std::size_t length = before.size();
+  while (!before.empty() && before.back() == ' ') before.pop_back();
+  return row.size() <= length && before.size() >= text.size() &&
+         before.compare(before.size() - text.size(), text.size(), text) == 0;
+}
+
+bool WaitForCursorAfter(VtermPty& term, const std::string& text) {
+  return term.PumpUntil([&] { return CursorAfter(term, text); });
+}
+
+// Wine's console takes the terminal out of line mode only once the program
+// waits for a key; keys typed before that are echoed by the terminal
+// itself. So keys wait for raw keys, the program's sign that it reads them.
+void AwaitRawKeys(VtermPty& term) {
+  EXPECT_TRUE(term.WaitForRawKeys()) << "the console never took raw keys:\n" << term.ScreenText();
+}
+
 struct ConsoleRun {
   Screen atPause;
   Screen listing;
@@ -105,26 +141,25 @@ struct ConsoleRun {
 };
 
 // Types the handle, waits for the pause, ends it; the listing is the
-// screen once the program has nothing more to show before it ends.
+// screen once the program has nothing more to show before it ends: it has
+// ended, or it waits for a key after lastText.
 ConsoleRun Converse(const std::vector<std::string>& argv, const AddonDir& dir, const char* lastText) {
   ConsoleRun run;
   VtermPty term(25, 80);
   EXPECT_TRUE(term.Start(argv, dir.path(), {"WINEDEBUG=-all"}));
-  EXPECT_TRUE(term.WaitForText("Enter your Sysop Handle", 30000)) << term.ScreenText();
-  // Wine's console takes the terminal out of line mode only once the
-  // program waits for a key; keys typed before that are echoed by the
-  // terminal itself.
-  term.PumpIdle(500);
+  EXPECT_TRUE(term.WaitForText("Enter your Sysop Handle")) << term.ScreenText();
+  AwaitRawKeys(term);
   term.Send("Mr Sysop\r");
   EXPECT_TRUE(term.WaitForText("PAUSE")) << term.ScreenText();
-  term.PumpIdle(300);
+  EXPECT_TRUE(WaitForCursorAfter(term, "[ PAUSE ]")) << term.ScreenText();
   run.atPause = Capture(term, dir.path() + "/");
   term.Send("x");
   EXPECT_TRUE(term.WaitForText(lastText)) << term.ScreenText();
-  term.PumpIdle(300);
+  EXPECT_TRUE(term.PumpUntil([&] { return term.Exited() || CursorAfter(term, kWaitLine); }))
+      << term.ScreenText();
   run.listing = Capture(term, dir.path() + "/");
   term.Send("x");  // the Windows console made for this run alone waits for a key
-  EXPECT_TRUE(term.WaitExit(30000));
+  EXPECT_TRUE(term.WaitExit());
   run.exitCode = term.ExitCode();
   run.dat = dir.Read("KORVELLA.DAT");
   return run;
@@ -135,7 +170,8 @@ class WindowsConsole : public testing::Test {
   void SetUp() override {
     exe_ = WindowsExe();
     if (exe_.empty()) GTEST_SKIP() << "KORV_WINDOWS_EXE does not name a Windows build";
-    if (!WineFound()) GTEST_SKIP() << "wine is not installed";
+    wine_ = Wine();
+    if (wine_.empty()) GTEST_SKIP() << "wine is not installed";
   }
   // korvconv.exe copied into dir, as a sysop copies it.
   std::string Install(const AddonDir& dir) const {
@@ -144,9 +180,8 @@ class WindowsConsole : public testing::Test {
     return copy;
   }
   std::string exe_;
+  std::string wine_;
 };
-
-const char* const kWaitLine = "Press any key to close this window.";
 
 TEST_F(WindowsConsole, ShowsTheConversionAsTheLinuxBuildDoes) {
   AddonDir linuxDir;
@@ -155,7 +190,7 @@ TEST_F(WindowsConsole, ShowsTheConversionAsTheLinuxBuildDoes) {
 
   AddonDir windowsDir;
   windowsDir.Write("KORVELLA.CFG", kSampleCfg);
-  const ConsoleRun onWindows = Converse({"wine", Install(windowsDir)}, windowsDir, kWaitLine);
+  const ConsoleRun onWindows = Converse({wine_, Install(windowsDir)}, windowsDir, kWaitLine);
 
   EXPECT_EQ(onWindows.exitCode, 0);
   EXPECT_EQ(onLinux.exitCode, 0);
@@ -189,16 +224,16 @@ TEST_F(WindowsConsole, CtrlCAtThePromptEndsTheRunWith255) {
   AddonDir dir;
   dir.Write("KORVELLA.CFG", kSampleCfg);
   VtermPty term(25, 80);
-  ASSERT_TRUE(term.Start({"wine", Install(dir)}, dir.path(), {"WINEDEBUG=-all"}));
-  ASSERT_TRUE(term.WaitForText("Enter your Sysop Handle", 30000)) << term.ScreenText();
-  term.PumpIdle(500);
+  ASSERT_TRUE(term.Start({wine_, Install(dir)}, dir.path(), {"WINEDEBUG=-all"}));
+  ASSERT_TRUE(term.WaitForText("Enter your Sysop Handle")) << term.ScreenText();
+  AwaitRawKeys(term);
   term.Send("half");
   ASSERT_TRUE(term.WaitForText("here:  half")) << term.ScreenText();
   term.Send("\x03");
   ASSERT_TRUE(term.WaitForText(kWaitLine)) << term.ScreenText();
   EXPECT_NE(term.ScreenText().find("here:  half^C\n"), std::string::npos) << term.ScreenText();
   term.Send("x");
-  ASSERT_TRUE(term.WaitExit(30000));
+  ASSERT_TRUE(term.WaitExit());
   EXPECT_EQ(term.ExitCode(), 255);
   EXPECT_FALSE(dir.Has("KORVELLA.DAT"));
   EXPECT_FALSE(dir.Has("KORVELLA.DAX"));
@@ -208,17 +243,20 @@ TEST_F(WindowsConsole, CtrlCAtThePromptEndsTheRunWith255) {
 // keys (wine's only once the program waits for one).
 void StartAtThePrompt(VtermPty& term, const std::vector<std::string>& argv, const AddonDir& dir) {
   EXPECT_TRUE(term.Start(argv, dir.path(), {"WINEDEBUG=-all"}));
-  EXPECT_TRUE(term.WaitForText("Enter your Sysop Handle", 30000)) << term.ScreenText();
-  term.PumpIdle(500);
+  EXPECT_TRUE(term.WaitForText("Enter your Sysop Handle")) << term.ScreenText();
+  AwaitRawKeys(term);
 }
 
 // Once the handle is entered: past the pause to a clean end.
 void FinishFromThePause(VtermPty& term) {
   EXPECT_TRUE(term.WaitForText("PAUSE")) << term.ScreenText();
   term.Send("x");
-  term.PumpIdle(500);
-  term.Send("x");  // the Windows console made for this run alone waits for a key
-  EXPECT_TRUE(term.WaitExit(30000));
+  // The Windows console made for this run alone waits for a key.
+  EXPECT_TRUE(term.PumpUntil([&] {
+    return term.Exited() || term.ScreenText().find(kWaitLine) != std::string::npos;
+  })) << term.ScreenText();
+  if (!term.Exited()) term.Send("x");
+  EXPECT_TRUE(term.WaitExit());
   EXPECT_EQ(term.ExitCode(), 0);
 }
 
@@ -230,7 +268,9 @@ std::string DatOfAnEditedHandle(const std::vector<std::string>& argv, const Addo
   term.Send("wrong");
   EXPECT_TRUE(term.WaitForText("here:  wrong")) << term.ScreenText();
   term.Send("\x1b");
-  term.PumpIdle(500);  // a lone Esc, not the start of a sequence
+  // A lone Esc, not the start of a sequence: the next keys once it has
+  // erased the line.
+  EXPECT_TRUE(WaitForCursorAfter(term, "here:")) << term.ScreenText();
   term.Send("Mr\x1b[D Sysop\r");
   FinishFromThePause(term);
   return dir.Read("KORVELLA.DAT");
@@ -242,7 +282,7 @@ TEST_F(WindowsConsole, TheLineEditingKeysActAsOnLinux) {
   const std::string onLinux = DatOfAnEditedHandle({linuxDir.InstallProgram("KORVCONV")}, linuxDir);
   AddonDir windowsDir;
   windowsDir.Write("KORVELLA.CFG", kSampleCfg);
-  const std::string onWindows = DatOfAnEditedHandle({"wine", Install(windowsDir)}, windowsDir);
+  const std::string onWindows = DatOfAnEditedHandle({wine_, Install(windowsDir)}, windowsDir);
   EXPECT_NE(onLinux.find("\r\nMR SYSOP\r\n"), std::string::npos) << onLinux;  // stored in capitals
   EXPECT_EQ(onLinux.find("WRONG"), std::string::npos) << onLinux;
   EXPECT_EQ(onWindows, onLinux);
@@ -255,10 +295,9 @@ std::vector<std::string> ShrunkAtThePrompt(const std::vector<std::string>& argv,
   VtermPty term(25, 80);
   StartAtThePrompt(term, argv, dir);
   term.Resize(15, 60);
-  term.PumpIdle(500);
   term.Send("half");
   EXPECT_TRUE(term.WaitForText("here:  half")) << term.ScreenText();
-  term.PumpIdle(300);
+  EXPECT_TRUE(WaitForCursorAfter(term, "here:  half")) << term.ScreenText();
   std::vector<std::string> rows;
   for (int r = 1; r <= term.Rows(); ++r) {
     // Rows holding the directory differ in its spelling and where it is cut.
@@ -277,7 +316,7 @@ TEST_F(WindowsConsole, AResizeAtThePromptDrawsThePromptAsTheLinuxBuildDoes) {
       ShrunkAtThePrompt({linuxDir.InstallProgram("KORVCONV")}, linuxDir);
   AddonDir windowsDir;
   windowsDir.Write("KORVELLA.CFG", kSampleCfg);
-  const std::vector<std::string> onWindows = ShrunkAtThePrompt({"wine", Install(windowsDir)}, windowsDir);
+  const std::vector<std::string> onWindows = ShrunkAtThePrompt({wine_, Install(windowsDir)}, windowsDir);
   EXPECT_EQ(onWindows, onLinux);
   EXPECT_NE(onLinux.back().find("here:  half"), std::string::npos) << "the prompt is in view";
 }
@@ -297,18 +336,18 @@ class WindowsConsoleStart : public WindowsConsole,
 TEST_P(WindowsConsoleStart, WaitsForAKeyOnlyInAWindowOfItsOwn) {
   AddonDir dir;  // no KORVELLA.CFG: the run ends at once with 1
   const std::string copy = Install(dir);
-  std::vector<std::string> argv = {"wine", copy};
-  if (GetParam().fromCommandInterpreter) argv = {"wine", "cmd", "/c", "KORVCONV.EXE"};
+  std::vector<std::string> argv = {wine_, copy};
+  if (GetParam().fromCommandInterpreter) argv = {wine_, "cmd", "/c", "KORVCONV.EXE"};
   VtermPty term(25, 80);
   ASSERT_TRUE(term.Start(argv, dir.path(), {"WINEDEBUG=-all"}));
-  ASSERT_TRUE(term.WaitForText("is missing from this directory", 30000)) << term.ScreenText();
+  ASSERT_TRUE(term.WaitForText("is missing from this directory")) << term.ScreenText();
   if (GetParam().waitsForAKey) {
     ASSERT_TRUE(term.WaitForText(kWaitLine)) << term.ScreenText();
-    term.PumpIdle(300);
+    AwaitRawKeys(term);  // it waits for a key
     EXPECT_FALSE(term.Exited()) << "ended without waiting";
     term.Send("x");
   }
-  ASSERT_TRUE(term.WaitExit(30000)) << term.ScreenText();
+  ASSERT_TRUE(term.WaitExit()) << term.ScreenText();
   EXPECT_EQ(term.ExitCode(), 1);
   EXPECT_EQ(term.ScreenText().find(kWaitLine) != std::string::npos, GetParam().waitsForAKey)
       << term.ScreenText();

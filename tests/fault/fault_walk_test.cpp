@@ -127,7 +127,7 @@ testsupport::RunResult RunSample(const SampleAddon& addon, Sample sample, const 
   command.cwd = asNobody ? std::string("/") : cwd;
   command.input = faulttool::kTypedAnswers;
   command.env = env;
-  return testsupport::Run(command, 20000);
+  return testsupport::Run(command);
 }
 
 // The walk's runs of korvconv-fault, from `cwd` (or / for the run in place).

@@ -20,6 +20,7 @@
 #include "tests/fault/sample_addon.h"
 #include "tests/support/spawn_run.h"
 #include "tests/support/addon_dir.h"
+#include "tests/support/child_state.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ std::vector<std::string> RunHostileCase(const HostileCase& c, const SampleAddon&
                                 LinkTarget(addon.File("KORVELLA.DAT")).empty();
 
   const testsupport::RunResult run = testsupport::Run(
-      testsupport::Command{addon.Program(), {}, cwd, faulttool::kTypedAnswers, {}}, 20000);
+      testsupport::Command{addon.Program(), {}, cwd, faulttool::kTypedAnswers, {}});
   if (run.exitCode != c.exitCode) problems.push_back("exit code");
 
   // Nothing written through a link.
@@ -141,8 +142,9 @@ TEST(HostileDirectory, TemporaryNamesCannotBeGuessed) {
     addon.Lay(true);
     testsupport::Started started = testsupport::Start(testsupport::Command{
         addon.Program(), {}, elsewhere.path(), faulttool::kTypedAnswers, {"KORV_WRITE_DELAY_MS=50"}});
+    // Looked for as long as the run lasts, however late it gets to the write.
     std::optional<faulttool::TemporarySeen> seen;
-    for (int look = 0; look < 4000 && !seen; ++look) {
+    while (!seen && testsupport::StillRunning(started.pid)) {
       seen = addon.FindTemporaryFile();
       if (!seen) ::usleep(250);
     }

@@ -80,7 +80,7 @@ TEST_P(InPlace, ReadersFindTheEarlierOrTheNewFileWhole) {
     command.args.push_back(addon.Program());
     command.env.push_back(faulttool::kTracedEnvironment);
   }
-  const testsupport::RunResult run = testsupport::Run(command, 20000);
+  const testsupport::RunResult run = testsupport::Run(command);
 
   EXPECT_EQ(run.exitCode, c.exitCode) << faulttool::Describe(run);
   if (c.exitCode > 0) {

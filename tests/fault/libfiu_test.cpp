@@ -64,7 +64,7 @@ TEST(UnderLibfiu, EveryCallOfOneFunctionFailsAndNothingIsLost) {
         elsewhere.path(),
         faulttool::kTypedAnswers,
         {}};
-    const testsupport::RunResult run = testsupport::Run(command, 20000);
+    const testsupport::RunResult run = testsupport::Run(command);
     const faulttool::ScreenView view = faulttool::ViewOf(run.out);
     const faulttool::DirCheck dir = faulttool::CheckAddonAfterRun(addon, true);
     std::vector<std::string>& p = problems[i];

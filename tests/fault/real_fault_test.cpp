@@ -58,8 +58,8 @@ constexpr const char* kFillInodesButOne =
     "i=0; while touch \"$M/filler$i\" 2>/dev/null; do i=$((i+1)); done; rm -f \"$M/filler0\"";
 
 bool MountNamespaceAvailable(std::string& why) {
-  testsupport::Command probe{"/usr/bin/unshare", {"-m", "--propagation", "private", "true"}, {}, {}, {}};
-  const testsupport::RunResult result = testsupport::Run(probe, 10000);
+  testsupport::Command probe{PRIVATE_MOUNTS_BIN, {"true"}, {}, {}, {}};
+  const testsupport::RunResult result = testsupport::Run(probe);
   why = result.err;
   return result.exitCode == 0;
 }
@@ -94,20 +94,19 @@ TEST_P(RealFault, EndsWithItsDosCodeAndLosesNothing) {
   const RealFaultCase& c = GetParam();
   std::string why;
   if (!MountNamespaceAvailable(why)) {
-    GTEST_SKIP() << "no private mount namespace here (unshare -m refused): " << why;
+    GTEST_SKIP() << why;
   }
   const SampleAddon addon(KORVCONV_BIN);
   addon.Lay(c.earlierDat);
   const testsupport::AddonDir mountPoint;
-  testsupport::Command command{"/usr/bin/unshare", {"-m", "--propagation", "private", "sh", "-c"},
-                             {}, faulttool::kTypedAnswers, {}};
+  testsupport::Command command{PRIVATE_MOUNTS_BIN, {"sh", "-c"}, {}, faulttool::kTypedAnswers, {}};
   if (c.readOnlyMount) {
     command.args.insert(command.args.end(), {kReadOnlyRun, "sh", addon.path()});
   } else {
     command.args.insert(command.args.end(),
                         {kTmpfsRun, "sh", addon.path(), mountPoint.path(), c.tmpfsOptions, c.fill});
   }
-  const testsupport::RunResult run = testsupport::Run(command, 20000);
+  const testsupport::RunResult run = testsupport::Run(command);
   if (run.exitCode == kNoMount) {
     GTEST_SKIP() << "the mount was refused: " << run.err;
   }
@@ -176,7 +175,7 @@ TEST_P(AsAnotherUser, RefusedStepEndsWith5AndLosesNothing) {
                              {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
                               addon.Program()},
                              {}, faulttool::kTypedAnswers, {}};
-  const testsupport::RunResult run = testsupport::Run(command, 20000);
+  const testsupport::RunResult run = testsupport::Run(command);
   EXPECT_EQ(run.exitCode, c.exitCode) << faulttool::Describe(run);
   const faulttool::ScreenView view = faulttool::ViewOf(run.out);
   EXPECT_EQ(view.runError, c.exitCode) << faulttool::Describe(run);

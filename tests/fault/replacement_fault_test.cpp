@@ -193,9 +193,9 @@ bool RootWithNamespaces(std::string& why) {
     why = "needs root for mounts and a run as another user";
     return false;
   }
-  testsupport::Command probe{"/usr/bin/unshare", {"-m", "--propagation", "private", "true"}, {}, {}, {}};
-  const testsupport::RunResult result = testsupport::Run(probe, 10000);
-  why = "no private mount namespace here (unshare -m refused): " + result.err;
+  testsupport::Command probe{PRIVATE_MOUNTS_BIN, {"true"}, {}, {}, {}};
+  const testsupport::RunResult result = testsupport::Run(probe);
+  why = result.err;
   return result.exitCode == 0;
 }
 
@@ -217,12 +217,12 @@ TEST_P(Replacement, KeepsWhatTheFileHasAndEndsWhole) {
     problems.push_back("cannot hand the directory to nobody");
   }
 
-  testsupport::Command command{"/usr/bin/unshare",
-                             {"-m", "--propagation", "private", "bash", "-c", kRun, "bash",
-                              addon.path(), outside.path(), c.setUp, c.startedUnder},
+  testsupport::Command command{PRIVATE_MOUNTS_BIN,
+                             {"bash", "-c", kRun, "bash", addon.path(), outside.path(), c.setUp,
+                              c.startedUnder},
                              {}, {}, {}};
   if (c.signalAt != nullptr) command.env.push_back(std::string("KORV_SIGNAL=") + c.signalAt);
-  const testsupport::RunResult run = testsupport::Run(command, 20000);
+  const testsupport::RunResult run = testsupport::Run(command);
   if (run.exitCode == kNoSetUp) GTEST_SKIP() << "the set-up was refused: " << run.err;
 
   EXPECT_EQ(run.exitCode, c.exitCode) << faulttool::Describe(run);

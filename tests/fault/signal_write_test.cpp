@@ -48,7 +48,7 @@ std::string NameOf(const SignalCase& c) {
 // Waits until the temporary file holds exactly that many blocks, then sends
 // the signal; false when the moment never came.
 bool SignalAtBlock(const SampleAddon& addon, pid_t pid, const SignalCase& c) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kGuardMs);
   while (std::chrono::steady_clock::now() < deadline) {
     const auto temp = addon.FindTemporaryFile();
     if (temp && temp->size == c.blocksOnDisk * kBlock) {
@@ -67,7 +67,7 @@ std::vector<std::string> RunSignalCase(const SignalCase& c, const SampleAddon& a
   testsupport::Command command{addon.Program(), {}, cwd, faulttool::kTypedAnswers, {kSlowWrites}};
   testsupport::Started started = testsupport::Start(command);
   const bool signalled = SignalAtBlock(addon, started.pid, c);
-  const testsupport::RunResult run = testsupport::Finish(started, 15000);
+  const testsupport::RunResult run = testsupport::Finish(started);
   if (!signalled) problems.push_back("the moment never came");
 
   const faulttool::DirCheck dir = faulttool::CheckAddonAfterRun(addon, c.earlierDat);

@@ -49,7 +49,7 @@ constexpr const char* kSlowFlush = "fsync:delay_enter=6s:when=1";
 // file stands in the temporary file, and for a stopped run until it stops.
 bool HoldsItsTemporaryFile(const SampleAddon& addon, const testsupport::Started& run,
                            const SlowRunCase& c, std::size_t size) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kGuardMs);
   while (std::chrono::steady_clock::now() < deadline) {
     const auto temp = addon.FindTemporaryFile();
     if (temp && static_cast<std::size_t>(temp->size) == size && addon.Has("KORVELLA.DAX") &&
@@ -93,11 +93,11 @@ TEST_P(SlowRun, APeerThatTakesItsLockOverLeavesItsTemporaryFileAndWritesLast) {
   if (holding) {
     // The lock of KORVELLA.DAT looks stale to the peer after three seconds.
     peer = testsupport::Run(
-        testsupport::Command{addon.Program(), {}, elsewhere.path(), "brand\n\n", {}}, 20000);
+        testsupport::Command{addon.Program(), {}, elsewhere.path(), "brand\n\n", {}});
     temporaryLeft = addon.FindTemporaryFile().has_value();
   }
   if (c.slowness == Slowness::StoppedAtFlush) ::kill(slowRun.pid, SIGCONT);
-  const testsupport::RunResult first = testsupport::Finish(slowRun, 20000);
+  const testsupport::RunResult first = testsupport::Finish(slowRun);
   ASSERT_TRUE(holding) << "the slow run never held its temporary file: "
                        << faulttool::Describe(first);
 

@@ -19,6 +19,7 @@
 #include "tests/fault/run_outcome.h"
 #include "tests/fault/fault_setting.h"
 #include "tests/fault/sample_addon.h"
+#include "tests/support/child_state.h"
 #include "tests/support/spawn_run.h"
 #include "tests/support/addon_dir.h"
 
@@ -91,32 +92,9 @@ struct FullPipe {
   FullPipe& operator=(const FullPipe&) = delete;
 };
 
-std::string ProcFile(pid_t pid, const char* name) {
-  return testsupport::FileContents("/proc/" + std::to_string(pid) + "/" + name);
-}
-
-// True once the run has its directory watch, that is, it waits for a lock.
-bool Watching(pid_t pid) {
-  std::error_code ignored;
-  for (const auto& fd :
-       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
-    if (std::filesystem::read_symlink(fd.path(), ignored).string() == "anon_inode:inotify") {
-      return true;
-    }
-  }
-  return false;
-}
-
-// True once the run sleeps in a write or in a wait for room to write.
-bool StuckOnOutput(pid_t pid) {
-  const std::string syscall = ProcFile(pid, "syscall");
-  const std::string number = syscall.substr(0, syscall.find(' '));
-  return number == "1" || number == "7" || number == "271";  // write, poll, ppoll
-}
-
 template <typename Until>
 bool WaitFor(Until until) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kGuardMs);
   while (std::chrono::steady_clock::now() < deadline) {
     if (until()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -154,15 +132,15 @@ TEST_P(StandardStreams, EndWithTheFilesSafeAndNoFalseSuccess) {
   testsupport::Started started = testsupport::Start(command, streams);
   ASSERT_GT(started.pid, 0);
   if (c.lockHeld) {
-    EXPECT_TRUE(WaitFor([&] { return Watching(started.pid); })) << "the run never waited";
+    EXPECT_TRUE(WaitFor([&] { return testsupport::WatchingALock(started.pid); })) << "the run never waited";
     std::remove(addon.File("KORVELLA.CFX").c_str());
   }
   if (c.sig != 0) {
-    ASSERT_TRUE(WaitFor([&] { return StuckOnOutput(started.pid); }));
+    ASSERT_TRUE(WaitFor([&] { return testsupport::StuckOnOutput(started.pid); }));
     ::kill(started.pid, c.sig);
   }
   const auto signalled = std::chrono::steady_clock::now();
-  const testsupport::RunResult run = testsupport::Finish(started, 15000);
+  const testsupport::RunResult run = testsupport::Finish(started);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
 

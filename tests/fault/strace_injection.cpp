@@ -14,7 +14,7 @@ bool StraceCanInject(const std::string& injection, std::string& why) {
   std::vector<std::string> words = StraceInjecting(injection);
   testsupport::Command probe{words.front(), {words.begin() + 1, words.end()}, {}, {}, {}};
   probe.args.push_back(testsupport::ProgramOnPath("true"));
-  const testsupport::RunResult result = testsupport::Run(probe, 10000);
+  const testsupport::RunResult result = testsupport::Run(probe);
   why = "strace cannot trace and inject here: " + result.err;
   return result.exitCode == 0;
 }

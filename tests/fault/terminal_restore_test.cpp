@@ -21,6 +21,7 @@
 #include "tests/fault/run_outcome.h"
 #include "tests/fault/sample_addon.h"
 #include "tests/support/addon_dir.h"
+#include "tests/support/child_state.h"
 #include "tests/support/vterm_pty.h"
 
 namespace {
@@ -85,11 +86,7 @@ std::vector<std::string> ModeDifferences(const termios& now, const termios& befo
 }
 
 bool WaitForTemporaryFile(const SampleAddon& addon, testsupport::VtermPty& term) {
-  for (int i = 0; i < 500; ++i) {
-    if (addon.FindTemporaryFile()) return true;
-    term.PumpIdle(1, 20);
-  }
-  return false;
+  return term.PumpUntil([&] { return addon.FindTemporaryFile().has_value(); });
 }
 
 // A FIFO that the test keeps open for reading and never reads, filled up.
@@ -112,11 +109,7 @@ struct FullFifo {
 };
 
 bool WaitForRawMode(testsupport::VtermPty& term) {
-  for (int i = 0; i < 500; ++i) {
-    if (!ModeDifferences(term.Mode(), term.InitialMode()).empty()) return true;
-    term.PumpIdle(1, 20);
-  }
-  return false;
+  return term.PumpUntil([&] { return !ModeDifferences(term.Mode(), term.InitialMode()).empty(); });
 }
 
 class TerminalAfterFailure : public testing::TestWithParam<TerminalCase> {};
@@ -150,7 +143,8 @@ TEST_P(TerminalAfterFailure, IsRestoredWithTheCursorShown) {
   }
   if (c.moment == Moment::OutputStuck) {
     ASSERT_TRUE(WaitForRawMode(term)) << "the run never took the keys in raw mode";
-    term.PumpIdle(50, 200);  // its first write now waits for room in the FIFO
+    EXPECT_TRUE(term.PumpUntil([&] { return testsupport::StuckOnOutput(term.Pid()); }))
+        << "the run never waited for room in the FIFO";
   }
   if (c.sig != 0 && c.moment == Moment::InTheWrite) {
     ASSERT_TRUE(WaitForTemporaryFile(addon, term)) << term.ScreenText();

@@ -28,6 +28,7 @@
 #include "tests/fault/sample_addon.h"
 #include "tests/support/spawn_run.h"
 #include "tests/support/addon_dir.h"
+#include "tests/support/private_mounts.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ unshare -m --propagation private sh -c \
   'mount -t tmpfs tmpfs /run && mkdir /run/sshd && exec /usr/sbin/sshd -D -e -f "$0" -p "$1"' \
   "$S/sshd_config" "$PORT" 2>"$S/sshd.log" &
 echo $! > "$S/sshd.pid"
-for i in $(seq 200); do
+# Waited for until it says it listens (or ends), giving up after a minute.
+for i in $(seq 3000); do
   grep -q 'Server listening' "$S/sshd.log" && break
   kill -0 "$(cat "$S/sshd.pid")" 2>/dev/null || break
   sleep 0.02
@@ -175,8 +177,8 @@ bool OwnMountNamespace(std::string& why) {
     why = "needs root to mount file systems";
     return false;
   }
-  if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    why = std::string("no private mount namespace: ") + std::strerror(errno);
+  if (!testsupport::EnterPrivateMounts(why)) {
+    why = "no private mount namespace: " + why;
     return false;
   }
   return true;
@@ -187,7 +189,7 @@ testsupport::RunResult Bash(const char* script, const std::string& scratch,
   testsupport::Command command{"/bin/bash", {"-c", script, "bash"}, {}, {}, env};
   command.env.push_back("S=" + scratch);
   command.env.push_back("M=" + mountPoint);
-  return testsupport::Run(command, 60000);
+  return testsupport::Run(command);
 }
 
 // The mounted file system with the program bound in from the scratch
@@ -266,7 +268,7 @@ std::vector<std::string> RunScenario(const char* scenario, const FileSystemCase&
                                      std::vector<std::string> planted = {}) {
   const auto start = std::chrono::steady_clock::now();
   const testsupport::RunResult run = testsupport::Run(
-      testsupport::Command{addon.Program(), {}, {}, faulttool::kTypedAnswers, {}}, 30000);
+      testsupport::Command{addon.Program(), {}, {}, faulttool::kTypedAnswers, {}});
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
   std::printf("%s, %s: exit %d after %lld ms\n", fs.name, scenario, run.exitCode,

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -15,6 +16,8 @@
 #include "rtl/exitseq.h"
 #include "rtl/runerror.h"
 #include "rtl/ticks.h"
+#include "tests/support/child_state.h"
+#include "tests/support/event_guard.h"
 
 namespace {
 
@@ -120,7 +123,11 @@ TEST_F(LockProcessTest, CtrlCWhileWaitingEndsWith255AndNoErrorLine) {
   char handlersIn = 0;
   ASSERT_EQ(read(ready[0], &handlersIn, 1), 1);
   close(ready[0]);
-  usleep(50 * 1000);  // well inside the timeout: the child is waiting
+  // Ctrl-C once the child waits for the lock (it watches the lock file),
+  // well inside the timeout.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kGuardMs);
+  while (!testsupport::WatchingALock(pid) && std::chrono::steady_clock::now() < giveUp) usleep(1000);
+  EXPECT_TRUE(testsupport::WatchingALock(pid)) << "the child never waited for the lock";
   kill(pid, SIGINT);
   EXPECT_EQ(ExitCodeOf(pid), 255);
   char buffer[64];

@@ -16,6 +16,7 @@
 #include "rtl/posix/dosname.h"
 #include "rtl/posix/sys.h"
 #include "tests/rtl/dosfile_fixture.h"
+#include "tests/support/event_guard.h"
 
 namespace {
 
@@ -322,14 +323,16 @@ TEST_F(DosFile, ASignalDuringAWriteIsRetried) {
 TEST_F(DosFile, CtrlCWhileAWriteIsUnderWayEndsTheRunWith255) {
   dos::Handle h = dos::kNoHandle;
   ASSERT_EQ(dos::Create(Name("g"), h).value, 0);
-  sys::SetWriteDelayMs(2000);
+  // A pause far longer than the test waits for anything.
+  sys::SetWriteDelayMs(testsupport::kGuardMs);
   // A signal arrives while the write is paused and does what the SIGINT
-  // handler does; the pause ends early.
+  // handler does; the pause ends early. It comes again every 50 ms, so one
+  // of them comes in the pause, however late the write gets to it.
   struct sigaction action {}, saved {};
   action.sa_handler = [](int) { rtl::BreakPending = 1; };
   sigemptyset(&action.sa_mask);
   sigaction(SIGALRM, &action, &saved);
-  ualarm(50000, 0);
+  ualarm(50000, 50000);
   int code = -1;
   const auto start = std::chrono::steady_clock::now();
   try {
@@ -338,12 +341,13 @@ TEST_F(DosFile, CtrlCWhileAWriteIsUnderWayEndsTheRunWith255) {
     code = e.code();
   }
   const auto elapsed = std::chrono::steady_clock::now() - start;
+  ualarm(0, 0);
   sigaction(SIGALRM, &saved, nullptr);
   sys::SetWriteDelayMs(0);
   rtl::BreakPending = 0;
   dos::Close(h);
   EXPECT_EQ(code, rtl::kBreakExitCode);
-  EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+  EXPECT_LT(elapsed, std::chrono::milliseconds(testsupport::kGuardMs / 2));
 }
 
 }  // namespace

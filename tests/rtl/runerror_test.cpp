@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "rtl/exitseq.h"
+#include "tests/support/child_state.h"
+#include "tests/support/event_guard.h"
 
 namespace {
 
@@ -116,12 +118,12 @@ TEST(AtExitSequence, ACleanupWithoutRoomEndsTheRun) {
 
 // A run of the exit sequence in a child process whose standard output is a
 // pipe: what the child wrote and how it ended. The parent starts reading
-// only after readAfterMs.
+// once beforeReading(pid) has returned.
 struct ChildOutcome {
   std::string out;
   int status = 0;
 };
-ChildOutcome RunInChild(void (*child)(), int readAfterMs) {
+ChildOutcome RunInChild(void (*child)(), const std::function<void(pid_t)>& beforeReading = {}) {
   ChildOutcome outcome;
   int fds[2];
   if (pipe(fds) != 0) {
@@ -137,7 +139,7 @@ ChildOutcome RunInChild(void (*child)(), int readAfterMs) {
     _exit(100);
   }
   close(fds[1]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(readAfterMs));
+  if (beforeReading) beforeReading(pid);
   char buf[4096];
   for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
     outcome.out.append(buf, static_cast<std::size_t>(n));
@@ -171,8 +173,7 @@ TEST(RunProgram, ATerminationDuringTheExitSequenceWaitsForItsCleanups) {
           rtl::AtExitSequence(OlderCleanup);
           rtl::AtExitSequence(CleanupHitByATermination);
           _exit(rtl::RunProgram([] { rtl::Halt(3); }));
-        },
-        0);
+        });
     EXPECT_EQ(run.out, "ba");
     EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == sig) << run.status;
   }
@@ -198,18 +199,15 @@ TEST(TerminationHeld, AHoldInsideAnotherKeepsThemWaitingUntilTheOuterOneEnds) {
   EXPECT_FALSE(held());
 }
 
-// Fills standard output (a pipe nobody reads yet) and has Ctrl-C pressed
-// while the error line waits for room in it.
-void FillStdoutThenPressCtrlC() {
+// Fills standard output (a pipe nobody reads yet): the error line then
+// waits for room in it.
+void FillStdout() {
   const int flags = fcntl(STDOUT_FILENO, F_GETFL);
   fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
   const std::string block(4096, '.');
   while (write(STDOUT_FILENO, block.data(), block.size()) > 0) {
   }
   fcntl(STDOUT_FILENO, F_SETFL, flags);
-  itimerval press{};
-  press.it_value.tv_usec = 50000;
-  setitimer(ITIMER_REAL, &press, nullptr);
 }
 
 TEST(RunProgram, TheErrorLineOutlastsACtrlCWhileStandardOutputIsFull) {
@@ -218,11 +216,20 @@ TEST(RunProgram, TheErrorLineOutlastsACtrlCWhileStandardOutputIsFull) {
         rtl::InstallSignalHandlers();
         struct sigaction asBreak {};
         sigaction(SIGINT, nullptr, &asBreak);
-        sigaction(SIGALRM, &asBreak, nullptr);  // the timer presses Ctrl-C
-        rtl::AtExitSequence(FillStdoutThenPressCtrlC);
+        sigaction(SIGALRM, &asBreak, nullptr);  // SIGALRM presses Ctrl-C
+        rtl::AtExitSequence(FillStdout);
         _exit(rtl::RunProgram([] { rtl::RaiseRunError(101); }));
       },
-      300);
+      [](pid_t pid) {
+        // Ctrl-C once the error line waits for room, and only then room.
+        const auto giveUp =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kGuardMs);
+        while (!testsupport::StuckOnOutput(pid) && std::chrono::steady_clock::now() < giveUp) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(testsupport::StuckOnOutput(pid)) << "the error line never waited for room";
+        kill(pid, SIGALRM);
+      });
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 101) << run.status;
   const std::size_t at = run.out.find("Runtime error 101 at ");
   ASSERT_NE(at, std::string::npos) << "the line is lost";

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,7 +14,21 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/event_guard.h"
+
 namespace {
+
+// Waits until the pipe of read end fd is full, so the writer has met a pipe
+// with no room (or until the guard, when the writer wrote less than that).
+void AwaitAFullPipe(int fd) {
+  const int capacity = fcntl(fd, F_GETPIPE_SZ);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kGuardMs);
+  int waiting = 0;
+  while (ioctl(fd, FIONREAD, &waiting) == 0 && waiting < capacity &&
+         std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 // The output goes through a non-blocking description of its own; the one
 // the shell shares must stay as it was, and a reader that is only slow must
@@ -25,7 +40,7 @@ TEST(WriteOutput, ASlowReaderGetsEveryByteAndTheSharedPipeStaysBlocking) {
   for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>('a' + i % 26);
   std::string received;
   std::thread reader([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the pipe fills first
+    AwaitAFullPipe(fds[0]);
     char buf[8192];
     for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
       received.append(buf, static_cast<std::size_t>(n));

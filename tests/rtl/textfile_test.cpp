@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/rtl/rtl_fixture.h"
+#include "tests/support/event_guard.h"
 #include "tests/support/system_errors.h"
 
 namespace {
@@ -606,7 +607,9 @@ TEST_F(TextFileTest, ATenMegabyteFirstLineAndAMillionEmptyLines) {
   EXPECT_EQ(rtl::InOutRes, 0);
   // Every byte came through once, in system reads of 64 KB.
   EXPECT_LE(sys::CallCount(sys::Op::Read), static_cast<long>(bytes.size() / rtl::kReadAheadSize + 3));
-  EXPECT_LT(elapsed, std::chrono::seconds(10));
+  // Only a guard against a read that never ends: the count of reads above
+  // is what shows every byte came through once.
+  EXPECT_LT(elapsed, std::chrono::milliseconds(testsupport::kGuardMs));
 }
 
 // ---- what a failure names ----

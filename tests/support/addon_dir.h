@@ -3,6 +3,8 @@
 // file is in, so every test gets a copy, never a link.
 #pragma once
 
+#include "tests/support/event_guard.h"
+
 #include <string>
 #include <vector>
 
@@ -22,7 +24,7 @@ class AddonDir : public ScratchDir {
 // Runs program with stdin fed from `input` (then closed) and stdout/stderr
 // captured, in directory `cwd`; kills it after timeoutSeconds.
 RunResult RunPiped(const std::string& program, const std::string& cwd, const std::string& input,
-                   const std::vector<std::string>& extraEnv = {}, int timeoutSeconds = 30,
+                   const std::vector<std::string>& extraEnv = {}, int timeoutSeconds = kGuardMs / 1000,
                    const std::vector<std::string>& args = {});
 
 }  // namespace testsupport

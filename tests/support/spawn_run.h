@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/addon_dir.h"
+#include "tests/support/event_guard.h"
 
 namespace testsupport {
 
@@ -50,7 +51,7 @@ std::vector<char*> ExecPointers(std::vector<std::string>& strings);
 Started Start(const Command& command, const Streams& streams = {});  // pid -1 when it could not be started
 // Waits for the end (killing the program after timeoutMs) and collects what
 // it wrote; exitCode -1 and signal set when a signal ended it.
-RunResult Finish(Started& started, int timeoutMs = 30000);
-RunResult Run(const Command& command, int timeoutMs = 30000);
+RunResult Finish(Started& started, int timeoutMs = kGuardMs);
+RunResult Run(const Command& command, int timeoutMs = kGuardMs);
 
 }  // namespace testsupport

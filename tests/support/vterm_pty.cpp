@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "tests/support/spawn_run.h"
 
@@ -117,6 +119,7 @@ VtermPty::~VtermPty() {
   }
   if (master_ >= 0) ::close(master_);
   if (slave_ >= 0) ::close(slave_);
+  if (markerFd_ >= 0) ::close(markerFd_);
   SetCodePage437(false);
   vterm_free(vt_);
 }
@@ -140,6 +143,9 @@ bool VtermPty::Launch(const std::vector<std::string>& argv, const std::string& c
   if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return false;
   ::tcgetattr(slave_, &initialMode_);
   ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  // A description of its own: the child shares slave_'s, whose blocking
+  // mode must stay as it is.
+  markerFd_ = ::open(::ptsname(master_), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   Send(typedAhead_);
   const std::string program = ProgramOnPath(argv[0]);
   std::vector<std::string> args = argv;
@@ -269,19 +275,72 @@ bool VtermPty::ReadOnce(int timeoutMs) {
   std::array<char, 4096> buf{};
   const ssize_t n = ::read(master_, buf.data(), buf.size());
   if (n <= 0) return false;
-  output_.append(buf.data(), static_cast<size_t>(n));
+  Take(std::string_view(buf.data(), static_cast<size_t>(n)));
+  return true;
+}
+
+// Received bytes: Sync's marker, when it comes, is taken out; a part of it
+// at the end of a read is held back for the next.
+void VtermPty::Take(std::string_view bytes) {
+  if (marker_.empty()) {
+    Show(bytes);
+    return;
+  }
+  held_.append(bytes);
+  const auto at = held_.find(marker_);
+  if (at != std::string::npos) {
+    const std::string rest = held_.substr(at + marker_.size());
+    Show(std::string_view(held_).substr(0, at));
+    held_.clear();
+    marker_.clear();
+    Show(rest);
+    return;
+  }
+  std::size_t keep = std::min(held_.size(), marker_.size() - 1);
+  while (keep > 0 && held_.compare(held_.size() - keep, keep, marker_, 0, keep) != 0) --keep;
+  Show(std::string_view(held_).substr(0, held_.size() - keep));
+  held_.erase(0, held_.size() - keep);
+}
+
+void VtermPty::Show(std::string_view bytes) {
+  if (bytes.empty()) return;
+  output_.append(bytes);
   if (fromCp437_ == nullptr) {
-    vterm_input_write(vt_, buf.data(), static_cast<size_t>(n));
-    return true;
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+    return;
   }
   // One byte is one character in code page 437: no sequence is ever cut.
-  std::array<char, 4 * 4096> utf8{};
-  char* in = buf.data();
-  std::size_t inLeft = static_cast<std::size_t>(n);
+  std::string utf8(4 * bytes.size(), '\0');
+  std::string in(bytes);
+  char* inAt = in.data();
+  std::size_t inLeft = in.size();
   char* out = utf8.data();
   std::size_t outLeft = utf8.size();
-  ::iconv(static_cast<iconv_t>(fromCp437_), &in, &inLeft, &out, &outLeft);
+  ::iconv(static_cast<iconv_t>(fromCp437_), &inAt, &inLeft, &out, &outLeft);
   vterm_input_write(vt_, utf8.data(), utf8.size() - outLeft);
+}
+
+bool VtermPty::Sync(int maxMs) {
+  if (markerFd_ < 0) return false;
+  // An escape string no program sends, passed as it is by the driver's
+  // output handling; the terminal's lock on writes puts it behind every
+  // write begun before it.
+  marker_ = "\x1b_korv-sync-" + std::to_string(++markers_) + "\x1b\\";
+  const auto start = Clock::now();
+  std::string_view unsent = marker_;
+  while (!marker_.empty()) {
+    if (!unsent.empty()) {
+      const ssize_t n = ::write(markerFd_, unsent.data(), unsent.size());
+      if (n > 0) unsent.remove_prefix(static_cast<size_t>(n));
+    }
+    if (MsSince(start) >= maxMs) {
+      marker_.clear();
+      Show(std::exchange(held_, {}));
+      return false;
+    }
+    ReadOnce(20);
+  }
+  Reap();
   return true;
 }
 
@@ -296,27 +355,44 @@ void VtermPty::PumpIdle(int idleMs, int maxMs) {
   }
 }
 
-bool VtermPty::WaitForText(std::string_view text, int maxMs) {
+bool VtermPty::PumpUntil(const std::function<bool()>& done, int maxMs) {
   const auto start = Clock::now();
   for (;;) {
-    if (ScreenText().find(text) != std::string::npos) return true;
+    if (done()) return Sync(maxMs);
+    if (exited_) {
+      // Whatever it wrote before it ended, and then no more.
+      Sync(maxMs);
+      return done();
+    }
     if (MsSince(start) >= maxMs) return false;
     Reap();
-    if (!ReadOnce(20) && exited_) {
-      PumpIdle(20, 1000);
-      return ScreenText().find(text) != std::string::npos;
-    }
+    ReadOnce(20);
   }
 }
 
+bool VtermPty::WaitForText(std::string_view text, int maxMs) {
+  return PumpUntil([&] { return ScreenText().find(text) != std::string::npos; }, maxMs);
+}
+
 bool VtermPty::WaitForOutput(std::string_view bytes, int maxMs) {
-  const auto start = Clock::now();
-  for (;;) {
-    if (output_.find(bytes) != std::string::npos) return true;
-    if (MsSince(start) >= maxMs) return false;
-    Reap();
-    if (!ReadOnce(20) && exited_) return output_.find(bytes) != std::string::npos;
-  }
+  return PumpUntil([&] { return output_.find(bytes) != std::string::npos; }, maxMs);
+}
+
+bool VtermPty::WaitForRow(int row, std::string_view text, int maxMs) {
+  return PumpUntil([&] { return RowText(row) == text; }, maxMs);
+}
+
+bool VtermPty::WaitForRawKeys(int maxMs) {
+  return PumpUntil([&] { return (Mode().c_lflag & (ICANON | ECHO)) == 0; }, maxMs);
+}
+
+bool VtermPty::WaitForUnreadKeys(int count, int maxMs) {
+  return PumpUntil(
+      [&] {
+        int unread = 0;
+        return ::ioctl(slave_, TIOCINQ, &unread) == 0 && unread >= count;
+      },
+      maxMs);
 }
 
 bool VtermPty::WaitExit(int maxMs) {
@@ -325,7 +401,7 @@ bool VtermPty::WaitExit(int maxMs) {
     ReadOnce(20);
     Reap();
   }
-  if (exited_) PumpIdle(20, 2000);  // what it wrote before it ended
+  if (exited_) Sync(maxMs);  // what it wrote before it ended
   return exited_;
 }
 

@@ -27,9 +27,12 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/support/event_guard.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -64,7 +67,7 @@ class VtermPty {
   // The terminal's foreground process group: the job.
   pid_t ForegroundGroup() const;
   // True once the job's leader is stopped (by SIGTSTP, SIGSTOP, ...).
-  bool WaitJobStopped(int maxMs = 5000);
+  bool WaitJobStopped(int maxMs = kGuardMs);
   // Writes to the terminal as another program would (a shell's message
   // while the job is stopped): through the terminal driver, to the screen.
   void WriteAsOtherProgram(std::string_view bytes);
@@ -105,15 +108,37 @@ class VtermPty {
   void Signal(int sig);
 
   // Feeds the child's output to the emulator until nothing has come for
-  // idleMs (at most maxMs in all).
+  // idleMs (at most maxMs in all). It lets time pass; it tells nothing of
+  // what the child has done, so a test that waits for an event uses one of
+  // the waits below.
   void PumpIdle(int idleMs = 150, int maxMs = 10000);
-  // Pumps until the screen shows text somewhere; false on timeout.
-  bool WaitForText(std::string_view text, int maxMs = 10000);
-  // Pumps until the bytes received hold bytes; false on timeout.
-  bool WaitForOutput(std::string_view bytes, int maxMs = 10000);
-  // Pumps until the child has exited and its output is read; false on
+  // Pumps until every byte written to the terminal before the call (by the
+  // child or anyone else) has reached the emulator: a marker written behind
+  // them comes back, and is taken out of the output. False on timeout.
+  bool Sync(int maxMs = kGuardMs);
+  // Pumps until done() holds, and then until every byte written before
+  // that has come (Sync); once the child has exited, until all it wrote is
+  // read, and done() decides. False on timeout.
+  bool PumpUntil(const std::function<bool()>& done, int maxMs = kGuardMs);
+  // Pumps until the screen shows text somewhere, and then until the rest
+  // of the write that showed it has come too; false on timeout.
+  bool WaitForText(std::string_view text, int maxMs = kGuardMs);
+  // Pumps until the bytes received hold bytes, as PumpUntil; false on
   // timeout.
-  bool WaitExit(int maxMs = 10000);
+  bool WaitForOutput(std::string_view bytes, int maxMs = kGuardMs);
+  // Pumps until row shows exactly text (trailing blanks aside), read as
+  // WaitForText reads; false on timeout.
+  bool WaitForRow(int row, std::string_view text, int maxMs = kGuardMs);
+  // Pumps until the child has set the terminal to raw keys (no line
+  // editing, no echo): from then on it takes keys as they are typed.
+  bool WaitForRawKeys(int maxMs = kGuardMs);
+  // Pumps until the terminal driver holds at least count typed bytes that
+  // nobody has read yet: they went through its input handling (echo, the
+  // signal keys) in the mode it had then.
+  bool WaitForUnreadKeys(int count, int maxMs = kGuardMs);
+  // Pumps until the child has exited and all its output is read; false on
+  // timeout.
+  bool WaitExit(int maxMs = kGuardMs);
 
   bool Exited() const { return exited_; }
   pid_t Pid() const { return pid_; }
@@ -139,6 +164,8 @@ class VtermPty {
   bool Launch(const std::vector<std::string>& argv, const std::string& cwd,
               const std::vector<std::string>& env, bool asJob);
   bool ReadOnce(int timeoutMs);
+  void Take(std::string_view bytes);
+  void Show(std::string_view bytes);
   void Reap();
   static void OnEmulatorOutput(const char* bytes, size_t length, void* self);
 
@@ -146,6 +173,10 @@ class VtermPty {
   int columns_;
   int master_ = -1;
   int slave_ = -1;
+  int markerFd_ = -1;  // the terminal again, never blocking, for Sync's marker
+  std::string marker_;  // the marker Sync waits for; empty when none
+  std::string held_;    // received bytes that may be the marker's start
+  unsigned long markers_ = 0;
   pid_t pid_ = -1;
   bool exited_ = false;
   int status_ = 0;

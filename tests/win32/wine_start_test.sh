@@ -1,7 +1,8 @@
 #!/bin/sh
-# wine_start.sh against stand-ins for wine: a start wine ends at once with
-# status 1 is made once more; a slower failure, and any other status, is
-# the program's and comes back as it was, after one start.
+# wine_start.sh against stand-ins for wine: a start that ends with status 1
+# having written nothing is made once more, however long it took; a failure
+# after the program wrote anything, and any other status, is the program's
+# and comes back as it was, after one start.
 set -u
 starter=$1
 work=$(mktemp -d)
@@ -9,13 +10,17 @@ trap 'rm -rf "$work"' EXIT
 failed=0
 
 # A stand-in wine: counts its starts in $work/starts, then does what its
-# first argument says ("fail-first": status 1 at once on the first start).
+# first argument says ("fail-first": status 1 without a word on the first
+# start, at once or after a while).
 cat >"$work/wine" <<'STANDIN'
 #!/bin/sh
 echo x >>"$STARTS"
+first() { [ "$(wc -l <"$STARTS")" -eq 1 ]; }
 case $1 in
-  fail-first) [ "$(wc -l <"$STARTS")" -gt 1 ] || exit 1; echo ran ;;
-  slow-fail) sleep 2; exit 1 ;;
+  fail-first) first && exit 1; echo ran ;;
+  slow-fail-first) first && { sleep 1; exit 1; }; echo ran ;;
+  wrote-then-failed) echo ran; exit 1 ;;
+  complained-then-failed) echo "no such file" >&2; exit 1 ;;
   status-3) exit 3 ;;
 esac
 STANDIN
@@ -23,8 +28,7 @@ chmod +x "$work/wine"
 
 check() {  # name, program word, wanted status, wanted starts, wanted stdout
   : >"$work/starts"
-  # A stand-in's start is quick, but a loaded machine may take its time.
-  out=$(KORV_WINE_QUICK_MS=1000 STARTS=$work/starts /bin/sh "$starter" "$work/wine" "$2" 2>"$work/err")
+  out=$(STARTS=$work/starts /bin/sh "$starter" "$work/wine" "$2" 2>"$work/err")
   status=$?
   starts=$(wc -l <"$work/starts")
   if [ "$status" -ne "$3" ] || [ "$starts" -ne "$4" ] || [ "$out" != "$5" ]; then
@@ -34,8 +38,10 @@ check() {  # name, program word, wanted status, wanted starts, wanted stdout
   fi
 }
 
-check "a start ended at once is made again" fail-first 0 2 ran
-check "a slow failure is the program's" slow-fail 1 1 ""
+check "a start ended without a word is made again" fail-first 0 2 ran
+check "so is one that took its time" slow-fail-first 0 2 ran
+check "a failure after output is the program's" wrote-then-failed 1 1 ran
+check "so is one after an error line" complained-then-failed 1 1 ""
 check "another status comes back as it was" status-3 3 1 ""
 grep -q "starting it again" "$work/err" && {
   echo "FAIL: the last run said it started again"; failed=1; }

@@ -1,0 +1,53 @@
+#include "tests/support/child_state.h"
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "tests/support/scratch_dir.h"
+
+namespace testsupport {
+
+namespace {
+
+std::string ProcFile(pid_t pid, const char* name) {
+  return FileContents("/proc/" + std::to_string(pid) + "/" + name);
+}
+
+// "pid (name) S ...": the state follows the name's closing parenthesis.
+char StateOf(pid_t pid) {
+  const std::string stat = ProcFile(pid, "stat");
+  const auto close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
+}  // namespace
+
+bool StillRunning(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
+bool StuckOnOutput(pid_t pid) {
+  // Asleep, not merely held up by the scheduler inside a write that goes on.
+  if (StateOf(pid) != 'S') return false;
+  const std::string syscall = ProcFile(pid, "syscall");
+  const std::string number = syscall.substr(0, syscall.find(' '));
+  return number == "1" || number == "7" || number == "271";  // write, poll, ppoll
+}
+
+bool WatchingALock(pid_t pid) {
+  std::error_code ignored;
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+    if (std::filesystem::read_symlink(fd.path(), ignored).string() == "anon_inode:inotify") {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace testsupport
