@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <gtest/gtest.h>
@@ -73,6 +74,18 @@ int DescriptorsOfThePipe(int fd) {
   return count;
 }
 
+// Whether this kernel writes to a pipe asked not to wait (RWF_NOWAIT; Linux
+// 5.8 and later, and not qemu-user, which refuses the flag).
+bool KernelWritesAPipeWithoutWaiting() {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  iovec piece{const_cast<char*>("x"), 1};
+  const bool written = pwritev2(fds[1], &piece, 1, -1, RWF_NOWAIT) == 1;
+  close(fds[0]);
+  close(fds[1]);
+  return written;
+}
+
 // The write end of a pipe, or the terminal side of a pseudo-terminal, with
 // the end that reads it.
 struct Channel {
@@ -101,13 +114,16 @@ Channel OpenChannel(bool terminal) {
 // closed per write, the bytes in order and the shared description left
 // blocking. A pipe needs no descriptor of its own (the kernel is asked per
 // write not to wait); a terminal gets one, kept until another route is.
+// Where the kernel cannot write a pipe so, the next test has the pipe.
 TEST(KeepOutputRoute, WritesEachTimeTheSameWayAndLeavesTheSharedDescriptionBlocking) {
   struct Case {
     const char* name;
     bool terminal;
     int ownDescriptors;
   } cases[] = {{"pipe", false, 0}, {"terminal", true, 1}};
+  const bool noWait = KernelWritesAPipeWithoutWaiting();
   for (const Case& c : cases) {
+    if (!c.terminal && !noWait) continue;
     const Channel channel = OpenChannel(c.terminal);
     ASSERT_GE(channel.write, 0) << c.name;
     const int before = DescriptorsOfThePipe(channel.write);
@@ -133,18 +149,21 @@ TEST(KeepOutputRoute, WritesEachTimeTheSameWayAndLeavesTheSharedDescriptionBlock
     close(channel.read);
     EXPECT_EQ(received, "one two three") << c.name;
   }
+  if (!noWait) GTEST_SKIP() << "pipe: this kernel refuses writes that must not wait (RWF_NOWAIT)";
 }
 
 // Where the kernel refuses a write that must not wait on the shared
-// description (older kernels; here a seccomp filter says so), the first
-// write finds out and the output goes on through a description of its own:
-// a slow reader still gets every byte, the shared description stays
-// blocking. Run in a child, which the filter binds for good.
+// description (older kernels and qemu-user; elsewhere a seccomp filter says
+// so), the first write finds out and the output goes on through a
+// description of its own: a slow reader still gets every byte, the shared
+// description stays blocking. Run in a child, which the filter binds for
+// good.
 TEST(KeepOutputRoute, AKernelThatCannotWriteWithoutWaitingGetsADescriptorOfItsOwn) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   std::string sent(300000, '\0');
   for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>('a' + i % 26);
+  const bool filtered = KernelWritesAPipeWithoutWaiting();
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -156,8 +175,8 @@ TEST(KeepOutputRoute, AKernelThatCannotWriteWithoutWaitingGetsADescriptorOfItsOw
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     sock_fprog program{static_cast<unsigned short>(std::size(refuse)), refuse};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+    if (filtered && (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                     prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)) {
       _exit(3);
     }
     rtl::KeepOutputRoute(fds[1]);
