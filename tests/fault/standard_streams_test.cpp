@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,11 +109,35 @@ bool Watching(pid_t pid) {
   return false;
 }
 
+// The calls a run waits in for room to write: write itself, and the polls,
+// as the kernel numbers them for this machine's programs.
+const long kOutputWaits[] = {
+    SYS_write,
+    SYS_ppoll,
+#ifdef SYS_poll
+    SYS_poll,
+#endif
+#ifdef SYS_ppoll_time64
+    SYS_ppoll_time64,
+#endif
+};
+// Where qemu-user runs the program (a cross build's tests), the call is the
+// emulator's own on this x86-64 build machine: write, poll, ppoll.
+const long kEmulatorOutputWaits[] = {1, 7, 271};
+
 // True once the run sleeps in a write or in a wait for room to write.
 bool StuckOnOutput(pid_t pid) {
   const std::string syscall = ProcFile(pid, "syscall");
   const std::string number = syscall.substr(0, syscall.find(' '));
-  return number == "1" || number == "7" || number == "271";  // write, poll, ppoll
+  std::error_code ignored;
+  const std::string exe =
+      std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ignored).filename();
+  const bool emulated = exe.rfind("qemu-", 0) == 0;
+  for (const long call : emulated ? std::span<const long>(kEmulatorOutputWaits)
+                                  : std::span<const long>(kOutputWaits)) {
+    if (number == std::to_string(call)) return true;
+  }
+  return false;
 }
 
 template <typename Until>
