@@ -1,9 +1,19 @@
 # Cross build of korvconv.exe with Debian's mingw-w64 compiler (the POSIX
-# threads flavour, whose C++ library has std::thread and friends).
+# threads flavour, whose C++ library has std::thread and friends): for
+# 64-bit Windows, or for 32-bit Windows where targets/windows-x86.cmake has
+# set KORV_MINGW_PROCESSOR to i686 before it includes this file.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
+if(NOT KORV_MINGW_PROCESSOR)
+  set(KORV_MINGW_PROCESSOR x86_64)
+endif()
+# As Windows names the machine (the archive's name says it).
+if(KORV_MINGW_PROCESSOR STREQUAL "i686")
+  set(CMAKE_SYSTEM_PROCESSOR x86)
+else()
+  set(CMAKE_SYSTEM_PROCESSOR x86_64)
+endif()
 
-set(KORV_MINGW_PREFIX x86_64-w64-mingw32)
+set(KORV_MINGW_PREFIX ${KORV_MINGW_PROCESSOR}-w64-mingw32)
 set(CMAKE_C_COMPILER ${KORV_MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${KORV_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${KORV_MINGW_PREFIX}-windres)
@@ -18,8 +28,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # into Unix ones through the Unix locale's character set, so it runs in a
 # UTF-8 locale whatever the caller's is (C.UTF-8 comes with the C library):
 # in the C locale a name outside ASCII could not cross. wine_start.sh makes
-# again a start that wine ends before the program runs.
-find_program(KORV_WINE NAMES wine64 wine)
+# again a start that wine ends before the program runs. A 32-bit program
+# runs under wine's 32-bit loader, `wine`.
+if(KORV_MINGW_PROCESSOR STREQUAL "i686")
+  find_program(KORV_WINE NAMES wine)
+else()
+  find_program(KORV_WINE NAMES wine64 wine)
+endif()
 if(KORV_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env LC_ALL=C.UTF-8 /bin/sh
       ${CMAKE_CURRENT_LIST_DIR}/wine_start.sh ${KORV_WINE})
