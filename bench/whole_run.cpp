@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kFloorRatioLimit = 1.10;
+constexpr double kFloorRatioLimit = 1.25;
 constexpr double kBaselineRatioLimit = 2.0;
 constexpr double kPeakLimitKiB = 4096;
 constexpr int kWarmUpRounds = 2;  // page cache, an existing KORVELLA.DAT

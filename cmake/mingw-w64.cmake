@@ -24,18 +24,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Test programs run through wine when it is there. Wine turns Windows names
-# into Unix ones through the Unix locale's character set, so it runs in a
-# UTF-8 locale whatever the caller's is (C.UTF-8 comes with the C library):
-# in the C locale a name outside ASCII could not cross. wine_start.sh makes
-# again a start that wine ends before the program runs. A 32-bit program
-# runs under wine's 32-bit loader, `wine`.
+# Test programs run through wine; a 32-bit one through wine's 32-bit
+# loader, `wine`.
 if(KORV_MINGW_PROCESSOR STREQUAL "i686")
-  find_program(KORV_WINE NAMES wine)
-else()
-  find_program(KORV_WINE NAMES wine64 wine)
+  set(KORV_WINE_NAMES wine)
 endif()
-if(KORV_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env LC_ALL=C.UTF-8 /bin/sh
-      ${CMAKE_CURRENT_LIST_DIR}/wine_start.sh ${KORV_WINE})
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/wine_emulator.cmake)

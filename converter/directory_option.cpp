@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::string_view kLongOption = "--directory";
 
+bool directoryNamed = false;
+
 struct Step {
   enum class Kind { End, Directory, MissingArgument } kind = Kind::End;
   const char* option = nullptr;     // the option as it was spelt
@@ -109,7 +111,10 @@ bool TakeDirectoryOption(int argc, const char* const* argv, int& exitCode) {
     given = true;
   }
   if (given) rtl::PlaceProgramIn(directory);
+  directoryNamed = given;
   return true;
 }
+
+bool DirectoryNamed() { return directoryNamed; }
 
 }  // namespace korvconv

@@ -22,4 +22,7 @@ inline constexpr const char* kUsageLine = "Usage: korvconv [-C DIR | --directory
 // nothing after "--" is one.
 bool TakeDirectoryOption(int argc, const char* const* argv, int& exitCode);
 
+// True when the command line named the directory the run works on.
+bool DirectoryNamed();
+
 }  // namespace korvconv

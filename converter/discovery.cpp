@@ -1,5 +1,6 @@
 #include "converter/discovery.h"
 
+#include "converter/directory_option.h"
 #include "converter/program_state.h"
 #include "rtl/console/crt.h"
 #include "rtl/dosfile.h"
@@ -74,8 +75,11 @@ void StartupAndDiscovery() {
 
 rtl::ErrorCause MissingConfigCause() {
   rtl::ErrorCause cause = rtl::CauseInFile(OldCFG_FN);
-  cause.reason =
-      "not found; name the add-on's directory with korvconv -C DIR, or copy korvconv into it";
+  // A sysop who named the directory has done what the advice would say.
+  cause.reason = DirectoryNamed()
+                     ? "not found; the directory named with -C holds no KORVELLA.CFG"
+                     : "not found; name the add-on's directory with korvconv -C DIR, or copy "
+                       "korvconv into it";
   return cause;
 }
 

@@ -22,8 +22,9 @@ void DeriveFileNames(const rtl::String& programPath);
 // ends the run with error 3 before any file is touched.
 void StartupAndDiscovery();
 
-// What standard error says when KORVELLA.CFG is missing (OldCFG_FN), and
-// when the program's directory cannot be named in the add-on's names.
+// What standard error says when KORVELLA.CFG is missing (OldCFG_FN): where
+// to look, or that the directory named with -C lacks it; and when the
+// program's directory cannot be named in the add-on's names.
 rtl::ErrorCause MissingConfigCause();
 rtl::ErrorCause DirectoryTooLongCause();
 

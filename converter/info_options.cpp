@@ -30,7 +30,7 @@ constexpr std::string_view kHelpText =
     "  -C DIR, --directory=DIR\n"
     "             work on DIR as if korvconv were there; a relative DIR is\n"
     "             taken from the current directory\n"
-    "  --help     show this text and exit\n"
+    "  -h, --help show this text and exit\n"
     "  --version  show the version and exit\n"
     "Any other arguments are ignored. See korvconv(1).\n";
 
@@ -42,7 +42,7 @@ bool IsExactly(const char* arg, std::string_view word) {
 
 InfoOption InfoOptionOf(int argc, const char* const* argv) {
   if (argc != 2 || argv == nullptr) return InfoOption::None;
-  if (IsExactly(argv[1], "--help")) return InfoOption::Help;
+  if (IsExactly(argv[1], "--help") || IsExactly(argv[1], "-h")) return InfoOption::Help;
   if (IsExactly(argv[1], "--version")) return InfoOption::Version;
   return InfoOption::None;
 }

@@ -1,6 +1,7 @@
-// The two options a Linux user tries first, --help and --version, looked at
-// before anything else starts: the console, the signal handlers and every
-// file stay untouched, and every other command line runs the conversion.
+// The two options a Linux user tries first, --help (or -h) and --version,
+// looked at before anything else starts: the console, the signal handlers
+// and every file stay untouched, and every other command line runs the
+// conversion.
 #pragma once
 
 #include <string_view>
@@ -9,8 +10,8 @@ namespace korvconv {
 
 enum class InfoOption { None, Help, Version };
 
-// Help or Version only when the sole argument is exactly "--help" or
-// "--version"; None for every other command line.
+// Help or Version only when the sole argument is exactly "--help" or "-h",
+// or "--version"; None for every other command line.
 InfoOption InfoOptionOf(int argc, const char* const* argv);
 
 // The usage text that --help prints.

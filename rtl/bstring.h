@@ -6,9 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
-#include <type_traits>
 
 namespace rtl {
 
@@ -29,8 +27,10 @@ class BString {
 
   // Keeps the first N characters, as an assignment to string[N] does.
   constexpr void assign(std::string_view text) {
-    const std::size_t take = std::min(N, text.size());
-    CopyIn(0, text.data(), take);
+    std::size_t take = 0;
+    for (; take < N && take < text.size(); ++take) {
+      buf_[take] = static_cast<unsigned char>(text[take]);
+    }
     len_ = static_cast<std::uint8_t>(take);
   }
 
@@ -57,7 +57,7 @@ class BString {
   constexpr bool append(std::string_view text) {
     const std::size_t room = N - len_;
     const std::size_t take = std::min(room, text.size());
-    CopyIn(len_, text.data(), take);
+    std::copy_n(text.begin(), take, buf_.begin() + len_);
     len_ = static_cast<std::uint8_t>(len_ + take);
     return take == text.size();
   }
@@ -98,16 +98,6 @@ class BString {
   friend bool operator==(const BString& a, std::string_view b) { return a.view() == b; }
 
  private:
-  // Text is char, the buffer unsigned char: copied byte by byte the two
-  // would not meet in one memmove, and every string the screen shows passes.
-  constexpr void CopyIn(std::size_t at, const char* from, std::size_t count) {
-    if (std::is_constant_evaluated()) {
-      for (std::size_t i = 0; i < count; ++i) buf_[at + i] = static_cast<unsigned char>(from[i]);
-      return;
-    }
-    if (count > 0) std::memmove(buf_.data() + at, from, count);  // from may lie in buf_
-  }
-
   std::uint8_t len_ = 0;
   std::array<unsigned char, N> buf_{};
 };

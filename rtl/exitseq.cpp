@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string_view>
 
+#include "rtl/console/console_device.h"
 #include "rtl/diagnostic.h"
 #include "rtl/exitseq.h"
 #include "rtl/exitseq_system.h"
@@ -20,6 +21,13 @@ constexpr int kMaxCleanups = 8;
 std::array<volatile CleanupFn, kMaxCleanups> cleanups{};
 std::atomic<int> cleanupCount{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the count is read by signal handlers");
+
+// The run-time error line ends as the lines before it: CR LF on a terminal
+// (its mode given back by now, as the screen left it); LF in a pipe or a
+// file, as the plain rows of the screen.
+std::string_view RunErrorLineEnd() {
+  return console::device::IsDevice(console::device::kStandardOutput) ? "\r\n" : "\n";
+}
 
 }  // namespace
 
@@ -64,7 +72,7 @@ void RunExitCleanups() {
 int RunProgram(void (*body)(), std::string_view programName) {
   int code = 0;
   bool reportLine = false;
-  RunErrorLine line{};
+  std::uint32_t place = 0;
   // Why the run ended, for standard error: a run-time error, or an exit
   // that says so.
   bool explain = false;
@@ -77,13 +85,12 @@ int RunProgram(void (*body)(), std::string_view programName) {
     cause = exit.cause();
   } catch (const RunError& error) {
     code = error.code();
-    line = FormatRunError(error.code(), error.place());
+    place = error.place();
     reportLine = true;
     explain = true;
     cause = error.cause();
   } catch (...) {
     code = kUnexpectedFailureCode;
-    line = FormatRunError(code, 0);
     reportLine = true;
     explain = true;
   }
@@ -93,6 +100,7 @@ int RunProgram(void (*body)(), std::string_view programName) {
     const TerminationHeld held;
     RunExitCleanups();
     if (reportLine) {
+      const RunErrorLine line = FormatRunError(code, place, RunErrorLineEnd());
       WriteStdout(std::string_view(line.text, static_cast<std::size_t>(line.length)));
     }
     // After the screen's last line and the run-time error line, so a

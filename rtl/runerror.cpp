@@ -86,11 +86,12 @@ void SetInOutRes(dos::DosCode code, const ErrorCause& cause) {
   }
 }
 
-RunErrorLine FormatRunError(int code, std::uint32_t place) {
+RunErrorLine FormatRunError(int code, std::uint32_t place, std::string_view lineEnd) {
   RunErrorLine line{};
-  line.length = std::snprintf(line.text, sizeof line.text, "Runtime error %03d at %04X:%04X.\r\n",
+  line.length = std::snprintf(line.text, sizeof line.text, "Runtime error %03d at %04X:%04X.%.*s",
                               code, static_cast<unsigned>(place >> 16),
-                              static_cast<unsigned>(place & 0xFFFF));
+                              static_cast<unsigned>(place & 0xFFFF),
+                              static_cast<int>(lineEnd.size()), lineEnd.data());
   return line;
 }
 

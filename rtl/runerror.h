@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <exception>
 #include <source_location>
+#include <string_view>
 
 #include "rtl/doserror.h"
 #include "rtl/error_cause.h"
@@ -77,11 +78,12 @@ int IOResult();
 void SetInOutRes(dos::DosCode code);
 void SetInOutRes(dos::DosCode code, const ErrorCause& cause);
 
-// The line the exit sequence writes: "Runtime error NNN at SSSS:OOOO." CR LF.
+// The line the exit sequence writes: "Runtime error NNN at SSSS:OOOO." and
+// the line end it is given (CR LF or LF).
 struct RunErrorLine {
   char text[40];
   int length;
 };
-RunErrorLine FormatRunError(int code, std::uint32_t place);
+RunErrorLine FormatRunError(int code, std::uint32_t place, std::string_view lineEnd);
 
 }  // namespace rtl

@@ -130,7 +130,8 @@ remove_deb() {
   [ ! -e "$root_of_deb/usr/bin/korvconv" ] && [ ! -e "$root_of_deb/usr/share/man/man1/korvconv.1.gz" ] ||
     fail "the removal left the package's files"
   if command -v lintian >/dev/null; then
-    lintian --fail-on error "$archive" >"$work/lintian.log" 2>&1 ||
+    # Its temporary files in the work directory: lintian leaves some.
+    TMPDIR=$work lintian --fail-on error "$archive" >"$work/lintian.log" 2>&1 ||
       fail "lintian: $(grep -v 'root privileges' "$work/lintian.log")"
   else
     echo "archive: lintian is not installed: the package was not linted" >&2

@@ -4,8 +4,11 @@
 # them, on stderr, and exits 1 so that the caller stops at once.
 #
 # A service that comes with a package (openssh-server's sshd, for the share
-# tests) is neither started by the install nor left enabled for the next
-# boot: a test that needs one starts a private copy and stops it again.
+# tests; dbus, screen's clean-up, gnupg's user sockets) is neither started
+# by the install nor left enabled for the next boot, whether systemd, the
+# SysV rc links or the users' systemd starts it: a test that needs one
+# starts a private copy and stops it again. What was enabled before the
+# install stays as it was.
 # Usage: bash scripts/need-packages.sh PACKAGE...
 set -euo pipefail
 
@@ -23,13 +26,21 @@ if [ "$(id -u)" != 0 ]; then
   exit 1
 fi
 
-# The systemd units enabled on this machine, one a line.
-enabled_units() {
-  { find /etc/systemd/system -type l \( -path '*.wants/*' -o -path '*.requires/*' \) \
-      -printf '%f\n' 2>/dev/null || true; } | sort -u
+# What starts a service on this machine, one a line: "system UNIT" for a
+# systemd unit, "user UNIT" for one of every user's systemd, "sysv NAME
+# LEVEL" for an init script's start link in /etc/rcLEVEL.d.
+enabled_services() {
+  {
+    find /etc/systemd/system -type l \( -path '*.wants/*' -o -path '*.requires/*' \) \
+      -printf 'system %f\n' 2>/dev/null || true
+    find /etc/systemd/user -type l \( -path '*.wants/*' -o -path '*.requires/*' \) \
+      -printf 'user %f\n' 2>/dev/null || true
+    find /etc/rc[0-6S].d -name 'S[0-9][0-9]?*' -printf '%h %f\n' 2>/dev/null |
+      sed -E 's|^/etc/rc(.)\.d S[0-9][0-9](.*)$|sysv \2 \1|' || true
+  } | sort -u
 }
 
-# Disables a unit the install enabled, and stops it if it runs.
+# Disables a system unit the install enabled, and stops it if it runs.
 disable_unit() {
   if command -v systemctl >/dev/null; then
     systemctl disable --quiet "$1" || true
@@ -37,6 +48,25 @@ disable_unit() {
   elif command -v deb-systemd-helper >/dev/null; then
     deb-systemd-helper disable "$1" || true
   fi
+}
+
+# Disables a unit the install enabled for every user's systemd.
+disable_user_unit() {
+  if command -v systemctl >/dev/null; then
+    systemctl --global disable --quiet "$1" || true
+  elif command -v deb-systemd-helper >/dev/null; then
+    deb-systemd-helper --user disable "$1" || true
+  fi
+}
+
+# Turns the start links an install made for an init script into stop links,
+# in those runlevels only. update-rc.d's own way: a later upgrade of the
+# package finds links there and leaves the service disabled, where it would
+# make start links again had the links been removed.
+disable_sysv() {
+  local name=$1
+  shift
+  update-rc.d "$name" disable "$@" >/dev/null 2>&1 || true
 }
 
 echo "== installing: ${missing[*]}"
@@ -50,13 +80,22 @@ if [ ! -e "$policy" ]; then
   chmod 755 "$policy"
   trap 'rm -f "$policy"' EXIT
 fi
-before=$(enabled_units)
+before=$(enabled_services)
 # Not from standard input: apt hands what it reads there to dpkg, and the
 # keys typed ahead for the program that comes next would be lost.
 apt-get update -q </dev/null
 apt-get install -y -q -o DPkg::Lock::Timeout=600 "${missing[@]}" </dev/null
-while read -r unit; do
-  [ -n "$unit" ] || continue
-  echo "== not left enabled: $unit"
-  disable_unit "$unit"
-done < <(comm -13 <(echo "$before") <(enabled_units))
+declare -A sysv_levels=()
+while read -r kind name level; do
+  [ -n "$kind" ] || continue
+  echo "== not left enabled: $kind $name${level:+ in rc$level.d}"
+  case $kind in
+    system) disable_unit "$name" ;;
+    user) disable_user_unit "$name" ;;
+    sysv) sysv_levels[$name]+=" $level" ;;
+  esac
+done < <(comm -13 <(echo "$before") <(enabled_services))
+for name in "${!sysv_levels[@]}"; do
+  # shellcheck disable=SC2086 # the levels, one word each
+  disable_sysv "$name" ${sysv_levels[$name]}
+done

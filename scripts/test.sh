@@ -115,12 +115,26 @@ check_archive() {
   fi
 }
 
+# Wine's environment as the build's tests have it (cmake/wine_env.sh), in a
+# prefix of this run's own: quiet, no Mono or Gecko (the program needs
+# neither, and their installers would ask on a display), and no menu
+# entries or desktop folders in the home directory.
 export WINEDEBUG=-all
-# No Mono or Gecko: the program needs neither, and their installers would
-# ask on a display.
-export WINEDLLOVERRIDES="mscoree=;mshtml="
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 WINEPREFIX=$results/wine
 export WINEPREFIX
+# Ends this run's wine server. Its socket and lock are in a directory of
+# their own under /tmp (or TMPDIR), which the prefix names, and which goes
+# with the prefix.
+end_wine() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  local dir
+  dir=$(cat "$WINEPREFIX/wineserver" 2>/dev/null) || return 0
+  [[ $dir =~ ^wine-[A-Za-z0-9]+$ ]] || return 0
+  rm -rf "/tmp/$dir" "${TMPDIR:-/tmp}/$dir"
+}
+trap 'end_wine; rm -rf "$results"' EXIT
 echo "== windows: wine prefix (wineboot -i) and the windows presets"
 # Wine maps Windows names to Unix ones through the locale: a UTF-8 one, the
 # same whatever the caller's (the tests' own runs of wine get it from the
@@ -136,14 +150,14 @@ else
   # wine run, and ended with the run.
   wineserver -w
   wineserver -p || true
-  trap 'wineserver -k 2>/dev/null || true; rm -rf "$results"' EXIT
   LC_ALL=C.UTF-8 wineboot >/dev/null 2>&1 </dev/null || true
   junit=$PWD/build/windows/junit.xml
   rm -f "$junit" build/windows/korvconv-*.zip
   status=0
-  # The workflow's steps one by one: the tests JOBS at a time, and the ZIP
-  # made even when a test failed.
-  if cmake --preset windows && cmake --build --preset windows; then
+  # The workflow's steps one by one: the build and the tests JOBS at a
+  # time, and the ZIP made even when a test failed, to be checked on its
+  # own.
+  if cmake --preset windows && cmake --build --preset windows -j "$jobs"; then
     ctest --preset windows -j "$jobs" || status=$?
     cpack --preset windows || true  # a missing ZIP is counted below
   else

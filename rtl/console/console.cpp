@@ -6,8 +6,8 @@
 #include "rtl/console/plain_renderer.h"
 #include "rtl/console/screen.h"
 #include "rtl/console/terminal_change.h"
-#include "rtl/console/terminal_renderer.h"
-#include "rtl/console/tty.h"
+#include "rtl/console/console_renderer.h"
+#include "rtl/console/console_device.h"
 #include "rtl/ctrlbreak.h"
 #include "rtl/runerror.h"
 
@@ -15,8 +15,8 @@ namespace rtl::console {
 namespace {
 
 Renderer renderer;
-TerminalOutput terminalOutput;  // as last found, for a resize that gives no size
-int outputFd = tty::kOutputFd;
+DeviceOutput deviceOutput;  // as last found, for a resize that gives no size
+int outputFd = device::kStandardOutput;
 
 // Before the run sleeps on another program, what it wrote is on the screen.
 void ShowBeforeWait() { Show(false); }
@@ -24,17 +24,17 @@ void ShowBeforeWait() { Show(false); }
 }  // namespace
 
 void StartConsole(const ConsoleSetup& setup) {
-  terminalOutput.columns = setup.terminalColumns > 0 ? setup.terminalColumns : setup.width;
-  terminalOutput.rows = setup.terminalRows > 0 ? setup.terminalRows : setup.height;
-  terminalOutput.backColourErase = setup.backColourErase;
-  terminalOutput.newlineReturns = setup.newlineReturns;
+  deviceOutput.columns = setup.terminalColumns > 0 ? setup.terminalColumns : setup.width;
+  deviceOutput.rows = setup.terminalRows > 0 ? setup.terminalRows : setup.height;
+  deviceOutput.backColourErase = setup.backColourErase;
+  deviceOutput.newlineReturns = setup.newlineReturns;
   outputFd = setup.outFd;
   switch (setup.rendering) {
     case Rendering::None: renderer = Renderer{}; break;
     case Rendering::Plain:
       renderer = StartPlainRenderer(setup.outIsTerminal && !setup.newlineReturns);
       break;
-    case Rendering::Terminal: renderer = StartTerminalRenderer(terminalOutput); break;
+    case Rendering::Cells: renderer = StartConsoleRenderer(deviceOutput); break;
   }
   ResetScreen(setup.width, setup.height, renderer.hooks);
   OutStart(setup.outFd);
@@ -51,10 +51,10 @@ void Show(bool beforeWait) {
   if (renderer.flush == nullptr) return;
   if (TakeTerminalChange()) {
     // After a stop the driver's output mode may be another.
-    terminalOutput.newlineReturns = tty::NewlineReturns(outputFd);
-    int columns = terminalOutput.columns;
-    int rows = terminalOutput.rows;
-    tty::WindowSize(outputFd, columns, rows);
+    deviceOutput.newlineReturns = device::NewlineReturns(outputFd);
+    int columns = deviceOutput.columns;
+    int rows = deviceOutput.rows;
+    device::WindowSize(outputFd, columns, rows);
     TerminalChanged(columns, rows);
   }
   SetInOutRes(renderer.flush(beforeWait), CauseInStandardOutput());
@@ -62,9 +62,9 @@ void Show(bool beforeWait) {
 
 void TerminalChanged(int columns, int rows) {
   if (renderer.terminalChanged == nullptr) return;
-  terminalOutput.columns = columns;
-  terminalOutput.rows = rows;
-  renderer.terminalChanged(terminalOutput);
+  deviceOutput.columns = columns;
+  deviceOutput.rows = rows;
+  renderer.terminalChanged(deviceOutput);
 }
 
 bool WaitForKey(Key& key) {

@@ -7,8 +7,9 @@
 
 namespace rtl::console {
 
-// None: the model only; Plain: rows of text; Terminal: the live screen.
-enum class Rendering : std::uint8_t { None, Plain, Terminal };
+// None: the model only; Plain: rows of text; Cells: the console device
+// drawn cell by cell.
+enum class Rendering : std::uint8_t { None, Plain, Cells };
 
 struct ConsoleSetup {
   int inFd = 0;

@@ -7,7 +7,7 @@
 #include "rtl/console/line_input.h"
 #include "rtl/console/outbuf.h"
 #include "rtl/console/screen.h"
-#include "rtl/console/tty.h"
+#include "rtl/console/console_device.h"
 #include "rtl/exitseq.h"
 #include "rtl/stdout_text.h"
 
@@ -23,10 +23,10 @@ using namespace rtl::console;
 
 void ConsoleStartup() {
   ConsoleSetup setup;
-  setup.inFd = tty::kInputFd;
-  setup.outFd = tty::kOutputFd;
-  setup.outIsTerminal = tty::IsTerminal(setup.outFd);
-  if (!setup.outIsTerminal || !tty::WindowSize(setup.outFd, setup.width, setup.height)) {
+  setup.inFd = device::kStandardInput;
+  setup.outFd = device::kStandardOutput;
+  setup.outIsTerminal = device::IsDevice(setup.outFd);
+  if (!setup.outIsTerminal || !device::WindowSize(setup.outFd, setup.width, setup.height)) {
     setup.width = kDefaultWidth;
     setup.height = kDefaultHeight;
   }
@@ -34,31 +34,31 @@ void ConsoleStartup() {
   setup.terminalColumns = setup.width;
   setup.terminalRows = setup.height;
   UseLocaleCharacterSet();
-  const tty::ScreenTraits screen =
-      setup.outIsTerminal ? tty::LiveScreen(setup.outFd) : tty::ScreenTraits{};
-  setup.rendering = screen.live ? Rendering::Terminal : Rendering::Plain;
+  const device::Drawing screen =
+      setup.outIsTerminal ? device::HowToDraw(setup.outFd) : device::Drawing{};
+  setup.rendering = screen.cellByCell ? Rendering::Cells : Rendering::Plain;
   setup.backColourErase = screen.backColourErase;
-  setup.inIsTerminal = tty::EnterRawMode(setup.inFd);  // fails at once on anything else
+  setup.inIsTerminal = device::EnterRawMode(setup.inFd);  // fails at once on anything else
   // Keys come from a pipe, but the sysop still types at the terminal we draw
   // on: its echo would write over the screen, and Ctrl-Z must not suspend.
-  if (!setup.inIsTerminal && setup.outIsTerminal) tty::EnterRawMode(setup.outFd);
-  setup.newlineReturns = setup.outIsTerminal ? tty::NewlineReturns(setup.outFd) : true;
+  if (!setup.inIsTerminal && setup.outIsTerminal) device::EnterRawMode(setup.outFd);
+  setup.newlineReturns = setup.outIsTerminal ? device::NewlineReturns(setup.outFd) : true;
   // Each console write is then one plain write(2).
   KeepOutputRoute(setup.outFd, setup.outIsTerminal);
   StartConsole(setup);
   if (setup.inIsTerminal || setup.outIsTerminal) {
-    tty::WatchTerminalChanges(setup.inIsTerminal ? setup.inFd : setup.outFd, setup.outFd,
-                              setup.rendering == Rendering::Terminal);
+    device::WatchTerminalChanges(setup.inIsTerminal ? setup.inFd : setup.outFd, setup.outFd,
+                              setup.rendering == Rendering::Cells);
   }
   AtExitSequence(RestoreTerminal);
 }
 
-std::string_view ConsoleKindName() { return tty::ConsoleKindName(); }
+std::string_view ConsoleKindName() { return device::ConsoleKindName(); }
 
 void RestoreTerminal() {
   // The mode first: the output after it may be cut short (a signal handler
   // writes only what fits), the shell's line editing and echo must not be.
-  tty::RestoreMode();
+  device::RestoreMode();
   FinishRendering();
 }
 

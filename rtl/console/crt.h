@@ -1,7 +1,7 @@
 // The text console of the DOS run-time (its CRT unit): a colour text screen
 // with a cursor and a text attribute, keys and line input.
 //
-// The screen model is the truth; the terminal renderer (standard output is a
+// The screen model is the truth; the console renderer (standard output is a
 // live screen: a terminal whose terminfo entry has ECMA-48 cursor
 // addressing, or the Windows console) or the plain renderer (anything else)
 // shows it, in the terminal's character set. Output is buffered and shown
@@ -70,7 +70,7 @@ void ReadLine(String& line);
 void Flush();
 
 // Tests: a console of the given size over the given descriptors, with no
-// renderer (the model only), or a plain or terminal renderer writing to
+// renderer (the model only), or a plain or console renderer writing to
 // outFd; keys from inFd as from a pipe unless inIsTerminal. Touches neither
 // the terminal mode nor the exit sequence.
 using Rendering = console::Rendering;

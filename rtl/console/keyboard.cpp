@@ -3,13 +3,13 @@
 #include <array>
 #include <cstddef>
 
-#include "rtl/console/terminal_keys.h"
-#include "rtl/console/tty.h"
+#include "rtl/console/console_keys.h"
+#include "rtl/console/console_device.h"
 
 namespace rtl::console {
 namespace {
 
-int inputFd = tty::kInputFd;
+int inputFd = device::kStandardInput;
 bool fromTerminal = false;
 bool atEnd = false;
 
@@ -34,7 +34,7 @@ bool TakePiped(Key& key) {
 }
 
 void ReadMorePiped() {
-  const long n = tty::ReadSome(inputFd, piped.data(), piped.size());
+  const long n = device::ReadSome(inputFd, piped.data(), piped.size());
   if (n < 0) return;
   if (n == 0) {
     atEnd = true;
@@ -48,11 +48,11 @@ KeyRead NextPipedKey(Key& key) {
   for (;;) {
     if (TakePiped(key)) return KeyRead::Got;
     if (atEnd) return KeyRead::End;
-    switch (tty::WaitForInput(inputFd, -1)) {
-      case tty::Wait::Break: return KeyRead::Break;
-      case tty::Wait::TimedOut: break;
-      case tty::Wait::Ready: ReadMorePiped(); break;
-      case tty::Wait::TerminalChanged: return KeyRead::TerminalChanged;
+    switch (device::WaitForInput(inputFd, -1)) {
+      case device::Wait::Break: return KeyRead::Break;
+      case device::Wait::TimedOut: break;
+      case device::Wait::Ready: ReadMorePiped(); break;
+      case device::Wait::TerminalChanged: return KeyRead::TerminalChanged;
     }
   }
 }
@@ -67,13 +67,13 @@ void KeyboardStart(int fd, bool terminal) {
   pipedLen = 0;
   afterCr = false;
   scanHeld = false;
-  if (terminal) StartTerminalKeys(fd);
+  if (terminal) StartConsoleKeys(fd);
 }
 
-KeyRead NextKey(Key& key) { return fromTerminal ? NextTerminalKey(key) : NextPipedKey(key); }
+KeyRead NextKey(Key& key) { return fromTerminal ? NextConsoleKey(key) : NextPipedKey(key); }
 
 bool KeyWaiting() {
-  if (fromTerminal) return TerminalKeyWaiting();
+  if (fromTerminal) return ConsoleKeyWaiting();
   std::size_t pos = pipedPos;
   if (pos < pipedLen && afterCr && piped[pos] == '\n') ++pos;  // no key of its own
   return pos < pipedLen;
@@ -84,9 +84,9 @@ void DiscardKeys() {
   pipedPos = 0;
   pipedLen = 0;
   if (fromTerminal) {
-    DiscardTerminalKeys();
+    DiscardConsoleKeys();
   } else {
-    tty::DiscardTypedKeys(inputFd);
+    device::DiscardTypedKeys(inputFd);
   }
 }
 

@@ -1,8 +1,8 @@
-// Where keys come from. From a terminal in raw mode they are the keys typed
-// there, as the system side gives them (terminal_keys.h). From anything else
-// (a pipe, a file) the bytes are the keys, except that CR, LF or CR LF is
-// one Enter, and the end of the input is reported, so a run never hangs on
-// a closed input.
+// Where keys come from. From the console device in raw mode they are the
+// keys typed there, as the system side gives them (console_keys.h). From
+// anything else (a pipe, a file) the bytes are the keys, except that CR, LF
+// or CR LF is one Enter, and the end of the input is reported, so a run
+// never hangs on a closed input.
 #pragma once
 
 #include "rtl/console/key.h"

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "rtl/console/screen.h"
 #include "rtl/doserror.h"
 
 namespace rtl::console {
@@ -16,8 +15,6 @@ void OutAppend(std::string_view bytes);
 void OutAppendByte(char byte);
 // The bytes that show a code page 437 byte in the terminal's set.
 void OutAppendGlyph(unsigned char byte);
-// The glyphs of count cells in a row, their attributes left aside.
-void OutAppendGlyphs(const Cell* cells, std::size_t count);
 // Sends what is buffered; kOk, or the DOS code of a failed write. A write
 // that fails when the buffer fills up is kept and reported by the next
 // OutSend.

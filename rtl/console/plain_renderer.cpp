@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "rtl/console/cell_words.h"
 #include "rtl/console/outbuf.h"
 
 namespace rtl::console {
@@ -22,17 +21,14 @@ RowLog& Row(int y) { return rows[static_cast<std::size_t>(y)]; }
 bool IsBlank(unsigned char c) { return c == ' ' || c == 0; }
 
 void WriteCells(int y, int from, int to) {
-  if (to >= from) OutAppendGlyphs(RowCells(y) + (from - 1), static_cast<std::size_t>(to - from + 1));
+  const Cell* row = RowCells(y);
+  for (int x = from; x <= to; ++x) OutAppendGlyph(row[x - 1].ch);
 }
 
-// The last column with something on it to show; 0 for a blank row. Rows
-// end mostly in blanks: passed four at a time.
+// The last column with something on it to show; 0 for a blank row.
 int LastShownColumn(int y) {
   const Cell* row = RowCells(y);
   int last = ScreenWidth();
-  if constexpr (cell_words::kCellWords) {
-    while (last >= 4 && cell_words::AllBlank(cell_words::LoadCells(row + last - 4))) last -= 4;
-  }
   while (last > 0 && IsBlank(row[last - 1].ch)) --last;
   return last;
 }

@@ -1,4 +1,4 @@
-// A renderer shows the screen model on the standard output: the terminal
+// A renderer shows the screen model on the standard output: the console
 // renderer on a live screen, the plain one as lines of text.
 #pragma once
 
@@ -7,7 +7,7 @@
 
 namespace rtl::console {
 
-struct TerminalOutput;
+struct DeviceOutput;
 
 struct Renderer {
   ScreenHooks hooks;
@@ -19,7 +19,7 @@ struct Renderer {
   void (*finish)() = nullptr;
   // The terminal was resized, or is ours again after a stop: what it shows
   // is unknown, so the next flush clears it and paints the whole model.
-  void (*terminalChanged)(const TerminalOutput& terminal) = nullptr;
+  void (*terminalChanged)(const DeviceOutput& terminal) = nullptr;
 };
 
 }  // namespace rtl::console

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string_view>
 
-#include "rtl/console/cell_words.h"
 #include "rtl/static_storage.h"
 
 namespace rtl::console {
@@ -49,29 +47,13 @@ void Leaving(bool down) {
   if (hooks.leavingRow != nullptr) hooks.leavingRow(screen.y, down);
 }
 
-// Four cells to a store, then a window's worth in a few copies: blanking
-// is most of what a clear and a scroll cost.
-void FillCells(Cell* to, std::size_t count, Cell cell) {
-  const unsigned char pattern[8] = {cell.ch, cell.attr, cell.ch, cell.attr,
-                                    cell.ch, cell.attr, cell.ch, cell.attr};
-  static_assert(sizeof(Cell) * 4 == sizeof pattern);
-  constexpr std::size_t kSeed = 32;
-  std::size_t i = 0;
-  for (; i + 4 <= std::min(count, kSeed); i += 4) std::memcpy(to + i, pattern, sizeof pattern);
-  // What is filled already is copied onward, doubling.
-  for (; i >= kSeed && i < count; i += std::min(i, count - i)) {
-    std::memcpy(static_cast<void*>(to + i), to, std::min(i, count - i) * sizeof(Cell));
-  }
-  for (; i < count; ++i) to[i] = cell;
-}
-
 Cell Blank() { return Cell{' ', screen.attr}; }
 
 std::size_t WindowCells() {
   return static_cast<std::size_t>(screen.width) * static_cast<std::size_t>(screen.height);
 }
 
-void BlankRow(int y) { FillCells(&At(1, y), static_cast<std::size_t>(screen.width), Blank()); }
+void BlankRow(int y) { std::fill_n(&At(1, y), screen.width, Blank()); }
 
 void ScrollUp() {
   if (hooks.scrolling != nullptr) hooks.scrolling();
@@ -111,15 +93,6 @@ std::size_t PutVisibleRun(std::string_view text) {
   Cell* cell = &At(screen.x, screen.y);
   const std::uint8_t attr = screen.attr;
   std::size_t n = 0;
-  if constexpr (cell_words::kCellWords) {
-    // Four at a time while none of the four can act (all are 0x0E or more).
-    for (; n + 4 <= most; n += 4) {
-      const std::uint32_t four = cell_words::LoadFour(text.data() + n);
-      if (cell_words::AnyBelow(four, kCarriageReturn + 1)) break;
-      const std::uint64_t cells4 = cell_words::CellsOf(four, attr);
-      std::memcpy(static_cast<void*>(cell + n), &cells4, sizeof cells4);
-    }
-  }
   for (; n < most; ++n) {
     const auto c = static_cast<unsigned char>(text[n]);
     if (Acts(c)) break;
@@ -138,7 +111,7 @@ void ResetScreen(int width, int height, const ScreenHooks& newHooks) {
   screen.y = 1;
   screen.attr = kStartAttr;
   // Only the window's cells are used; the rest of the storage stays untouched.
-  FillCells(cells.data(), WindowCells(), kBlankCell);
+  std::fill_n(cells.begin(), WindowCells(), kBlankCell);
   hooks = newHooks;
 }
 
@@ -185,14 +158,14 @@ void PutText(std::string_view text) {
 
 void ClearWindow() {
   Leaving(false);
-  FillCells(cells.data(), WindowCells(), Blank());
+  std::fill_n(cells.begin(), WindowCells(), Blank());
   screen.x = 1;
   screen.y = 1;
   if (hooks.cleared != nullptr) hooks.cleared();
 }
 
 void ClearToEndOfRow() {
-  FillCells(&At(screen.x, screen.y), static_cast<std::size_t>(screen.width - screen.x + 1), Blank());
+  std::fill_n(&At(screen.x, screen.y), screen.width - screen.x + 1, Blank());
   Changed(screen.y, screen.x, screen.width);
 }
 

@@ -5,12 +5,10 @@
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -39,7 +37,6 @@ constexpr std::size_t kPolledPiece = 512;
 // How the bytes reach fd.
 enum class Route {
   Direct,  // a file or a device that never keeps a writer waiting
-  NoWait,  // fd's pipe itself, each write asked not to wait (RWF_NOWAIT)
   Own,     // a non-blocking description of fd's pipe or terminal
   Polled,  // fd itself, in small pieces after a poll
 };
@@ -89,9 +86,6 @@ Route OwnOrPolled(int fd, const struct stat& st, int& own) {
   return Route::Own;
 }
 
-// A pipe needs no description of its own where the kernel takes a write
-// that must not wait on the shared one: opening /proc/self/fd/N and
-// checking it costs several times what asking each write not to wait does.
 Target Choose(int fd, bool knownTerminal = false) {
   Target target{fd, Route::Direct, -1};
   struct stat st {};
@@ -101,37 +95,10 @@ Target Choose(int fd, bool knownTerminal = false) {
   if (!S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode) && !terminal) return target;
   if (S_ISSOCK(st.st_mode) || (terminal && IsPtyMaster(fd))) {
     target.route = Route::Polled;
-  } else if (S_ISFIFO(st.st_mode)) {
-    target.route = Route::NoWait;
   } else {
     target.route = OwnOrPolled(fd, st, target.own);
   }
   return target;
-}
-
-// A kernel that cannot write without waiting on the shared description
-// (before Linux 5.8, or not for this kind of file) says so at the first
-// write; the route becomes the one of a description of our own.
-bool NoWaitRefused(int err) { return err == EOPNOTSUPP || err == ENOSYS || err == EINVAL; }
-
-void InsteadOfNoWait(Target& target) {
-  // A signal handler must not meet the kept route half changed.
-  const bool isKept = &target == &kept;
-  if (isKept) keptReady = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  struct stat st {};
-  target.route = ::fstat(target.fd, &st) == 0 ? OwnOrPolled(target.fd, st, target.own)
-                                               : Route::Polled;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (isKept) keptReady = 1;
-}
-
-ssize_t WriteOnce(const Target& target, const char* data, std::size_t count) {
-  if (target.route == Route::NoWait) {
-    iovec piece{const_cast<char*>(data), count};
-    return ::pwritev2(target.fd, &piece, 1, -1, RWF_NOWAIT);
-  }
-  return ::write(target.route == Route::Own ? target.own : target.fd, data, count);
 }
 
 // The signals that end a wait for room: Ctrl-C and every terminating one,
@@ -181,13 +148,13 @@ bool WaitForRoom(int fd) {
   }
 }
 
-dos::DosCode WriteRoute(Target& target, const char* data, std::size_t count) {
+dos::DosCode WriteRoute(const Target& target, const char* data, std::size_t count) {
+  const int fd = target.route == Route::Own ? target.own : target.fd;
+  const bool polled = target.route == Route::Polled;
   while (count > 0) {
-    const Route route = target.route;
-    const int fd = route == Route::Own ? target.own : target.fd;
-    if (route == Route::Polled && !WaitForRoom(fd)) return dos::kOk;
-    const std::size_t piece = route == Route::Polled ? std::min(count, kPolledPiece) : count;
-    const ssize_t n = WriteOnce(target, data, piece);
+    if (polled && !WaitForRoom(fd)) return dos::kOk;
+    const std::size_t piece = polled ? std::min(count, kPolledPiece) : count;
+    const ssize_t n = ::write(fd, data, piece);
     if (n > 0) {
       data += n;
       count -= static_cast<std::size_t>(n);
@@ -196,10 +163,6 @@ dos::DosCode WriteRoute(Target& target, const char* data, std::size_t count) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (!WaitForRoom(fd)) return dos::kOk;
-      continue;
-    }
-    if (n < 0 && route == Route::NoWait && NoWaitRefused(errno)) {
-      InsteadOfNoWait(target);
       continue;
     }
     return dos::DosErrorFromErrno(n < 0 ? errno : EIO, dos::Doing::Output);
@@ -221,7 +184,7 @@ void KeepOutputRoute(int fd, bool knownTerminal) {
 dos::DosCode WriteOutput(int fd, const char* data, std::size_t count) {
   if (count == 0) return dos::kOk;
   if (keptReady != 0 && fd == kept.fd) return WriteRoute(kept, data, count);
-  Target target = Choose(fd);
+  const Target target = Choose(fd);
   const dos::DosCode result = WriteRoute(target, data, count);
   if (target.own >= 0) ::close(target.own);
   return result;

@@ -52,7 +52,7 @@ TEST(EchoWrites, KeysThatCameTogetherAreEchoedInOneWrite) {
     std::vector<std::string> writes;  // while the line is read
   } cases[] = {
       // The prompt went out with the flush before.
-      {Rendering::Terminal, {"sysop\r\n"}},
+      {Rendering::Cells, {"sysop\r\n"}},
       // The plain log shows the prompt's row before the wait, the rest of it
       // when it is left.
       {Rendering::Plain, {"> ", "sysop\n"}},
@@ -69,7 +69,7 @@ TEST(EchoWrites, KeysThatCameTogetherAreEchoedInOneWrite) {
     EXPECT_EQ(line.view(), "sysop");
     std::vector<std::string> writes = out.Waiting();
     // Only the terminal renderer places the cursor; its bytes are not the point.
-    if (c.rendering == Rendering::Terminal && writes.size() == 1) {
+    if (c.rendering == Rendering::Cells && writes.size() == 1) {
       EXPECT_NE(writes[0].find("sysop"), std::string::npos) << writes[0];
       writes[0] = c.writes[0];
     }
@@ -81,7 +81,7 @@ TEST(EchoWrites, KeysTypedOneByOneAreEachEchoedAsTheyCome) {
   int keys[2];
   ASSERT_EQ(::pipe(keys), 0);
   PacketOutput out;
-  console_test::StartModelConsole(keys[0], 80, 25, Rendering::Terminal, out.fd());
+  console_test::StartModelConsole(keys[0], 80, 25, Rendering::Cells, out.fd());
   rtl::crt::WriteText("> ");
   rtl::crt::Flush();
   out.Waiting();

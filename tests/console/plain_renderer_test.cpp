@@ -120,9 +120,9 @@ TEST(PlainRenderer, LineEndsAndGlyphsFollowTheTerminal) {
   }
 }
 
-// A row is sent in runs of plain characters and single glyphs: every byte
-// a cell can hold comes out as its own glyph, at every place in a run, and
-// only the row's trailing blanks (spaces and zeros) are left out.
+// Every byte a cell can hold comes out as its own glyph, wherever it stands
+// in a row, and only the row's trailing blanks (spaces and zeros) are left
+// out.
 TEST(PlainRenderer, EveryGlyphOfARowComesOutAsItsOwn) {
   std::string text;
   std::string expected;

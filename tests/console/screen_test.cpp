@@ -52,7 +52,7 @@ TEST(ScreenModelText, ATextAcrossRowsEndsAsItsBytesOneByOne) {
       {"acting bytes mid-run", 78, 10, "xy\bz\aw" + std::string(85, 'd') + "\nq\rr"},
       {"exactly to the edge", 1, 25, std::string(80, 'e')},
   };
-  // Every byte value, each acting one at each place in a group of four.
+  // Every byte value, from four columns in turn.
   std::string everyByte;
   for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(b);
   for (int lead = 0; lead < 4; ++lead) {
@@ -170,9 +170,9 @@ TEST_F(ScreenModel, ClrScrFillsTheWindowInTheCurrentAttributeAndHomesTheCursor) 
   EXPECT_EQ(WhereY(), 1);
 }
 
-// Blanking is done in blocks of cells: whatever the length (a ClrEol from
-// each column, a ClrScr of windows of several sizes), every cell of it and
-// none beyond becomes a space in the current attribute.
+// Whatever the length (a ClrEol from each column, a ClrScr of windows of
+// several sizes), every cell of the stretch and none beyond becomes a space
+// in the current attribute.
 TEST(ScreenBlanking, EveryCellOfTheStretchAndNoneBeyond) {
   for (int column = 1; column <= 80; ++column) {
     console_test::StartModelConsole(-1, 80, 25);

@@ -17,14 +17,14 @@ using namespace rtl::crt;
 // steps start after one; its bytes are left out.
 std::string BytesSent(const std::function<void()>& steps) {
   console_test::MemoryOutput out;
-  console_test::StartModelConsole(-1, 80, 25, Rendering::Terminal, out.fd());
+  console_test::StartModelConsole(-1, 80, 25, Rendering::Cells, out.fd());
   ClrScr();
   const off_t start = out.Size();
   steps();
   return out.Text(start);
 }
 
-TEST(TerminalOutput, SendsOnlyWhatChanged) {
+TEST(DeviceOutput, SendsOnlyWhatChanged) {
   struct Case {
     const char* name;
     std::function<void()> steps;
@@ -59,7 +59,7 @@ TEST(TerminalOutput, SendsOnlyWhatChanged) {
   for (const Case& c : cases) EXPECT_EQ(BytesSent(c.steps), c.bytes) << c.name;
 }
 
-TEST(TerminalOutput, TheExitResetsTheAttributesAndShowsTheCursor) {
+TEST(DeviceOutput, TheExitResetsTheAttributesAndShowsTheCursor) {
   const std::string out = BytesSent([] {
     SetTextAttr(0x4E);
     WriteText("x");
@@ -86,7 +86,7 @@ std::string BytesSentOn(const TerminalKind& kind, const std::function<void()>& s
   ConsoleSetup setup;
   setup.inFd = piped.fd();
   setup.outFd = out.fd();
-  setup.rendering = Rendering::Terminal;
+  setup.rendering = Rendering::Cells;
   setup.backColourErase = kind.backColourErase;
   setup.newlineReturns = kind.newlineReturns;
   setup.terminalColumns = kind.columns;
@@ -104,7 +104,7 @@ std::size_t Count(const std::string& text, std::string_view what) {
   return n;
 }
 
-TEST(TerminalOutput, LineEndsAsTheDriverWantsThem) {
+TEST(DeviceOutput, LineEndsAsTheDriverWantsThem) {
   struct Case {
     const char* name;
     bool newlineReturns;
@@ -128,7 +128,7 @@ TEST(TerminalOutput, LineEndsAsTheDriverWantsThem) {
 
 // Without back-colour erase an erase shows the terminal's own background,
 // not the black of the DOS screen: blanks go out as spaces.
-TEST(TerminalOutput, WithoutBackColourEraseBlanksArePainted) {
+TEST(DeviceOutput, WithoutBackColourEraseBlanksArePainted) {
   TerminalKind noBce;
   noBce.backColourErase = false;
   const std::string text = BytesSentOn(noBce, [] { WriteText("ab"); Flush(); });
@@ -151,7 +151,7 @@ TEST(TerminalOutput, WithoutBackColourEraseBlanksArePainted) {
       << scrolled;
 }
 
-TEST(TerminalOutput, ATallerTerminalScrollsOnlyTheModelsRows) {
+TEST(DeviceOutput, ATallerTerminalScrollsOnlyTheModelsRows) {
   TerminalKind taller;
   taller.rows = 40;
   taller.columns = 100;
@@ -173,7 +173,7 @@ TEST(TerminalOutput, ATallerTerminalScrollsOnlyTheModelsRows) {
 
 // After a resize the terminal is cleared to its own colours and the whole
 // model painted again; on fewer rows the part with the cursor's row.
-TEST(TerminalOutput, AResizeRepaintsTheModelWithTheCursorsRowInView) {
+TEST(DeviceOutput, AResizeRepaintsTheModelWithTheCursorsRowInView) {
   const std::string text = BytesSentOn(TerminalKind{}, [] {
     GotoXY(1, 3);
     WriteText("top");

@@ -26,12 +26,15 @@ TEST(InfoOptionOf, OnlyASoleExactArgumentCounts) {
   };
   const Case cases[] = {
       {{"--help"}, InfoOption::Help},
+      {{"-h"}, InfoOption::Help},
       {{"--version"}, InfoOption::Version},
       {{}, InfoOption::None},
       {{"--help", "x"}, InfoOption::None},
       {{"x", "--help"}, InfoOption::None},
       {{"--version", "--help"}, InfoOption::None},
-      {{"-h"}, InfoOption::None},
+      {{"-h", "x"}, InfoOption::None},
+      {{"-hx"}, InfoOption::None},
+      {{"-H"}, InfoOption::None},
       {{"-V"}, InfoOption::None},
       {{"--HELP"}, InfoOption::None},
       {{"--help="}, InfoOption::None},
@@ -83,7 +86,7 @@ TEST(HelpText, NamesTheFilesTheDirectoryAndTheExitCodes) {
   for (std::string_view needed :
        {"Usage: korvconv", "KORVELLA.CFG", "KORVELLA.DAT", "KORVELLA.CFX", "KORVELLA.DAX",
         "its own file", "symbolic link", "0 converted", "1 KORVELLA.CFG missing", "255 Ctrl-C",
-        "Runtime error NNN at SSSS:OOOO.", "--help", "--version", "korvconv(1)",
+        "Runtime error NNN at SSSS:OOOO.", "-h, --help", "--version", "korvconv(1)",
         "-C DIR, --directory=DIR", "standard error", "with 2", "with 3"}) {
     EXPECT_NE(text.find(needed), std::string_view::npos) << needed;
   }

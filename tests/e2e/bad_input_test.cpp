@@ -47,7 +47,7 @@ testing::AssertionResult EndsWithRunError(const RunResult& r, int code) {
     return testing::AssertionFailure() << "standard error: " << r.err;
   }
   char expected[64];
-  std::snprintf(expected, sizeof expected, "Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$",
+  std::snprintf(expected, sizeof expected, "Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$",
                 code);
   if (r.exitCode != code || !std::regex_search(r.out, std::regex(expected))) {
     return testing::AssertionFailure() << "exit " << r.exitCode << ", output ends: "

@@ -3,6 +3,7 @@
 // and are gone; the log drops a row's trailing blanks.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,6 +104,21 @@ TEST(ConversionLog, MissingConfigShowsTheSixErrorLinesAfterTheBanner) {
       "",
   });
   EXPECT_EQ(LinesOf(result.out), expected) << result.out;
+}
+
+// The run-time error line closes the log as one more line, ending in LF
+// like every row before it: a log of a failed run reads as one text.
+TEST(ConversionLog, ARunTimeErrorLineEndsInLfLikeEveryOtherLine) {
+  AddonDir dir;
+  dir.Write("KORVELLA.CFG", "B\r\nL\r\nO\r\nR\r\n12x\r\n");
+  const auto result = RunPiped(dir.InstallProgram(), dir.path(), "sysop\n\n");
+  ASSERT_EQ(result.exitCode, 106) << result.out;
+  EXPECT_EQ(result.out.find('\r'), std::string::npos) << result.out;
+  const std::vector<std::string> lines = LinesOf(result.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(std::regex_match(lines.back(), std::regex("Runtime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
+      << lines.back();
+  EXPECT_TRUE(result.out.ends_with(".\n")) << result.out;
 }
 
 }  // namespace

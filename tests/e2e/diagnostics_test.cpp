@@ -72,6 +72,7 @@ struct Failure {
   void (*plant)(const AddonDir& dir);  // more entries, or nullptr
   int code;
   std::string err;  // the whole of standard error
+  std::string errWithC = {};  // where a run with -C says otherwise
 };
 
 void PrintTo(const Failure& c, std::ostream* os) { *os << c.name; }
@@ -133,7 +134,9 @@ std::vector<Failure> Failures() {
   cases.push_back({"missing_config", "",
                    [](const AddonDir& d) { ::unlink(d.File("KORVELLA.CFG").c_str()); }, 1,
                    "korvconv: @/KORVELLA.CFG: not found; name the add-on's directory with korvconv -C "
-                   "DIR, or copy korvconv into it\n"});
+                   "DIR, or copy korvconv into it\n",
+                   "korvconv: @/KORVELLA.CFG: not found; the directory named with -C holds no "
+                   "KORVELLA.CFG\n"});
   return cases;
 }
 
@@ -147,7 +150,8 @@ std::string WithoutPlace(const std::string& out) {
 class RunErrorDiagnostic : public testing::TestWithParam<Failure> {};
 
 // Through the program's own directory and through -C alike: the line names
-// the file as the screen does, and standard output is the same either way.
+// the file as the screen does (a missing KORVELLA.CFG: with -C, that the
+// named directory lacks it), and standard output is the same either way.
 TEST_P(RunErrorDiagnostic, NamesTheFileTheLineAndTheValue) {
   const Failure& c = GetParam();
   std::string outputs[2];
@@ -162,9 +166,9 @@ TEST_P(RunErrorDiagnostic, NamesTheFileTheLineAndTheValue) {
         named ? std::vector<std::string>{"-C", dir.path()} : std::vector<std::string>{};
     const RunResult r = RunPiped(program, elsewhere.path(), "sysop\n\n", {}, 30, args);
     EXPECT_EQ(r.exitCode, c.code) << r.out;
-    EXPECT_EQ(r.err, Expand(c.err, dir.path()));
+    EXPECT_EQ(r.err, Expand(named && !c.errWithC.empty() ? c.errWithC : c.err, dir.path()));
     if (c.code != 1) {
-      EXPECT_TRUE(std::regex_search(r.out, std::regex("Runtime error \\d{3} at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$")))
+      EXPECT_TRUE(std::regex_search(r.out, std::regex("Runtime error \\d{3} at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$")))
           << r.out;
     }
     // The screen names the directory it works on.

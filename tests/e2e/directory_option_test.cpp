@@ -180,8 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLine{"a_directory_without_the_file_ends_with_1",
                     {"-C", "empty"},
                     1,
-                    "korvconv: @/empty/KORVELLA.CFG: not found; name the add-on's directory with "
-                    "korvconv -C DIR, or copy korvconv into it\n",
+                    "korvconv: @/empty/KORVELLA.CFG: not found; the directory named with -C "
+                    "holds no KORVELLA.CFG\n",
                     "@/empty/"},
         CommandLine{"missing_directory", {"-C", "nowhere"}, 3, "korvconv: nowhere: no such directory\n", ""},
         CommandLine{"a_file_as_the_directory",

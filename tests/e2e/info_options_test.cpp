@@ -1,4 +1,4 @@
-// --help and --version through the real binary: what reaches standard
+// --help (-h) and --version through the real binary: what reaches standard
 // output, the exit code, and that no file and no screen is touched.
 #include <sys/stat.h>
 
@@ -76,7 +76,7 @@ TEST(InfoOptions, PrintTheirTextExitZeroAndTouchNoFile) {
   const std::string program = dir.InstallProgram();
   FillAddonDir(dir);
   const auto before = Snapshot(dir);
-  for (const std::string option : {"--version", "--help"}) {
+  for (const std::string option : {"--version", "--help", "-h"}) {
     for (const bool onTerminal : {false, true}) {
       SCOPED_TRACE(option + (onTerminal ? " on a terminal" : " through a pipe"));
       const RunResult run = onTerminal ? RunOnTerminal(program, option, dir.path())
@@ -96,7 +96,7 @@ TEST(InfoOptions, EveryOtherCommandLineRunsTheConversion) {
   AddonDir dir;
   const std::string program = dir.InstallProgram();
   const std::vector<std::vector<std::string>> commandLines = {
-      {"--help", "x"}, {"x", "--version"}, {"-h"}, {"--HELP"}, {"--version="}, {"help"}, {""},
+      {"--help", "x"}, {"x", "--version"}, {"-h", "x"}, {"--HELP"}, {"--version="}, {"help"}, {""},
   };
   for (const auto& args : commandLines) {
     std::string shown;

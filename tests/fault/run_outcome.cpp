@@ -42,7 +42,8 @@ ScreenView ViewOf(const std::string& out) {
   } else if (Shows(out, "Running Korvella v3.40 to v4.00 Config Conversion Utility.")) {
     view.stage = Stage::Discovery;
   }
-  static const std::regex closing("Runtime error ([0-9]{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$");
+  // Piped, the line ends in LF as the screen's plain rows do.
+  static const std::regex closing("Runtime error ([0-9]{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$");
   std::smatch m;
   std::string rest = out;
   if (std::regex_search(out, m, closing)) {

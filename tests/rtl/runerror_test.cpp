@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -18,15 +19,15 @@
 
 namespace {
 
-std::string LineOf(int code, std::uint32_t place) {
-  auto line = rtl::FormatRunError(code, place);
+std::string LineOf(int code, std::uint32_t place, std::string_view lineEnd) {
+  auto line = rtl::FormatRunError(code, place, lineEnd);
   return std::string(line.text, static_cast<std::size_t>(line.length));
 }
 
-TEST(RunErrorLine, ThreeDigitsAndUpperCaseHexPlace) {
-  EXPECT_EQ(LineOf(5, 0x00AB12CDu), "Runtime error 005 at 00AB:12CD.\r\n");
-  EXPECT_EQ(LineOf(106, 0xFFFFFFFFu), "Runtime error 106 at FFFF:FFFF.\r\n");
-  EXPECT_EQ(LineOf(2, 0), "Runtime error 002 at 0000:0000.\r\n");
+TEST(RunErrorLine, ThreeDigitsAndUpperCaseHexPlaceThenTheLineEnd) {
+  EXPECT_EQ(LineOf(5, 0x00AB12CDu, "\r\n"), "Runtime error 005 at 00AB:12CD.\r\n");
+  EXPECT_EQ(LineOf(106, 0xFFFFFFFFu, "\n"), "Runtime error 106 at FFFF:FFFF.\n");
+  EXPECT_EQ(LineOf(2, 0, "\r\n"), "Runtime error 002 at 0000:0000.\r\n");
 }
 
 std::uint32_t PlaceHere(std::source_location where = std::source_location::current()) {
@@ -225,7 +226,7 @@ TEST(RunProgram, TheErrorLineOutlastsACtrlCWhileStandardOutputIsFull) {
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 101) << run.status;
   const std::size_t at = run.out.find("Runtime error 101 at ");
   ASSERT_NE(at, std::string::npos) << "the line is lost";
-  EXPECT_EQ(run.out.size() - at, std::string("Runtime error 101 at SSSS:OOOO.\r\n").size());
+  EXPECT_EQ(run.out.size() - at, std::string("Runtime error 101 at SSSS:OOOO.\n").size());
 }
 
 }  // namespace

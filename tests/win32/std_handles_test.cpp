@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "rtl/console/tty.h"
+#include "rtl/console/console_device.h"
 #include "rtl/std_descriptors.h"
 #include "rtl/stdout_text.h"
 
@@ -38,7 +38,7 @@ TEST_F(MissingStdHandlesTest, InputEndsAtOnceAndOutputFailsAsAClosedDescriptor) 
     EXPECT_TRUE(h != nullptr && h != INVALID_HANDLE_VALUE) << "handle " << which;
   }
   unsigned char key = 0;
-  EXPECT_EQ(rtl::console::tty::ReadSome(rtl::console::tty::kInputFd, &key, 1), 0);
+  EXPECT_EQ(rtl::console::device::ReadSome(rtl::console::device::kStandardInput, &key, 1), 0);
   EXPECT_EQ(rtl::WriteOutput(1, "x", 1), rtl::dos::kInvalidHandle);
   EXPECT_EQ(rtl::WriteOutput(2, "x", 1), rtl::dos::kOk);
 }

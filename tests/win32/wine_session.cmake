@@ -6,9 +6,10 @@
 # session is started here with its output on the null device, and the server
 # kept for PERSIST seconds after the last wine process, so the gaps between
 # the tests never end it.
-# Run as: cmake -DWINESERVER=... -DWINE=<the emulator, ;-list> -DPERSIST=N -P this
+# Run as: cmake -DWINESERVER=... -DWINE=<the emulator, ;-list>
+#               -DWINE_ENV=<wine's environment, ;-list> -DPERSIST=N -P this
 function(wineserver)
-  execute_process(COMMAND ${WINESERVER} ${ARGN} INPUT_FILE /dev/null OUTPUT_FILE /dev/null
+  execute_process(COMMAND ${WINE_ENV} ${WINESERVER} ${ARGN} INPUT_FILE /dev/null OUTPUT_FILE /dev/null
                   ERROR_FILE /dev/null RESULT_VARIABLE result TIMEOUT 10)
   set(result ${result} PARENT_SCOPE)
 endfunction()

@@ -1,5 +1,5 @@
 // What gives a terminal back at exit or a stop: its own colours, no scroll
-// region, the cursor visible. The terminal renderer keeps it, as it knows
+// region, the cursor visible. The console renderer keeps it, as it knows
 // whether it set a scroll region; the stop handler sends it too.
 #pragma once
 

@@ -6,7 +6,7 @@
 
 namespace rtl::console::terminal_mode {
 
-// Raw keys, as tty::EnterRawMode describes them; the first call keeps the
+// Raw keys, as device::EnterRawMode describes them; the first call keeps the
 // mode it found.
 bool EnterRaw(int fd);
 // The mode found, for good. Safe in a signal handler.

@@ -1,5 +1,5 @@
 // What the terminal's terminfo entry (TERM) says about it: whether it takes
-// the ECMA-48 control sequences the terminal renderer sends, and whether its
+// the ECMA-48 control sequences the console renderer sends, and whether its
 // erases fill with the current background colour ("bce"). Asked once, at the
 // console's start-up.
 #pragma once

@@ -1,8 +1,8 @@
 // The console's keys on Windows: ReadConsoleInputW gives key events, and
 // each maps to its DOS keys at once (keyevents.h), so a lone Esc is a key
 // without any wait. A resize of the window comes among the same events and
-// is noted as a change of the terminal.
-#include "rtl/console/terminal_keys.h"
+// is noted as a change of the device (terminal_change.h).
+#include "rtl/console/console_keys.h"
 
 #include <windows.h>
 
@@ -10,7 +10,7 @@
 #include <cstddef>
 
 #include "rtl/console/terminal_change.h"
-#include "rtl/console/tty.h"
+#include "rtl/console/console_device.h"
 #include "rtl/ctrlbreak.h"
 #include "rtl/win32/breakevent.h"
 #include "rtl/win32/console/keyevents.h"
@@ -20,7 +20,7 @@
 namespace rtl::console {
 namespace {
 
-int inputFd = tty::kInputFd;
+int inputFd = device::kStandardInput;
 HANDLE input = INVALID_HANDLE_VALUE;
 // A console input that can no longer be waited on: its end, never a hang.
 bool inputBroken = false;
@@ -49,7 +49,7 @@ bool Pop(Key& key) {
 }
 
 // Takes the console's waiting events: keys into the queue, a resize of the
-// window noted as a change of the terminal.
+// window noted as a change of the device.
 void TakeConsoleEvents() {
   while (count + kBatch <= queue.size()) {
     DWORD waiting = 0;
@@ -68,7 +68,7 @@ void TakeConsoleEvents() {
 
 }  // namespace
 
-void StartTerminalKeys(int fd) {
+void StartConsoleKeys(int fd) {
   inputFd = fd;
   input = win32::StdHandle(fd);
   inputBroken = false;
@@ -77,7 +77,7 @@ void StartTerminalKeys(int fd) {
 
 // A resize counts once its burst of events is over; until then the wait
 // goes on, for the keys and for the rest of the burst.
-KeyRead NextTerminalKey(Key& key) {
+KeyRead NextConsoleKey(Key& key) {
   for (;;) {
     if (Pop(key)) return KeyRead::Got;
     if (BreakPending) return KeyRead::Break;
@@ -99,11 +99,11 @@ KeyRead NextTerminalKey(Key& key) {
   }
 }
 
-bool TerminalKeyWaiting() { return count > 0; }
+bool ConsoleKeyWaiting() { return count > 0; }
 
-void DiscardTerminalKeys() {
+void DiscardConsoleKeys() {
   head = count = 0;
-  tty::DiscardTypedKeys(inputFd);
+  device::DiscardTypedKeys(inputFd);
 }
 
 }  // namespace rtl::console

@@ -1,18 +1,18 @@
 // The terminal's keys on POSIX: its bytes through the key decoder. A lone
 // Esc is a key once no byte follows it for kEscTimeoutMs.
-#include "rtl/console/terminal_keys.h"
+#include "rtl/console/console_keys.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 
-#include "rtl/console/tty.h"
+#include "rtl/console/console_device.h"
 #include "rtl/posix/console/key_decoder.h"
 
 namespace rtl::console {
 namespace {
 
-int inputFd = tty::kInputFd;
+int inputFd = device::kStandardInput;
 bool atEnd = false;
 KeyDecoder decoder;
 
@@ -20,7 +20,7 @@ void ReadMore() {
   std::array<unsigned char, 16> bytes{};
   // Each byte can give two keys; read no more than the queue holds.
   const std::size_t want = std::min(bytes.size(), decoder.Room() / 2);
-  const long n = tty::ReadSome(inputFd, bytes.data(), want);
+  const long n = device::ReadSome(inputFd, bytes.data(), want);
   if (n < 0) return;
   if (n == 0) {
     atEnd = true;
@@ -32,30 +32,30 @@ void ReadMore() {
 
 }  // namespace
 
-void StartTerminalKeys(int fd) {
+void StartConsoleKeys(int fd) {
   inputFd = fd;
   atEnd = false;
   decoder.Reset();
 }
 
-KeyRead NextTerminalKey(Key& key) {
+KeyRead NextConsoleKey(Key& key) {
   for (;;) {
     if (decoder.Pop(key)) return KeyRead::Got;
     if (atEnd) return KeyRead::End;
-    switch (tty::WaitForInput(inputFd, decoder.WantsTimeout() ? kEscTimeoutMs : -1)) {
-      case tty::Wait::Break: return KeyRead::Break;
-      case tty::Wait::TimedOut: decoder.Timeout(); break;
-      case tty::Wait::Ready: ReadMore(); break;
-      case tty::Wait::TerminalChanged: return KeyRead::TerminalChanged;
+    switch (device::WaitForInput(inputFd, decoder.WantsTimeout() ? kEscTimeoutMs : -1)) {
+      case device::Wait::Break: return KeyRead::Break;
+      case device::Wait::TimedOut: decoder.Timeout(); break;
+      case device::Wait::Ready: ReadMore(); break;
+      case device::Wait::TerminalChanged: return KeyRead::TerminalChanged;
     }
   }
 }
 
-bool TerminalKeyWaiting() { return decoder.Queued() > 0; }
+bool ConsoleKeyWaiting() { return decoder.Queued() > 0; }
 
-void DiscardTerminalKeys() {
+void DiscardConsoleKeys() {
   decoder.Reset();
-  tty::DiscardTypedKeys(inputFd);
+  device::DiscardTypedKeys(inputFd);
 }
 
 }  // namespace rtl::console

@@ -1,4 +1,6 @@
-#include "rtl/console/terminal_renderer.h"
+// The console renderer on POSIX: the device is a terminal, drawn by ECMA-48
+// control sequences.
+#include "rtl/console/console_renderer.h"
 
 // The sequences sent, all ECMA-48 (xterm, VTE, tmux, GNU screen and the
 // Linux console know them):
@@ -28,12 +30,12 @@
 #include <array>
 #include <csignal>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "rtl/console/attribute.h"
 #include "rtl/console/charset.h"
 #include "rtl/console/outbuf.h"
+#include "rtl/decimal.h"
 #include "rtl/posix/console/restore_sequence.h"
 #include "rtl/static_storage.h"
 
@@ -59,11 +61,8 @@ constexpr std::string_view kRestoreAndRegion = "\x1b[0m\x1b" "7\x1b[r\x1b" "8\x1
 constexpr int kPenUnknown = -1;
 constexpr int kPenDefault = -2;
 
-// A row of the model's width for each model row, only the rows in view
-// meaning anything. The rows turn round it: a scroll moves the model's
-// first row to storage row `shownTop` onwards instead of copying them all.
+// Indexed by model cell; only the rows in view mean anything.
 RTL_LARGE_STATIC std::array<Shown, static_cast<std::size_t>(kMaxSide) * kMaxSide> shown{};
-int shownTop = 0;  // the storage row of model row 1
 // The columns of each row that may differ from what the terminal shows; the
 // cells outside them look the same already (none: from > to).
 struct DirtyColumns {
@@ -74,29 +73,10 @@ struct DirtyColumns {
 constexpr DirtyColumns kWholeRow{1, kMaxSide};
 constexpr DirtyColumns kCleanRow{};
 std::array<DirtyColumns, kMaxSide + 1> dirtyRow{};
-// Every row with dirty columns lies within these (none: first > last), so
-// a flush looks only at the rows that may need it.
-int dirtyFirst = kMaxSide + 1;
-int dirtyLast = 0;
 
 DirtyColumns& DirtyAt(int y) { return dirtyRow[static_cast<std::size_t>(y)]; }
 
-void NoteDirtyRows(int first, int last) {
-  dirtyFirst = std::min(dirtyFirst, first);
-  dirtyLast = std::max(dirtyLast, last);
-}
-
-void SetDirty(int y, const DirtyColumns& dirty) {
-  DirtyAt(y) = dirty;
-  if (dirty.Any()) NoteDirtyRows(y, y);
-}
-
-void ForgetDirtyRows() {
-  dirtyFirst = kMaxSide + 1;
-  dirtyLast = 0;
-}
-
-TerminalOutput terminal;
+DeviceOutput terminal;
 int top = 1;    // the model row on the terminal's first row
 int termX = 0;  // the terminal's cursor, in terminal cells; 0 while not known
 int termY = 0;
@@ -124,55 +104,28 @@ bool LooksSame(const Cell& m, const Shown& s) {
   return IsBlank(m.ch) && IsBlank(s.ch) && SameBackground(m.attr, s.attr);
 }
 
+Shown& ShownAt(int x, int y) {
+  return shown[static_cast<std::size_t>((y - 1) * ScreenWidth() + (x - 1))];
+}
+
 // Row y of what the terminal shows, column 1 first; as many as the model's row.
-Shown* ShownRow(int y) {
-  int row = shownTop + y - 1;
-  if (row >= ScreenHeight()) row -= ScreenHeight();
-  return &shown[static_cast<std::size_t>(row * ScreenWidth())];
-}
+Shown* ShownRow(int y) { return &ShownAt(1, y); }
 
-// Sets `count` entries from `first` to `with`: the first is written, then
-// what is done copied onward, doubling, which beats three stores a cell.
-void FillShown(Shown* first, int count, const Shown& with) {
-  if (count <= 0) return;
-  first[0] = with;
-  for (int done = 1; done < count;) {
-    const int n = std::min(done, count - done);
-    std::memcpy(first + done, first, static_cast<std::size_t>(n) * sizeof(Shown));
-    done += n;
-  }
-}
+void FillShownRow(int y, const Shown& with) { std::fill_n(ShownRow(y), ScreenWidth(), with); }
 
-void FillShownRow(int y, const Shown& with) { FillShown(ShownRow(y), ScreenWidth(), with); }
-
-// Every row as `with`, each marked `dirty`: the first row is filled and
-// copied to the others, which is quicker than a cell at a time.
+// Every row as `with`, each marked `dirty`.
 void FillShownScreen(const Shown& with, const DirtyColumns& dirty) {
-  FillShownRow(1, with);
-  DirtyAt(1) = dirty;
-  for (int y = 2; y <= ScreenHeight(); ++y) {
-    std::copy_n(ShownRow(1), ScreenWidth(), ShownRow(y));
-    DirtyAt(y) = dirty;
-  }
-  ForgetDirtyRows();
-  if (dirty.Any()) NoteDirtyRows(1, ScreenHeight());
+  std::fill_n(shown.begin(), ScreenWidth() * ScreenHeight(), with);
+  for (int y = 1; y <= ScreenHeight(); ++y) DirtyAt(y) = dirty;
 }
 
-void Csi() {
-  OutAppendByte('\x1b');
-  OutAppendByte('[');
-}
+void Csi() { OutAppend("\x1b["); }
 
-void LineEnd() {
-  if (!terminal.newlineReturns) OutAppendByte('\r');
-  OutAppendByte('\n');
-}
+void LineEnd() { OutAppend(terminal.newlineReturns ? "\n" : "\r\n"); }
 
-// A coordinate or an SGR parameter: never more than three digits.
 void AppendNumber(int n) {
-  if (n >= 100) OutAppendByte(static_cast<char>('0' + n / 100));
-  if (n >= 10) OutAppendByte(static_cast<char>('0' + n / 10 % 10));
-  OutAppendByte(static_cast<char>('0' + n % 10));
+  const DecimalText text = Decimal(n);
+  OutAppend(text.view());
 }
 
 // x, y: terminal cells.
@@ -263,30 +216,20 @@ bool BlankFitsTerminalAttr(const Cell& cell) {
          SameBackground(cell.attr, static_cast<std::uint8_t>(termAttr));
 }
 
-bool IsPrintableAscii(unsigned char c) { return c >= 0x20 && c < 0x7F; }
-
-// Sends the model's cell at the terminal's cursor, `seen` being what the
-// terminal shows there; the caller moves termX on.
-inline void PaintCell(const Cell& cell, Shown& seen) {
+// Paints the model's cell in column x, `seen` being what the terminal shows there.
+void PaintCell(int x, const Cell& cell, Shown& seen) {
   if (BlankFitsTerminalAttr(cell)) {
     OutAppendByte(' ');
     seen = Shown{' ', static_cast<std::uint8_t>(termAttr), true};
-    return;
-  }
-  SendAttr(cell.attr);
-  // Printable ASCII is itself in every set: most of a screen needs no table.
-  if (IsPrintableAscii(cell.ch)) {
-    OutAppendByte(static_cast<char>(cell.ch));
   } else {
-    OutAppend(ShownGlyph(cell.ch));
+    SendAttr(cell.attr);
+    OutAppendGlyph(cell.ch);
+    seen = Shown{cell.ch, cell.attr, true};
   }
-  seen = Shown{cell.ch, cell.attr, true};
+  // In the terminal's last column it holds its wrap pending; place the
+  // cursor afresh before the next character.
+  termX = x < terminal.columns ? x + 1 : 0;
 }
-
-// Where the terminal's cursor is after a character in column x: in the
-// terminal's last column it holds its wrap pending, and is placed afresh
-// before the next character.
-int ColumnAfter(int x) { return x < terminal.columns ? x + 1 : 0; }
 
 // The bytes that painting the cells from the terminal's cursor up to x
 // would take, or -1 when one of them would need another attribute.
@@ -297,7 +240,7 @@ int GapCost(int x, const Cell* row) {
     if (BlankFitsTerminalAttr(cell)) {
       ++cost;
     } else if (cell.attr == termAttr) {
-      cost += IsPrintableAscii(cell.ch) ? 1 : static_cast<int>(ShownGlyph(cell.ch).size());
+      cost += static_cast<int>(ShownGlyph(cell.ch).size());
     } else {
       return -1;
     }
@@ -305,43 +248,16 @@ int GapCost(int x, const Cell* row) {
   return cost;
 }
 
-// A cursor move to a column past the first takes at least this many bytes
-// (CSI y;x H).
-constexpr int kShortestMoveAcross = 6;
-
-// Most gaps are a blank or two between words: painted again, each cell
-// in a byte under the terminal's attribute, they are shorter than any
-// cursor move. False, with nothing sent, for any other gap. The cursor is
-// on the row, short of x.
-bool CrossShortGap(int x, const Cell* row, Shown* seen) {
-  if (x - termX > kShortestMoveAcross) return false;
-  for (int g = termX; g < x; ++g) {
-    const Cell& cell = row[g - 1];
-    const bool oneByte =
-        BlankFitsTerminalAttr(cell) || (cell.attr == termAttr && IsPrintableAscii(cell.ch));
-    if (!oneByte) return false;
-  }
-  for (int g = termX; g < x; ++g) PaintCell(row[g - 1], seen[g - 1]);
-  termX = x;
-  return true;
-}
-
 // Gets the terminal's cursor to x, y: over the cells on the way when that
 // is shorter than a cursor move (they are painted as the model has them).
-// Each cell takes a byte at least, so a gap wider than the move is not
-// looked at.
 void GoTo(int x, int y) {
   if (termY == TerminalRow(y) && termX != 0 && termX < x && x <= ColumnsInView()) {
-    const int move = MoveCost(x, y);
     const Cell* row = RowCells(y);
-    if (x - termX <= move) {
-      const int gap = GapCost(x, row);
-      if (gap >= 0 && gap <= move) {
-        Shown* seen = ShownRow(y);
-        for (int g = termX; g < x; ++g) PaintCell(row[g - 1], seen[g - 1]);
-        termX = x;  // x is in view: short of the last column's pending wrap
-        return;
-      }
+    const int gap = GapCost(x, row);
+    if (gap >= 0 && gap <= MoveCost(x, y)) {
+      Shown* seen = ShownRow(y);
+      for (int g = termX; g < x; ++g) PaintCell(g, row[g - 1], seen[g - 1]);
+      return;
     }
   }
   MoveTo(x, y);
@@ -352,8 +268,8 @@ void EraseTail(int x, int y) {
   SendAttr(CellAt(x, y).attr);
   Csi();
   OutAppendByte('K');
-  FillShown(ShownRow(y) + (x - 1), ColumnsInView() - x + 1,
-            Shown{' ', static_cast<std::uint8_t>(termAttr), true});
+  std::fill_n(ShownRow(y) + (x - 1), ColumnsInView() - x + 1,
+              Shown{' ', static_cast<std::uint8_t>(termAttr), true});
 }
 
 // The first column of the row's trailing run of blanks in one background,
@@ -371,49 +287,28 @@ int BlankTailStart(int y) {
 }
 
 // Only the dirty columns are looked at: the cells outside them would be
-// passed over as looking the same. Only a blank can start the row's blank
-// tail, so the tail is sought when a blank is to be painted.
+// passed over as looking the same.
 void PaintRow(int y, const DirtyColumns& dirty) {
   const int last = ColumnsInView();
+  const int tail = RowEraseFits() ? BlankTailStart(y) : last + 1;
   const int to = std::min(last, dirty.to);
   const Cell* model = RowCells(y);
   Shown* seen = ShownRow(y);
-  // A blank further right starts no run long enough to erase.
-  const int lastEraseStart = last - kMinEraseRun + 1;
-  int tail = 0;  // not sought yet
-  // While cells are painted one after another, the cursor follows them and
-  // termX is brought up to date only where that stops.
-  bool following = false;
   for (int x = std::max(1, dirty.from); x <= to; ++x) {
-    const Cell& cell = model[x - 1];
-    if (LooksSame(cell, seen[x - 1])) {
-      if (following) termX = x;  // x - 1 < to: short of the last column
-      following = false;
-      continue;
+    if (LooksSame(model[x - 1], seen[x - 1])) continue;
+    if (x >= tail && last - x + 1 >= kMinEraseRun) {
+      EraseTail(x, y);
+      return;
     }
-    if (IsBlank(cell.ch) && x <= lastEraseStart) {
-      if (tail == 0) tail = RowEraseFits() ? BlankTailStart(y) : last + 1;
-      if (x >= tail) {
-        if (following) termX = x;
-        EraseTail(x, y);
-        return;
-      }
-    }
-    if (!following && (termX != x || termY != TerminalRow(y))) {
-      const bool onTheRow = termY == TerminalRow(y) && termX != 0 && termX < x;
-      if (!onTheRow || !CrossShortGap(x, model, seen)) GoTo(x, y);
-    }
-    PaintCell(cell, seen[x - 1]);
-    following = true;
+    GoTo(x, y);
+    PaintCell(x, model[x - 1], seen[x - 1]);
   }
-  if (following) termX = ColumnAfter(to);
 }
 
 void OnCellsChanged(int y, int x1, int x2) {
   DirtyColumns& d = DirtyAt(y);
   d.from = std::min(d.from, x1);
   d.to = std::max(d.to, x2);
-  NoteDirtyRows(y, y);
 }
 
 bool WhollyBlank(int y) {
@@ -436,29 +331,11 @@ bool PaintLater(int y, bool beforeWait) {
 
 // The dirty rows out of view stay dirty, and so do the rows left for later.
 void PaintDirtyRows(bool beforeWait) {
-  const int end = top + RowsInView();  // the first row below the view
-  const int first = std::max(top, dirtyFirst);
-  const int last = std::min(end - 1, dirtyLast);
-  int keptFirst = kMaxSide + 1;
-  int keptLast = 0;
-  auto keep = [&](int from, int to) {
-    if (from > to) return;
-    keptFirst = std::min(keptFirst, from);
-    keptLast = std::max(keptLast, to);
-  };
-  keep(dirtyFirst, std::min(dirtyLast, top - 1));
-  keep(std::max(dirtyFirst, end), dirtyLast);
-  for (int y = first; y <= last; ++y) {
-    if (!DirtyAt(y).Any()) continue;
-    if (PaintLater(y, beforeWait)) {
-      keep(y, y);
-      continue;
-    }
+  for (int y = top; y < top + RowsInView(); ++y) {
+    if (!DirtyAt(y).Any() || PaintLater(y, beforeWait)) continue;
     PaintRow(y, DirtyAt(y));
     DirtyAt(y) = kCleanRow;
   }
-  dirtyFirst = keptFirst;
-  dirtyLast = keptLast;
 }
 
 void SetScrollRegion() {
@@ -526,32 +403,28 @@ void KeepInView(int y) {
   const Shown fed = FedRowCell();
   for (int row = top + RowsInView() - shift; row < top + RowsInView(); ++row) {
     FillShownRow(row, fed);
-    SetDirty(row, kWholeRow);
+    DirtyAt(row) = kWholeRow;
   }
 }
 
 // The text goes out before the scroll, in the order it was written, so a
 // line is sent as it would be typed instead of being placed afresh after it.
 void OnScrolling() {
+  const int width = ScreenWidth();
   const int height = ScreenHeight();
   if (repaintPending) Repaint(height);
   KeepInView(height);
   PaintDirtyRows(false);
   FeedLines(1);
-  // The old first row becomes the new bottom row.
-  shownTop = shownTop + 1 < height ? shownTop + 1 : 0;
-  // And the dirty rows with it; the rows outside their bounds are clean.
-  for (int y = std::max(1, dirtyFirst - 1); y <= std::min(height - 1, dirtyLast); ++y) {
-    DirtyAt(y) = DirtyAt(y + 1);
-  }
-  dirtyFirst = std::max(1, dirtyFirst - 1);
-  --dirtyLast;
+  // The rows lie one after another: the whole window moves up in one copy.
+  std::copy_n(ShownRow(2), (height - 1) * width, ShownRow(1));
+  for (int y = 1; y < height; ++y) DirtyAt(y) = DirtyAt(y + 1);
   // The model's new bottom row is blank in the current attribute: where the
   // fed row looks the same already, nothing in it is to be painted.
   const Shown fed = FedRowCell();
   FillShownRow(height, fed);
   const bool fedLooksSame = fed.known && IsBlank(fed.ch) && SameBackground(fed.attr, Attr());
-  SetDirty(height, fedLooksSame ? kCleanRow : kWholeRow);
+  DirtyAt(height) = fedLooksSame ? kCleanRow : kWholeRow;
 }
 
 void OnCleared() {
@@ -591,7 +464,7 @@ void Finish() {
   OutSend();
 }
 
-void OnTerminalChanged(const TerminalOutput& now) {
+void OnTerminalChanged(const DeviceOutput& now) {
   terminal = now;
   terminal.columns = std::clamp(terminal.columns, 1, kMaxSide);
   terminal.rows = std::clamp(terminal.rows, 1, kMaxSide);
@@ -606,18 +479,12 @@ void OnTerminalChanged(const TerminalOutput& now) {
 
 std::string_view TerminalRestoreSequence() { return scrollRegionSet != 0 ? kRestoreAndRegion : kRestore; }
 
-Renderer StartTerminalRenderer(const TerminalOutput& output) {
-  // Only a renderer that ran before has anything to forget, and it wrote
-  // only the model's cells (the model in place until the new one replaces
-  // it): the rest of the array, never touched, costs no memory.
-  static bool ranBefore = false;
-  if (ranBefore) {
-    FillShown(shown.data(), ScreenWidth() * ScreenHeight(), Shown{});
-    dirtyRow.fill(kCleanRow);
-  }
-  ranBefore = true;
-  shownTop = 0;
-  ForgetDirtyRows();
+Renderer StartConsoleRenderer(const DeviceOutput& output) {
+  // Only the model's cells were ever written (the model in place until the
+  // new one replaces it, 80x25 before the first): the rest of the array,
+  // never touched, costs no memory.
+  std::fill_n(shown.begin(), ScreenWidth() * ScreenHeight(), Shown{});
+  dirtyRow.fill(kCleanRow);
   terminal = output;
   top = 1;
   termX = 0;

@@ -1,33 +1,39 @@
-// The console's calls of the operating system, all in one place: what the
-// standard streams are, the terminal's size, kind and mode, its changes,
-// waiting for and reading input, and writing the rendered bytes. The keys
-// typed at a terminal come through terminal_keys.h.
+// The console device, DOS's CON: what the standard streams stand for, the
+// device's size, kind and mode, its changes, and waiting for and reading
+// input, all of the console's calls of the operating system in one place.
+// On POSIX the device is a terminal, on Windows the console; a stream that
+// is neither (a pipe, a file) is read and written as it is. The keys typed
+// at the device come through console_keys.h.
 #pragma once
 
 #include <cstddef>
 
 #include "rtl/doserror.h"
 
-namespace rtl::console::tty {
+namespace rtl::console::device {
 
-inline constexpr int kInputFd = 0;
-inline constexpr int kOutputFd = 1;
+// The console's streams, by their DOS handle numbers: descriptors 0 and 1
+// on POSIX, the standard input and output handles on Windows.
+inline constexpr int kStandardInput = 0;
+inline constexpr int kStandardOutput = 1;
 
-bool IsTerminal(int fd);
+// Whether fd is the console device itself (a terminal; the console), not a
+// pipe or a file.
+bool IsDevice(int fd);
 // What the program is drawn on, in the words of the listing's credit notice.
 const char* ConsoleKindName();
-// The terminal's columns and rows; false when fd has no size.
+// The device's columns and rows; false when fd has no size.
 bool WindowSize(int fd, int& columns, int& rows);
 
-// Whether the terminal at fd is a live screen the terminal renderer can
-// draw on cell by cell (one whose terminfo entry has ECMA-48 cursor
-// addressing; the Windows console), and whether its erases fill with the
-// current background colour. Anything else gets the plain rows.
-struct ScreenTraits {
-  bool live = false;
+// How the device at fd is drawn: cell by cell by the console renderer
+// (a terminal whose terminfo entry has ECMA-48 cursor addressing; every
+// Windows console), and whether its erases fill with the current background
+// colour. Anything else gets the plain rows.
+struct Drawing {
+  bool cellByCell = false;
   bool backColourErase = false;
 };
-ScreenTraits LiveScreen(int fd);
+Drawing HowToDraw(int fd);
 
 // Raw keys: no line editing and no echo; Ctrl-C still signals, while the
 // quit and suspend characters and XON/XOFF flow control are switched off so
@@ -36,8 +42,8 @@ ScreenTraits LiveScreen(int fd);
 // the renderers then send CR LF where the driver would have). The mode found is
 // kept for RestoreMode, which may run in a signal handler. Keys typed before
 // are read as they were typed, whatever the mode found made of them. False,
-// touching nothing, where fd is no terminal (the same question as
-// IsTerminal's, so that need not be asked first).
+// touching nothing, where fd is not the device (the same question as
+// IsDevice's, so that need not be asked first).
 bool EnterRawMode(int fd);
 void RestoreMode();
 
@@ -67,8 +73,4 @@ long ReadSome(int fd, unsigned char* buf, std::size_t count);
 // Throws away keys typed but not read yet.
 void DiscardTypedKeys(int fd);
 
-// Writes all bytes (rtl::WriteOutput: never a blocked write); kOk or the DOS
-// code of the failure.
-dos::DosCode WriteAll(int fd, const char* data, std::size_t count);
-
-}  // namespace rtl::console::tty
+}  // namespace rtl::console::device

@@ -1,4 +1,6 @@
-#include "rtl/console/tty.h"
+// The console device on POSIX: a terminal through termios and its terminfo
+// entry, or a pipe or a file read as it is.
+#include "rtl/console/console_device.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -18,9 +20,8 @@
 #include "rtl/posix/console/typed_ahead.h"
 #include "rtl/posix/doserror.h"
 #include "rtl/runerror.h"
-#include "rtl/stdout_text.h"
 
-namespace rtl::console::tty {
+namespace rtl::console::device {
 namespace {
 
 // A key that cannot be read is no Enter: the error waits in InOutRes for the
@@ -32,7 +33,7 @@ long ReadFailed(int err) {
 
 }  // namespace
 
-bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+bool IsDevice(int fd) { return ::isatty(fd) == 1; }
 
 const char* ConsoleKindName() { return "Linux terminals"; }
 
@@ -45,9 +46,9 @@ bool WindowSize(int fd, int& columns, int& rows) {
 }
 
 // The terminal is what TERM names, as its terminfo entry describes it.
-ScreenTraits LiveScreen(int fd) {
+Drawing HowToDraw(int fd) {
   const TerminalTraits traits = LookUpTerminal(std::getenv("TERM"), fd);
-  return ScreenTraits{traits.speaksEcma48, traits.backColourErase};
+  return Drawing{traits.speaksEcma48, traits.backColourErase};
 }
 
 bool EnterRawMode(int fd) { return terminal_mode::EnterRaw(fd); }
@@ -111,14 +112,8 @@ long ReadSome(int fd, unsigned char* buf, std::size_t count) {
 }
 
 void DiscardTypedKeys(int fd) {
-  if (IsTerminal(fd)) ::tcflush(fd, TCIFLUSH);
+  if (IsDevice(fd)) ::tcflush(fd, TCIFLUSH);
   typed_ahead::Forget(fd);
 }
 
-dos::DosCode WriteAll(int fd, const char* data, std::size_t count) {
-  // Never a blocked write: Ctrl-C and the signals must end a run whose
-  // reader stopped reading.
-  return WriteOutput(fd, data, count);
-}
-
-}  // namespace rtl::console::tty
+}  // namespace rtl::console::device

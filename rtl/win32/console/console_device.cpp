@@ -1,20 +1,19 @@
-// The console's calls of the operating system on Windows. The standard
-// streams are the handles of descriptors 0, 1 and 2. The keys typed at the
-// console come as its input events (terminal_keys.cpp); what is read here
+// The console device on Windows: the console, behind the standard handles
+// that the DOS handle numbers 0 and 1 stand for. The keys typed at the
+// console come as its input events (console_keys.cpp); what is read here
 // is a pipe or a file.
-#include "rtl/console/tty.h"
+#include "rtl/console/console_device.h"
 
 #include <windows.h>
 
 #include "rtl/console/terminal_change.h"
 #include "rtl/ctrlbreak.h"
 #include "rtl/runerror.h"
-#include "rtl/stdout_text.h"
 #include "rtl/win32/doserror.h"
 #include "rtl/win32/handles.h"
 #include "rtl/win32/sys.h"
 
-namespace rtl::console::tty {
+namespace rtl::console::device {
 namespace {
 
 using win32::StdHandle;
@@ -45,7 +44,7 @@ void Restore(SavedMode& saved) {
 
 }  // namespace
 
-bool IsTerminal(int fd) {
+bool IsDevice(int fd) {
   DWORD mode = 0;
   return ::GetConsoleMode(StdHandle(fd), &mode) != 0;
 }
@@ -53,8 +52,8 @@ bool IsTerminal(int fd) {
 const char* ConsoleKindName() { return "the Windows console"; }
 
 // The console renderer writes whole cells, background and all, by the
-// console's own calls: every console is a live screen.
-ScreenTraits LiveScreen(int) { return ScreenTraits{true, true}; }
+// console's own calls, to every console.
+Drawing HowToDraw(int fd) { return Drawing{IsDevice(fd), true}; }
 
 bool WindowSize(int fd, int& columns, int& rows) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -110,18 +109,12 @@ void DiscardTypedKeys(int fd) {
   if (IsConsoleInput(in)) ::FlushConsoleInputBuffer(in);
 }
 
-dos::DosCode WriteAll(int fd, const char* data, std::size_t count) {
-  // Never a blocked write: Ctrl-C and the console's closing must end a run
-  // whose reader stopped reading.
-  return WriteOutput(fd, data, count);
-}
-
 // The console takes LF as a new line of its own; a redirected output keeps
 // the plain LF of the Linux build.
 bool NewlineReturns(int) { return true; }
 
 // A resize comes among the console's input events (EnterRawMode asks for
-// them, terminal_keys.cpp notes it); there is no job control.
+// them, console_keys.cpp notes it); there is no job control.
 void WatchTerminalChanges(int, int, bool) { ForgetTerminalChanges(); }
 
-}  // namespace rtl::console::tty
+}  // namespace rtl::console::device

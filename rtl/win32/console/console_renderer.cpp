@@ -7,7 +7,7 @@
 // The model keeps its size; after a resize of the window the model is drawn
 // again at the window's top-left corner, cut to the window's width, and a
 // window with fewer rows shows the part that holds the cursor's row.
-#include "rtl/console/terminal_renderer.h"
+#include "rtl/console/console_renderer.h"
 
 #include <windows.h>
 
@@ -102,9 +102,9 @@ void Finish() {
 }
 
 // The window's top-left corner in the screen buffer and its colours now.
-void FindWindow(const TerminalOutput& terminal) {
-  console.columns = terminal.columns;
-  console.rows = terminal.rows;
+void FindWindow(const DeviceOutput& window) {
+  console.columns = window.columns;
+  console.rows = window.rows;
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (::GetConsoleScreenBufferInfo(console.out, &info)) {
     console.origin = COORD{info.srWindow.Left, info.srWindow.Top};
@@ -112,8 +112,8 @@ void FindWindow(const TerminalOutput& terminal) {
 }
 
 // What the window shows is unknown now: clear it and draw the whole model.
-void TerminalChanged(const TerminalOutput& terminal) {
-  FindWindow(terminal);
+void WindowChanged(const DeviceOutput& window) {
+  FindWindow(window);
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (::GetConsoleScreenBufferInfo(console.out, &info)) {
     const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
@@ -127,12 +127,12 @@ void TerminalChanged(const TerminalOutput& terminal) {
 
 }  // namespace
 
-Renderer StartTerminalRenderer(const TerminalOutput& terminal) {
+Renderer StartConsoleRenderer(const DeviceOutput& window) {
   console = ConsoleState{};
   console.out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (::GetConsoleScreenBufferInfo(console.out, &info)) console.startAttributes = info.wAttributes;
-  FindWindow(terminal);
+  FindWindow(window);
   ::GetConsoleCursorInfo(console.out, &console.startCursor);
   AllDirty();
   Renderer r;
@@ -142,7 +142,7 @@ Renderer StartTerminalRenderer(const TerminalOutput& terminal) {
   r.hooks.bell = OnBell;
   r.flush = Flush;
   r.finish = Finish;
-  r.terminalChanged = TerminalChanged;
+  r.terminalChanged = WindowChanged;
   return r;
 }
 
