@@ -13,6 +13,7 @@
 #include "tests/support/addon_dir.h"
 #include "tests/support/sample_config.h"
 #include "tests/support/vterm_pty.h"
+#include "tests/support/wine_loader.h"
 
 namespace {
 
@@ -24,8 +25,6 @@ std::string WindowsExe() {
   const char* exe = std::getenv("KORV_WINDOWS_EXE");
   return exe != nullptr && std::filesystem::exists(exe) ? exe : "";
 }
-
-bool WineFound() { return std::system("command -v wine >/dev/null 2>&1") == 0; }
 
 // The add-on directory as each system spells it.
 std::vector<std::string> Spellings(const std::string& dir) {
@@ -135,7 +134,8 @@ class WindowsConsole : public testing::Test {
   void SetUp() override {
     exe_ = WindowsExe();
     if (exe_.empty()) GTEST_SKIP() << "KORV_WINDOWS_EXE does not name a Windows build";
-    if (!WineFound()) GTEST_SKIP() << "wine is not installed";
+    wine_ = testsupport::WineLoaderFor(exe_);
+    if (wine_.empty()) GTEST_SKIP() << "wine is not installed";
   }
   // korvconv.exe copied into dir, as a sysop copies it.
   std::string Install(const AddonDir& dir) const {
@@ -144,6 +144,7 @@ class WindowsConsole : public testing::Test {
     return copy;
   }
   std::string exe_;
+  std::string wine_;
 };
 
 const char* const kWaitLine = "Press any key to close this window.";
@@ -155,7 +156,7 @@ TEST_F(WindowsConsole, ShowsTheConversionAsTheLinuxBuildDoes) {
 
   AddonDir windowsDir;
   windowsDir.Write("KORVELLA.CFG", kSampleCfg);
-  const ConsoleRun onWindows = Converse({"wine", Install(windowsDir)}, windowsDir, kWaitLine);
+  const ConsoleRun onWindows = Converse({wine_, Install(windowsDir)}, windowsDir, kWaitLine);
 
   EXPECT_EQ(onWindows.exitCode, 0);
   EXPECT_EQ(onLinux.exitCode, 0);
@@ -189,7 +190,7 @@ TEST_F(WindowsConsole, CtrlCAtThePromptEndsTheRunWith255) {
   AddonDir dir;
   dir.Write("KORVELLA.CFG", kSampleCfg);
   VtermPty term(25, 80);
-  ASSERT_TRUE(term.Start({"wine", Install(dir)}, dir.path(), {"WINEDEBUG=-all"}));
+  ASSERT_TRUE(term.Start({wine_, Install(dir)}, dir.path(), {"WINEDEBUG=-all"}));
   ASSERT_TRUE(term.WaitForText("Enter your Sysop Handle", 30000)) << term.ScreenText();
   term.PumpIdle(500);
   term.Send("half");
@@ -242,7 +243,7 @@ TEST_F(WindowsConsole, TheLineEditingKeysActAsOnLinux) {
   const std::string onLinux = DatOfAnEditedHandle({linuxDir.InstallProgram("KORVCONV")}, linuxDir);
   AddonDir windowsDir;
   windowsDir.Write("KORVELLA.CFG", kSampleCfg);
-  const std::string onWindows = DatOfAnEditedHandle({"wine", Install(windowsDir)}, windowsDir);
+  const std::string onWindows = DatOfAnEditedHandle({wine_, Install(windowsDir)}, windowsDir);
   EXPECT_NE(onLinux.find("\r\nMR SYSOP\r\n"), std::string::npos) << onLinux;  // stored in capitals
   EXPECT_EQ(onLinux.find("WRONG"), std::string::npos) << onLinux;
   EXPECT_EQ(onWindows, onLinux);
@@ -277,7 +278,7 @@ TEST_F(WindowsConsole, AResizeAtThePromptDrawsThePromptAsTheLinuxBuildDoes) {
       ShrunkAtThePrompt({linuxDir.InstallProgram("KORVCONV")}, linuxDir);
   AddonDir windowsDir;
   windowsDir.Write("KORVELLA.CFG", kSampleCfg);
-  const std::vector<std::string> onWindows = ShrunkAtThePrompt({"wine", Install(windowsDir)}, windowsDir);
+  const std::vector<std::string> onWindows = ShrunkAtThePrompt({wine_, Install(windowsDir)}, windowsDir);
   EXPECT_EQ(onWindows, onLinux);
   EXPECT_NE(onLinux.back().find("here:  half"), std::string::npos) << "the prompt is in view";
 }
@@ -297,8 +298,8 @@ class WindowsConsoleStart : public WindowsConsole,
 TEST_P(WindowsConsoleStart, WaitsForAKeyOnlyInAWindowOfItsOwn) {
   AddonDir dir;  // no KORVELLA.CFG: the run ends at once with 1
   const std::string copy = Install(dir);
-  std::vector<std::string> argv = {"wine", copy};
-  if (GetParam().fromCommandInterpreter) argv = {"wine", "cmd", "/c", "KORVCONV.EXE"};
+  std::vector<std::string> argv = {wine_, copy};
+  if (GetParam().fromCommandInterpreter) argv = {wine_, "cmd", "/c", "KORVCONV.EXE"};
   VtermPty term(25, 80);
   ASSERT_TRUE(term.Start(argv, dir.path(), {"WINEDEBUG=-all"}));
   ASSERT_TRUE(term.WaitForText("is missing from this directory", 30000)) << term.ScreenText();
