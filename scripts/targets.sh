@@ -26,8 +26,8 @@
 # says so. Each is registered without binfmt's "open the binary" flag, which
 # would hand a program started with standard input closed its own file as
 # standard input; a registration that has the flag is made again without it.
-# The 32-bit Windows tests run in a 32-bit wine prefix of their own
-# (WINEARCH=win32, build/windows-x86/wine32, as the preset names it).
+# The 32-bit Windows tests run in a 32-bit wine prefix, the build's own
+# (WINEARCH=win32, build/windows-x86/wine).
 #
 # The last line is the verdict, "N passed, M failed", with the failures and
 # the skipped tests (and their reasons) listed above it; the exit code is 1
@@ -186,12 +186,14 @@ screens_of() {
   tmux -L "$server" kill-server 2>/dev/null || true
 }
 
-# The target archive's binary draws the x86-64 build's screens.
+# The target's binary draws the x86-64 build's screens, in the same
+# directory (the screens show its name).
 check_screens() {
   local target=$1 program=$2
-  screens_of "$reference" "$results/screen-x86_64" >"$results/x86_64.screens"
-  screens_of "$program" "$results/screen-$target" >"$results/$target.screens"
-  rm -rf "$results/screen-x86_64" "$results/screen-$target"
+  screens_of "$reference" "$results/addon" >"$results/x86_64.screens"
+  rm -rf "$results/addon"
+  screens_of "$program" "$results/addon" >"$results/$target.screens"
+  rm -rf "$results/addon"
   if grep -q ENDED "$results/$target.screens" &&
      cmp -s "$results/x86_64.screens" "$results/$target.screens"; then
     echo "== $target: the sample's screens are the x86-64 build's"
@@ -202,11 +204,13 @@ check_screens() {
   fi
 }
 
-# A 32-bit wine prefix of the target's own, made once, with one session of
-# this run's own kept up while it runs (scripts/test.sh says why).
+# The 32-bit wine prefix the target's build has for its own
+# (build/windows-x86/wine, made once, as cmake/wine_env.sh has it), with
+# one session of this run's own kept up while it runs (scripts/test.sh
+# says why) and ended with it.
 start_wine32() {
-  export WINEPREFIX=$PWD/build/windows-x86/wine32 WINEARCH=win32 WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree=;mshtml="
+  export WINEPREFIX=$PWD/build/windows-x86/wine WINEARCH=win32 WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
   mkdir -p build/windows-x86
   LC_ALL=C.UTF-8 timeout 300 wineboot -i >/dev/null 2>&1 </dev/null || return 1
   wineserver -w
