@@ -16,11 +16,11 @@ std::uint16_t PeMachine(const std::string& exe) {
   unsigned char bytes[4] = {};
   in.seekg(0x3C);
   in.read(reinterpret_cast<char*>(bytes), 4);
-  const std::uint32_t header = bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
-                               static_cast<std::uint32_t>(bytes[3]) << 24;
+  std::uint32_t header = 0;
+  for (int i = 3; i >= 0; --i) header = header << 8 | bytes[i];
   in.seekg(header + 4);
   in.read(reinterpret_cast<char*>(bytes), 2);
-  return in ? static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8) : 0;
+  return in ? static_cast<std::uint16_t>(bytes[1] << 8 | bytes[0]) : 0;
 }
 
 bool Runnable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
