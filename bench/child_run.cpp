@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <string_view>
 
 namespace bench {
 namespace {
@@ -146,6 +147,18 @@ void TypeWhenAsked(int master, const std::string& output, const std::vector<Type
   }
 }
 
+// The terminal stands for a UTF-8 one, as the replay reads UTF-8: the
+// start-up's question (one UTF-8 character written from row 2, column 1,
+// then a request for the cursor's position) gets the answer such a
+// terminal gives, the cursor in column 2.
+void AnswerCursorRequests(int master, const std::string& output, std::size_t& searchFrom) {
+  constexpr std::string_view kRequest = "\x1b[6n";
+  for (std::size_t at; (at = output.find(kRequest, searchFrom)) != std::string::npos;) {
+    searchFrom = at + kRequest.size();
+    WriteAll(master, "\x1b[2;2R");
+  }
+}
+
 }  // namespace
 
 std::vector<TypedStep> ConversionAnswers() { return {{"here:", "sysop\r"}, {"PAUSE", " "}}; }
@@ -213,6 +226,7 @@ ChildRun RunInTerminal(const std::vector<std::string>& argv, const std::string& 
   }
   std::size_t next = 0;
   std::size_t searchFrom = 0;
+  std::size_t requestsFrom = 0;
   bool timedOut = false;
   std::array<char, 4096> chunk{};
   for (;;) {
@@ -227,6 +241,7 @@ ChildRun RunInTerminal(const std::vector<std::string>& argv, const std::string& 
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     run.output.append(chunk.data(), static_cast<std::size_t>(n));
+    AnswerCursorRequests(master, run.output, requestsFrom);
     TypeWhenAsked(master, run.output, steps, next, searchFrom);
   }
   Reap(pid, started, run);

@@ -45,7 +45,8 @@ ChildRun RunPiped(const std::vector<std::string>& argv, const std::string& dir,
                   const std::string& input, Peak peak = Peak::NotMeasured);
 
 // Standard input, output and error are an 80x25 pseudo-terminal with the
-// given TERM; the steps are typed as their texts show.
+// given TERM, which answers a request for the cursor's position as a UTF-8
+// terminal answers the start-up's; the steps are typed as their texts show.
 ChildRun RunInTerminal(const std::vector<std::string>& argv, const std::string& dir,
                        const std::vector<TypedStep>& steps,
                        const std::string& term = "xterm-256color");

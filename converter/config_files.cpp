@@ -75,7 +75,7 @@ void WRITE_CONFIG_FILE() {
   rtl::TextFile& f = NewCFG_File;
   rtl::Assign(f, NewCFG_FN);
   lordlock::LockFile(NewCFG_FN);
-  rtl::RewriteReplacing(f);
+  rtl::RewriteReplacing(f, lordlock::LockStillHeld);
   rtl::IOCheck();
   WriteTextLine(f, TNewCFG.LordPath);
   WriteTextLine(f, TNewCFG.IGMPath);

@@ -79,6 +79,7 @@ std::string_view WhyUnusable(const rtl::NamedDirectory& found) {
     case rtl::DirectoryLook::NotADirectory: return "not a directory";
     case rtl::DirectoryLook::Unnameable: return "a character of its name has no place in code page 437";
     case rtl::DirectoryLook::Refused: return rtl::MeaningOf(found.code.value);
+    case rtl::DirectoryLook::UnsafeLink: return found.refusal.reason;
   }
   return "no such directory";
 }
@@ -102,6 +103,12 @@ bool TakeDirectoryOption(int argc, const char* const* argv, int& exitCode) {
   for (Step step = NextDirectoryOption(argc, argv, at); step.kind != Step::Kind::End;
        step = NextDirectoryOption(argc, argv, at)) {
     const rtl::NamedDirectory found = rtl::ResolveDirectory(step.directory, directory);
+    if (found.look == rtl::DirectoryLook::UnsafeLink) {
+      // The line names the link that was not followed, and its owner.
+      rtl::WriteDiagnostic(kProgramName, rtl::PartsOf(found.refusal, 0));
+      exitCode = kNoDirectoryExitCode;
+      return false;
+    }
     if (const std::string_view why = WhyUnusable(found); !why.empty()) {
       Refuse(step.directory, why);
       exitCode = kNoDirectoryExitCode;

@@ -7,6 +7,7 @@
 #include "converter/program_state.h"
 #include "rtl/console/crt.h"
 #include "rtl/exitseq.h"
+#include "rtl/progpath.h"
 #include "rtl/std_descriptors.h"
 #include "spawn/exec.h"
 #include "velmorra/library_startup.h"
@@ -17,6 +18,8 @@ namespace {
 // Start-up in the order of the units, then the main program.
 void RunConverter() {
   ResetProgramState();
+  // The add-on's directory is opened once, before any of its files.
+  rtl::HoldProgramDirectory();
   rtl::crt::ConsoleStartup();
   spawn::ExecStartup();
   velmorra::VelmorraStartup();

@@ -2,8 +2,9 @@
 // line input and ReadKey, as typed at a terminal or as piped in, on a window
 // of any size from 1x1 up.
 //
-// Invariants: one byte gives the decoder at most two keys (the keyboard
-// reads no more bytes than its queue has room for on that promise); a key
+// Invariants: one byte gives the decoder at most four keys (the three bytes
+// of a UTF-8 character it cuts short, and its own; the keyboard reads a
+// byte at a time, each decoded before the next, so the queue never fills); a key
 // without a character has character 0 and a scan code, any other key no scan
 // code; a line holds at most 126 characters and no control character; Enter
 // leaves the cursor at the start of a row; the cursor never leaves the window.
@@ -44,8 +45,9 @@ void DecodeAlone(const std::vector<std::uint8_t>& bytes, const std::vector<bool>
   console::KeyDecoder decoder;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     decoder.Feed(bytes[i]);
-    Require(decoder.Queued() <= 2, "one byte gives at most two keys");
-    // A pause in typing: an Esc waiting alone becomes a key.
+    Require(decoder.Queued() <= 4, "one byte gives at most four keys");
+    // A pause in typing: an Esc waiting alone, or a character left
+    // unfinished, becomes keys.
     if (pauses[i] && decoder.WantsTimeout()) decoder.Timeout();
     console::Key key;
     while (decoder.Pop(key)) RequireGoodKey(key);

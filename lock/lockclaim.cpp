@@ -36,7 +36,7 @@ dos::DosCode RefusalOf(const rtl::String& lockName) {
 
 }  // namespace
 
-Claim ClaimLock(const rtl::String& lockName) {
+Claim ClaimLock(const rtl::String& lockName, dos::EntryIdentity& made) {
   dos::Handle handle = dos::kNoHandle;
   const dos::DosCode created = dos::CreateNew(lockName, handle);
   if (created == dos::kFileExists) {
@@ -44,7 +44,11 @@ Claim ClaimLock(const rtl::String& lockName) {
     return Claim::Lost;
   }
   Checked(created, lockName);
+  // What the lock file is, taken from the file itself before anyone else
+  // can touch it: the run tells its own lock file by it later.
+  const dos::DosCode known = dos::IdentityOfOpen(handle, made);
   Checked(dos::Close(handle), lockName);
+  Checked(known, lockName);
   // Names are found whatever their case, so a peer's korvella.cfx guards the
   // same file; the exclusive creation only made sure of our own spelling.
   if (dos::OtherCaseVariantExists(lockName)) {

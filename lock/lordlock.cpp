@@ -1,6 +1,7 @@
 #include "lock/lordlock.h"
 
-#include <utility>
+#include <algorithm>
+#include <vector>
 
 #include "lock/lockclaim.h"
 #include "lock/lockname.h"
@@ -28,6 +29,46 @@ namespace dos = rtl::dos;
 // tick) late.
 constexpr int kWatchedPollMs = 20;
 constexpr int kPollMs = 1;
+
+// A lock this run holds: the lock file its LockFile made, by its own name,
+// and what that file is. Kept until UnLockFile removes it.
+struct HeldLock {
+  rtl::String name;
+  dos::EntryIdentity made;
+};
+std::vector<HeldLock> heldLocks;
+
+std::vector<HeldLock>::iterator HeldLockNamed(const rtl::String& lockName) {
+  return std::find_if(heldLocks.begin(), heldLocks.end(),
+                      [&](const HeldLock& held) { return held.name == lockName; });
+}
+
+void Hold(const rtl::String& lockName, const dos::EntryIdentity& made) {
+  if (const auto held = HeldLockNamed(lockName); held != heldLocks.end()) heldLocks.erase(held);
+  heldLocks.push_back(HeldLock{lockName, made});
+}
+
+// The I/O check of one step on a lock file.
+void Checked(dos::DosCode code, const rtl::String& lockName) {
+  rtl::SetInOutRes(code, rtl::CauseInFile(lockName));
+  rtl::IOCheck();
+}
+
+rtl::ErrorCause TakenOver(const rtl::String& lockName) {
+  rtl::ErrorCause cause = rtl::CauseInFile(lockName);
+  cause.reason = kLockTakenOver;
+  return cause;
+}
+
+// Whether the lock file the run made still stands at its name: false once
+// another program has removed it (taking the lock over), whatever stands
+// there now. A look that fails is 0 with its code in `failed`.
+bool StillStands(const HeldLock& held, dos::DosCode& failed) {
+  bool stands = false;
+  dos::EntryIdentity now;
+  failed = dos::IdentityAt(held.name, stands, now);
+  return failed.ok() && stands && now == held.made;
+}
 
 // True when the watch saw the lock file go: the next step is the creation.
 bool PauseSawLockGo(bool watched) {
@@ -57,11 +98,11 @@ bool StandsWithoutOpening(const rtl::String& name) {
   return stands;
 }
 
-// Deletes a stale lock file as EraseFile does, except that one its holder
-// removed in the very moment is no error: the lock is free either way.
-void TakeOver(const rtl::String& lockName) {
-  if (!Exist(lockName)) return;
-  const dos::DosCode deleted = dos::DeleteJustOpened(lockName);
+// Deletes the stale lock file the look saw. One that went in the very
+// moment is no error: the lock is free, or another waiter took it over
+// first and its fresh lock file, now at the name, stays.
+void TakeOver(const rtl::String& lockName, const dos::EntryIdentity& stale) {
+  const dos::DosCode deleted = dos::DeleteIfStill(lockName, stale);
   if (deleted == dos::kFileNotFound) return;
   rtl::SetInOutRes(deleted, rtl::CauseInFile(lockName));
   rtl::IOCheck();
@@ -83,105 +124,125 @@ Look LookAt(const rtl::String& lockName) {
 }
 
 // The lock file the wait has in sight. A lock that changes hands is a
-// different file each time, and only one that stays put may be taken over.
+// different file each time, and only one that stays put may be taken over;
+// one taken over that still stands is waited for, not deleted again.
 struct InSight {
   bool known = false;
   dos::EntryIdentity entry;
+  std::int32_t since = 0;  // the tick count its timeout counts from
+  bool takenOver = false;
 };
 
 // Follows the lock file in sight: a different one than last time restarts
-// the timeout, and true means the same one has stood for all of it.
-bool StoodForTheTimeout(const Look& look, InSight& inSight, std::int32_t& timeoutStart) {
-  if (inSight.known && look.entry == inSight.entry) return Outlasted(timeoutStart);
-  if (inSight.known) timeoutStart = rtl::TicksSinceMidnight();
-  inSight = InSight{true, look.entry};
+// the timeout, and true means the same one has stood for all of it and is
+// yet to be taken over.
+bool StoodForTheTimeout(const Look& look, InSight& inSight) {
+  if (inSight.known && look.entry == inSight.entry) {
+    return !inSight.takenOver && Outlasted(inSight.since);
+  }
+  inSight = InSight{true, look.entry, inSight.known ? rtl::TicksSinceMidnight() : inSight.since,
+                    false};
   return false;
 }
 
 }  // namespace
 
 bool Exist(rtl::String file_name) {
-  dos::Handle handle = dos::kNoHandle;
-  const dos::DosCode opened = dos::OpenRead(file_name, handle);
-  if (opened == dos::kTooManyOpenFiles) return StandsWithoutOpening(file_name);
-  // The open runs with the I/O check suspended: its failure is the answer.
-  rtl::SetInOutRes(opened);
-  if (rtl::IOResult() != 0) return false;
-  rtl::SetInOutRes(dos::Close(handle), rtl::CauseInFile(file_name));
+  bool opens = false;
+  const dos::DosCode looked = dos::FileOpensForReading(file_name, opens);
+  if (looked == dos::kTooManyOpenFiles) return StandsWithoutOpening(file_name);
+  // The open runs with the I/O check suspended: its failure is the answer;
+  // only the close of a file that opened is checked.
+  rtl::SetInOutRes(looked, rtl::CauseInFile(file_name));
   rtl::IOCheck();
-  return true;
+  return opens;
 }
 
 void EraseFile(rtl::String FileName) {
   if (!Exist(FileName)) return;
-  rtl::SetInOutRes(dos::DeleteJustOpened(FileName), rtl::CauseInFile(FileName));
+  rtl::SetInOutRes(dos::Delete(FileName), rtl::CauseInFile(FileName));
   rtl::IOCheck();
 }
 
 void LockFile(rtl::String FileName) {
   const rtl::String lockName = LockName(FileName);
-  // The clock is first read where the first pass has not won the lock, so
-  // that a free lock costs no reading of it. Both bounds stay as they were
-  // to the tick: nothing on the first pass reads the count (its claim, when
-  // lost, reads the clock afresh as before), and the first pass neither
-  // sleeps nor waits, so it lasts a look and a creation, far below the
-  // 55 ms of a tick. Under the tests' clock, which moves only in the wait's
-  // sleeps, the count is the one the call's start would have read; on the
-  // real clock it is a tick more only where a tick ends within that pass,
-  // no more than the lateness every later check has anyway, a check coming
-  // only once a pass, up to 20 ms after its tick. (A first pass that itself
-  // outlasts the bound, on a file system hung for 30 seconds, now waits the
-  // bound once more instead of giving up at once.)
-  std::int32_t callStart = 0;
-  // The tick count the stale timeout of the lock file in sight counts from.
-  std::int32_t timeoutStart = 0;
-  InSight inSight;
+  const std::int32_t callStart = rtl::TicksSinceMidnight();
+  // The first lock file in sight counts its timeout from the call's start.
+  InSight inSight{false, {}, callStart, false};
   bool waiting = false;
-  bool watched = false;
-  bool lockWentAway = false;
+  // The first pass claims without looking first: a free lock costs one
+  // creation. So does a pass right after the lock file was seen to go.
+  bool claimNow = true;
   for (;;) {
     rtl::CheckBreakInFileOp();
-    const bool wentAway = std::exchange(lockWentAway, false);
-    // Right after the lock file went, the creation comes first.
-    const Look look = wentAway ? Look{} : LookAt(lockName);
-    // Only a wait pays for the watch. It is made before the file is opened
-    // to see that it stands, so a change between that look and the sleep
-    // still ends the sleep.
-    if (waiting && !wentAway) watched = look.stands && rtl::WatchEntry(look.name);
-    if (wentAway || !look.stands || !Exist(look.name)) {
-      if (ClaimLock(lockName) == Claim::Held) return;
-      // Another program took the lock first: its lock file is a fresh one,
-      // and the holder gets the whole timeout.
-      timeoutStart = rtl::TicksSinceMidnight();
-      inSight.known = false;
-      if (wentAway) continue;  // look at the winner's lock file, watching it
-    } else if (StoodForTheTimeout(look, inSight, timeoutStart)) {
-      TakeOver(look.name);
-      continue;
-    }
-    if (!waiting) {
-      // The first pass found the lock taken: the call's count starts here,
-      // and so does the timeout of the lock file it has in sight.
-      callStart = rtl::TicksSinceMidnight();
-      if (inSight.known) timeoutStart = callStart;
+    bool watched = false;
+    if (claimNow) {
+      dos::EntryIdentity made;
+      if (ClaimLock(lockName, made) == Claim::Held) {
+        Hold(lockName, made);
+        return;
+      }
+      // Another program holds the lock, or has just won it: sleep first.
+    } else {
+      const Look look = LookAt(lockName);
+      // Made before the file is opened to see that it stands, so a change
+      // between that look and the sleep still ends the sleep.
+      watched = look.stands && rtl::WatchEntry(look.name);
+      if (!look.stands || !Exist(look.name)) {
+        claimNow = true;  // free: the creation comes at once
+        continue;
+      }
+      if (StoodForTheTimeout(look, inSight)) {
+        TakeOver(look.name, look.entry);
+        inSight.takenOver = true;
+      }
     }
     GiveUpIfWaitedTooLong(lockName, callStart);
     if (!waiting) {
-      // The first pass that finds the lock taken: look again, watching.
       waiting = true;
       rtl::BeforeWait();  // the screen is complete before the run sleeps
-      continue;
     }
-    lockWentAway = PauseSawLockGo(watched);
+    claimNow = PauseSawLockGo(watched);
   }
 }
 
-void UnLockFile(rtl::String FileName) { EraseFile(LockName(FileName)); }
+dos::DosCode LockStillHeld(const rtl::String& FileName) {
+  const rtl::String lockName = LockName(FileName);
+  const auto held = HeldLockNamed(lockName);
+  if (held == heldLocks.end()) return dos::kOk;
+  dos::DosCode failed;
+  if (StillStands(*held, failed)) return dos::kOk;
+  if (failed.failed()) {
+    rtl::SetInOutRes(failed, rtl::CauseInFile(lockName));
+    return failed;
+  }
+  rtl::SetInOutRes(dos::kAccessDenied, TakenOver(lockName));
+  return dos::kAccessDenied;
+}
+
+void UnLockFile(rtl::String FileName) {
+  const rtl::String lockName = LockName(FileName);
+  const auto found = HeldLockNamed(lockName);
+  if (found == heldLocks.end()) {
+    EraseFile(lockName);
+    return;
+  }
+  const HeldLock held = *found;
+  heldLocks.erase(found);
+  dos::DosCode failed;
+  if (!StillStands(held, failed)) {
+    Checked(failed, lockName);
+    rtl::RaiseRunError(dos::kAccessDenied, TakenOver(lockName));
+  }
+  Checked(dos::Delete(held.name), lockName);
+}
 
 rtl::ErrorCause StayedTaken(const rtl::String& lockName) {
   rtl::ErrorCause cause = rtl::CauseInFile(lockName);
   cause.reason = kLockStayedTaken;
   return cause;
 }
+
+void ForgetHeldLocksForTest() { heldLocks.clear(); }
 
 }  // namespace lordlock

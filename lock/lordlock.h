@@ -1,14 +1,18 @@
 // LordLock: a shared data file is guarded by an empty lock file beside it.
 //
 // A program calls LockFile before it opens the data file and UnLockFile after
-// its last read or write. Only the lock file's presence on disk counts; the
-// unit keeps nothing in memory. Every failure of the creation, close or
-// deletion of a lock file ends the run with a run-time error.
+// its last read or write. Only the lock file's presence on disk counts for
+// the other programs; this run also keeps what its own lock file is, so
+// that it can tell when another program has taken its lock over (as stale)
+// and then neither writes nor removes what is now that program's. Every
+// failure of the creation, close or deletion of a lock file ends the run
+// with a run-time error.
 #pragma once
 
 #include <cstdint>
 
 #include "rtl/bstring.h"
+#include "rtl/doserror.h"
 #include "rtl/error_cause.h"
 
 namespace lordlock {
@@ -29,10 +33,12 @@ inline constexpr const char* kLockStayedTaken =
 
 // True when file_name opens for reading (not the library's Exist, which
 // searches the directory and opens nothing); a directory or a name that cannot
-// be opened counts as absent. Out of descriptors the open tells nothing, so
-// the entry itself answers (a regular file stands there), and a look that
-// fails as well ends the run with its run-time error rather than calling a
-// lock file absent.
+// be opened counts as absent. On Windows this is told from the directory's
+// listing, without opening the file, so that no look ever keeps a lock file
+// from being deleted (rtl::dos::FileOpensForReading). Out of descriptors the
+// open tells nothing, so the entry itself answers (a regular file stands
+// there), and a look that fails as well ends the run with its run-time error
+// rather than calling a lock file absent.
 bool Exist(rtl::String file_name);
 
 // The cause with which a wait for lockName that hit kMostWaitTicks ends.
@@ -41,19 +47,40 @@ rtl::ErrorCause StayedTaken(const rtl::String& lockName);
 // Deletes FileName if Exist finds it.
 void EraseFile(rtl::String FileName);
 
-// Waits until the lock file of FileName is absent or stale, then creates it.
-// The creation is exclusive: losing it to another program means waiting
-// again. The wait sleeps between looks, and the timeout counts from the
-// call's start, starting again whenever the lock file in sight is a
-// different one (the lock changed hands) or the creation was lost; only a
-// lock file that stays put for kStaleTicks is deleted. When the watch on
-// the lock file reports that it lost its name (the holder unlocked), the
-// creation is tried at once, to win the gap before the next holder. A lock not won within kMostWaitTicks
-// of the call's start ends the run with error 5 (access denied), no lock
-// file broken. A Ctrl-C during the wait ends the run with 255.
+// Waits until the lock file of FileName is absent or stale, then creates it
+// and keeps what it is. The creation is exclusive: losing it to another
+// program means waiting again. Every pass of the wait sleeps and checks the
+// bound; the timeout counts from the call's start, starting again whenever
+// the lock file in sight is a different one (the lock changed hands). Only
+// a lock file that stays put for kStaleTicks is deleted, and only once: one
+// that still stands after that (another program has it open, so its
+// deletion is pending) is waited for like any other. When the watch on the
+// lock file reports that it lost its name (the holder unlocked), the
+// creation is tried at once, to win the gap before the next holder. A lock
+// not won within kMostWaitTicks of the call's start ends the run with error
+// 5 (access denied), no lock file broken. A Ctrl-C during the wait ends the
+// run with 255.
 void LockFile(rtl::String FileName);
 
-// Deletes the lock file of FileName, whoever created it.
+// Whether the run still holds the lock of FileName that its LockFile took:
+// 0 when its lock file still stands, or when the run took no lock of it.
+// Otherwise another program has taken it over: 5, with the cause recorded
+// as the pending I/O error (a look that fails gives its own code). Asked by
+// a replacement just before it takes the name (rtl::dos::CommitCheck).
+rtl::dos::DosCode LockStillHeld(const rtl::String& FileName);
+
+// Deletes the lock file of FileName. The run's own lock is removed only if
+// its lock file still stands: when another program has taken it over, the
+// run ends with error 5 and that program's lock file stays. A lock the run
+// did not take is deleted whoever created it.
 void UnLockFile(rtl::String FileName);
+
+// What standard error says of a lock this run held and another program took.
+inline constexpr const char* kLockTakenOver =
+    "another program took this lock over as stale while this run held it; its files were "
+    "left as that program has them";
+
+// Tests: every lock this run holds is forgotten (their lock files stay).
+void ForgetHeldLocksForTest();
 
 }  // namespace lordlock

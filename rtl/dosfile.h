@@ -7,6 +7,9 @@
 // (an exact match first), as DOS names are; a new file is created as named.
 // The read-only attribute is honoured for every user, root included: on a
 // file system with permission bits it is a file with no write bit at all.
+// A run as root on Linux follows no symbolic link another user owns: an
+// open or creation that meets one ends the run with run-time error 5, its
+// cause naming the link and its owner (rtl/posix/root_walk.h).
 #pragma once
 
 #include <cstddef>
@@ -34,8 +37,9 @@ inline constexpr Handle kNoHandle = -1;
 String ResolveName(const String& name);
 
 // Opens an existing regular file for reading; a directory, FIFO or device
-// gives 5 (never blocks).
-DosCode OpenRead(const String& name, Handle& out);
+// gives 5 (never blocks). `own`, when given, is set to the name of the entry
+// found (its own spelling) whether or not it opens, for what names it.
+DosCode OpenRead(const String& name, Handle& out, String* own = nullptr);
 // Creates a file, or truncates the existing entry of that name (found
 // whatever its case); a read-only entry, a directory, a FIFO or a socket
 // gives 5. A character device (the null device) is written as DOS writes
@@ -58,10 +62,6 @@ DosCode Close(Handle h);
 // Deletes one named file (found whatever its case); a read-only file or a
 // directory gives 5; a symbolic link is removed itself. No wildcards.
 DosCode Delete(const String& name);
-// Delete for a name OpenRead has just opened and closed again, with no other
-// look-up between: the entry that open found is the one judged and removed
-// (where the system keeps it) instead of being looked up a second time.
-DosCode DeleteJustOpened(const String& name);
 
 struct SearchRec {
   String name;          // the entry's own name (last component)

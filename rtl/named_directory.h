@@ -2,11 +2,14 @@
 // the file services take: absolute, taken from the current directory when
 // it is relative, with no "." or ".." left (and on Linux no symbolic link:
 // the name the system resolves it to), ending in its separator. Only looks:
-// nothing is opened for writing, created or changed.
+// nothing is opened for writing, created or changed. As root on Linux the
+// name is walked by descriptors and a symbolic link another user owns is
+// not followed (rtl/posix/root_walk.h).
 #pragma once
 
 #include "rtl/bstring.h"
 #include "rtl/doserror.h"
+#include "rtl/error_cause.h"
 
 namespace rtl {
 
@@ -17,12 +20,14 @@ enum class DirectoryLook {
   TooLong,        // its full name is longer than a String
   Unnameable,     // a character of its name has no byte in code page 437 (Windows)
   Refused,        // the system refused the look; code says how
+  UnsafeLink,     // as root, a link another user owns on the way; refusal names it
 };
 
 struct NamedDirectory {
   DirectoryLook look = DirectoryLook::Missing;
   String path;
   dos::DosCode code;
+  ErrorCause refusal;  // of an UnsafeLink: the link and its owner
 };
 
 // A result without a path: a look that found no usable directory.

@@ -1,5 +1,7 @@
 #include "rtl/progpath.h"
 
+#include "rtl/dospath.h"
+#include "rtl/held_directory.h"
 #include "rtl/progpath_system.h"
 
 namespace rtl {
@@ -31,6 +33,11 @@ String ProgramPath() {
 bool ProgramPathTooLong() { return !overridden && SystemPathOnce().tooLong; }
 
 void PlaceProgramIn(const String& directory) { OverrideProgramPath(directory + "KORVCONV.EXE"); }
+
+void HoldProgramDirectory() {
+  if (ProgramPathTooLong()) return;
+  HoldDirectory(String(dos::DirectoryPart(ProgramPath().view())));
+}
 
 void OverrideProgramPath(const String& path) {
   overridden = true;

@@ -20,6 +20,11 @@ bool ProgramPathTooLong();
 // becomes that directory and the program's DOS name.
 void PlaceProgramIn(const String& directory);
 
+// Holds the directory of the program's path for the rest of the run
+// (rtl/held_directory.h): the add-on's files are worked on in the directory
+// opened now. Nothing is held when the path is too long to name.
+void HoldProgramDirectory();
+
 // Tests set the path the program sees; an empty override is a real value.
 // The clearing also forgets the system's answer, which is asked again.
 void OverrideProgramPath(const String& path);

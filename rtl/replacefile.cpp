@@ -115,8 +115,14 @@ void TempTookName(Replacement& r) {
   r.temp[0] = '\0';
 }
 
-DosCode BeginReplace(const String& name, Replacement& r) {
+DosCode CheckBeforeCommit(const Replacement& r) {
+  return r.check != nullptr ? r.check(r.checkedName) : kOk;
+}
+
+DosCode BeginReplace(const String& name, Replacement& r, CommitCheck check) {
   r = Replacement{};
+  r.check = check;
+  r.checkedName = name;
   return BeginOnSystem(name, r);
 }
 
@@ -131,8 +137,8 @@ DosCode CommitReplace(Replacement& r) {
 }
 
 void AbandonReplace(Replacement& r) {
-  if (StateOf(r) != ReplaceState::Idle) EndOnSystem(r);
   DropTemp(r);
+  r.written.clear();
 }
 
 }  // namespace rtl::dos

@@ -39,6 +39,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "rtl/bstring.h"
 #include "rtl/dosfile.h"
@@ -47,12 +49,28 @@ namespace rtl::dos {
 
 inline constexpr int kTempPathMax = 320;
 
-// What both systems keep of a replacement; a system that writes in place
-// keeps the rest (the new bytes among them) on its own side.
+// Asked just before a replacement takes the name (the rename, or the write
+// over the earlier file), with the name the replacement was begun for: 0
+// lets it go on; any other code stops it, the earlier file stands untouched
+// and that code is the commit's result (the check records its own cause as
+// the pending I/O error). The step that guards the file, its lock, says
+// whether the file is still the run's to write.
+using CommitCheck = DosCode (*)(const String& name);
+
+// A replacement carries all of its own state, from the step that begins it
+// to the one that ends it; nothing of it is kept anywhere else.
 struct Replacement {
   String target;                 // the name the new file takes (an earlier entry's own name)
   char temp[kTempPathMax] = {};  // the temporary file; empty when writing in place
   Handle handle = kNoHandle;     // the temporary file, or the earlier file in place
+  // What a system that may write the earlier file in place needs at the
+  // commit (the other leaves them as they are): whether an earlier file
+  // stands, its mode, and every byte written so far.
+  bool earlierStands = false;
+  std::uint32_t earlierMode = 0;
+  std::vector<unsigned char> written;
+  CommitCheck check = nullptr;   // none: nothing to ask
+  String checkedName;            // the name as BeginReplace was given it
 };
 
 enum class ReplaceState { Idle, ToTemp, InPlace };
@@ -63,13 +81,14 @@ inline ReplaceState StateOf(const Replacement& r) {
 
 // Opens the file that will replace `name`; 0 or a DOS error code. An earlier
 // entry that is read-only or a directory gives 5 before anything is created.
-DosCode BeginReplace(const String& name, Replacement& r);
+// `check`, when given, is asked before the commit takes the name.
+DosCode BeginReplace(const String& name, Replacement& r, CommitCheck check = nullptr);
 // Adds bytes to the new file; 0 or a DOS error code (103 when Idle).
 DosCode WriteReplacement(Replacement& r, const void* buf, std::size_t count);
-// Flushes the new file to the disk, renames it over the earlier name,
-// flushes the directory, closes it (in place: writes it over the earlier
-// file). On failure the temporary file is removed and the earlier file
-// stands. Idle, nothing happens and the result is 103.
+// Flushes the new file to the disk, asks the check, renames it over the
+// earlier name, flushes the directory, closes it (in place: writes it over
+// the earlier file). On failure the temporary file is removed and the
+// earlier file stands. Idle, nothing happens and the result is 103.
 DosCode CommitReplace(Replacement& r);
 // Closes and removes the temporary file (in place: closes only); nothing
 // when Idle.

@@ -32,6 +32,8 @@ DosCode CreateTemp(Replacement& r, std::uint32_t mode);
 void DropTemp(Replacement& r);
 // The temporary file took the target's name: nothing is left to remove.
 void TempTookName(Replacement& r);
+// r's check, asked right before the name is taken; 0 without one.
+DosCode CheckBeforeCommit(const Replacement& r);
 
 // --- Each system's half ---
 
@@ -58,10 +60,6 @@ void RemoveFileNow(const char* path);
 DosCode BeginOnSystem(const String& name, Replacement& r);
 DosCode WriteOnSystem(Replacement& r, const void* buf, std::size_t count);
 DosCode CommitOnSystem(Replacement& r);
-// Called once r has ended (taken the name, failed or been abandoned), for
-// what the system keeps of it beside the shared record.
-void EndOnSystem(const Replacement& r);
-
 // Removes, from the directory `dir` ("" for the current one), the regular
 // files named like a replacement's temporary file whose runs are gone. A
 // file a live run still holds is left, and so is one whose state cannot be

@@ -28,10 +28,13 @@ unsigned char* TakeReadAhead() {
   return staticReadAhead;
 }
 
+// The file as a failure names it: as the open found it, else as named.
+const String& NameOf(const TextFile& f) { return f.found.empty() ? f.name : f.found; }
+
 // Records a failure of an operation on f, naming f's file as its cause.
 void FailIn(const TextFile& f, dos::DosCode code) {
   if (code.failed()) {
-    SetInOutRes(code, CauseInFile(f.name));
+    SetInOutRes(code, CauseInFile(NameOf(f)));
   } else {
     SetInOutRes(code);
   }
@@ -205,7 +208,7 @@ bool FormedAsNumber(const unsigned char* word, std::size_t n) {
 // The cause of a word that is no number: the file, the line the word
 // stands on, and the word.
 ErrorCause NoNumberCause(const TextFile& f, const unsigned char* word, std::size_t n) {
-  ErrorCause cause = CauseInFile(f.name);
+  ErrorCause cause = CauseInFile(NameOf(f));
   cause.line = f.line;
   cause.value = std::string_view(reinterpret_cast<const char*>(word), n);
   cause.reason = FormedAsNumber(word, n) ? "is out of the 32-bit range" : "is not a number";
@@ -224,6 +227,7 @@ void ReadAheadRelease::operator()(unsigned char* bytes) const {
 
 void Assign(TextFile& f, const String& name) {
   f.name = name;
+  f.found.clear();
   f.assigned = true;
   f.mode = TextMode::Closed;
   f.handle = dos::kNoHandle;
@@ -236,20 +240,22 @@ void Reset(TextFile& f) {
   if (!ReadyToOpen(f)) return;
   if (!f.readAhead) f.readAhead.reset(TakeReadAhead());
   dos::Handle h = dos::kNoHandle;
-  const dos::DosCode code = dos::OpenRead(f.name, h);
+  const dos::DosCode code = dos::OpenRead(f.name, h, &f.found);
   TakeOpened(f, code, h, TextMode::Input);
 }
 
 void Rewrite(TextFile& f) {
   if (!ReadyToOpen(f)) return;
   dos::Handle h = dos::kNoHandle;
+  f.found.clear();
   const dos::DosCode code = dos::Create(f.name, h);
   TakeOpened(f, code, h, TextMode::Output);
 }
 
-void RewriteReplacing(TextFile& f) {
+void RewriteReplacing(TextFile& f, dos::CommitCheck check) {
   if (!ReadyToOpen(f)) return;
-  const dos::DosCode code = dos::BeginReplace(f.name, f.replacement);
+  const dos::DosCode code = dos::BeginReplace(f.name, f.replacement, check);
+  f.found = f.replacement.target;
   TakeOpened(f, code, f.replacement.handle, TextMode::Output);
 }
 

@@ -16,8 +16,8 @@
 // Reading gives what reading through the 128-byte buffer gives, from system
 // reads of 64 KB: time linear in the file's size, and no memory beyond that
 // read-ahead, whatever the length of a line.
-// A failure's cause names the file; a word that is no number also names
-// its line and the word itself.
+// A failure's cause names the file as it was found (its own spelling); a
+// word that is no number also names its line and the word itself.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +43,9 @@ struct ReadAheadRelease {
 
 struct TextFile {
   String name;
+  // The name the last open found the file under, its own spelling (the
+  // earlier file's a replacement takes over): what a failure names.
+  String found;
   bool assigned = false;
   TextMode mode = TextMode::Closed;
   dos::Handle handle = dos::kNoHandle;
@@ -66,7 +69,8 @@ void Rewrite(TextFile& f);  // create or truncate for writing; likewise
 void Close(TextFile& f);    // writes what is buffered, then closes
 // Like Rewrite, but the named file is replaced only by the close, once the
 // new contents are complete on disk; until then an earlier file stands.
-void RewriteReplacing(TextFile& f);
+// `check`, when given, is asked right before the new file takes the name.
+void RewriteReplacing(TextFile& f, dos::CommitCheck check = nullptr);
 
 // Reads a string field of at most `bound` characters into out.
 void ReadField(TextFile& f, char* out, std::size_t bound, std::size_t& length);

@@ -3,7 +3,11 @@
 // character typed in that set comes back as its code page 437 byte: the
 // POSIX key decoder reads it by typed_charset.h).
 //
-// A POSIX terminal's set is the one its locale names (LC_ALL, else
+// A POSIX terminal's own answer decides first (device::AskCharacterSet):
+// one that shows UTF-8 gets UTF-8 whatever the locale says; an 8-bit one
+// gets code page 437, unless the locale names another set beyond ASCII.
+// Where it gives no answer, a PC or BBS type in TERM means code page 437,
+// and otherwise the set is the one the locale names (LC_ALL, else
 // LC_CTYPE, else LANG). UTF-8 shows every glyph. An 8-bit set (ISO-8859-1,
 // -15, ...) shows what it holds (é, ü, £, ±, ½ ...) and an ASCII stand-in
 // for the rest: box drawing as + - |, shades and blocks as #, anything else
@@ -15,13 +19,19 @@
 // UTF-8.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace rtl::console {
 
-// The terminal's own set, as the system tells it; the program's own locale
-// stays the C locale.
-void UseLocaleCharacterSet();
+// What the terminal said, asked whether it shows UTF-8: one character for
+// the two bytes of one, two for them (an 8-bit set), or nothing in time
+// (or it was not asked).
+enum class TerminalAnswer : std::uint8_t { None, Utf8, EightBit };
+
+// The terminal's own set, from its answer and what the system tells; the
+// program's own locale stays the C locale.
+void UseTerminalCharacterSet(TerminalAnswer answer);
 // By the set's name as nl_langinfo(CODESET) gives it ("UTF-8",
 // "ISO-8859-1", "ANSI_X3.4-1968"); a set the system cannot convert to is
 // taken for ASCII. The Windows console keeps UTF-8 whatever the name.

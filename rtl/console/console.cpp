@@ -28,6 +28,9 @@ void StartConsole(const ConsoleSetup& setup) {
   deviceOutput.rows = setup.terminalRows > 0 ? setup.terminalRows : setup.height;
   deviceOutput.backColourErase = setup.backColourErase;
   deviceOutput.newlineReturns = setup.newlineReturns;
+  deviceOutput.abilities = setup.abilities;
+  deviceOutput.strayRow = setup.strayRow;
+  deviceOutput.strayColumns = setup.strayColumns;
   outputFd = setup.outFd;
   switch (setup.rendering) {
     case Rendering::None: renderer = Renderer{}; break;

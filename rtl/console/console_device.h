@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "rtl/console/terminal_abilities.h"
 #include "rtl/doserror.h"
 
 namespace rtl::console::device {
@@ -27,11 +28,14 @@ bool WindowSize(int fd, int& columns, int& rows);
 
 // How the device at fd is drawn: cell by cell by the console renderer
 // (a terminal whose terminfo entry has ECMA-48 cursor addressing; every
-// Windows console), and whether its erases fill with the current background
-// colour. Anything else gets the plain rows.
+// Windows console), whether its erases fill with the current background
+// colour, whether it reports its cursor when asked, and which of the
+// renderer's other sequences it takes. Anything else gets the plain rows.
 struct Drawing {
   bool cellByCell = false;
   bool backColourErase = false;
+  bool reportsCursor = false;
+  TerminalAbilities abilities;
 };
 Drawing HowToDraw(int fd);
 
@@ -70,7 +74,22 @@ Wait WaitForInput(int fd, int timeoutMs);
 // ends the input as well and leaves its DOS code in InOutRes, so the I/O
 // check after the line input reports it instead of taking it for Enter.
 long ReadSome(int fd, unsigned char* buf, std::size_t count);
+// True when input waits at fd: the next read takes it without waiting (at
+// its end too).
+bool InputWaiting(int fd);
+// How many bytes wait at fd behind those read; 0 where that is not known.
+std::size_t BytesWaiting(int fd);
 // Throws away keys typed but not read yet.
 void DiscardTypedKeys(int fd);
+
+// Whether fd is a file that can be positioned: the keys read from it ahead
+// of their use are then given back at the end of the run.
+bool InputIsSeekable(int fd);
+// Moves fd's position back by count bytes, for the next reader of a shared
+// file; safe in a signal handler.
+void GiveBackInput(int fd, std::size_t count);
+// The byte that waits next at fd, not taken from it; -1 where none waits
+// yet or the input cannot be looked at without reading it.
+int PeekWaitingByte(int fd);
 
 }  // namespace rtl::console::device

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "rtl/console/renderer.h"
+#include "rtl/console/terminal_abilities.h"
 
 namespace rtl::console {
 
@@ -21,10 +22,15 @@ struct DeviceOutput {
   int rows = kDefaultHeight;
   bool backColourErase = true;  // erases fill with the current background
   bool newlineReturns = false;  // the terminal driver sends LF as CR LF (ONLCR)
+  TerminalAbilities abilities;  // nothing else is sent
+  // Cells written on before the renderer began, painted as the model has
+  // them at the first flush (row 0: none).
+  int strayRow = 0;
+  int strayColumns = 0;
 };
 
 // Forgets what the device was thought to show; every cell is repainted
-// when it next changes.
+// when it next changes, and the stray cells at the first flush.
 Renderer StartConsoleRenderer(const DeviceOutput& device);
 
 }  // namespace rtl::console

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "rtl/console/terminal_abilities.h"
+
 namespace rtl::console {
 
 // None: the model only; Plain: rows of text; Cells: the console device
@@ -23,6 +25,12 @@ struct ConsoleSetup {
   int terminalRows = 0;
   bool backColourErase = true;  // the terminal's erases fill with the background
   bool newlineReturns = false;  // the driver sends LF as CR LF
+  TerminalAbilities abilities;  // what else the terminal's description lists
+  // Cells the start-up wrote on before the renderer began (its question to
+  // the terminal): row strayRow from column 1, strayColumns of them; none
+  // when strayRow is 0.
+  int strayRow = 0;
+  int strayColumns = 0;
 };
 
 }  // namespace rtl::console

@@ -2,6 +2,7 @@
 
 #include "rtl/console/attribute.h"
 #include "rtl/console/charset.h"
+#include "rtl/console/charset_question.h"
 #include "rtl/console/console.h"
 #include "rtl/console/keyboard.h"
 #include "rtl/console/line_input.h"
@@ -33,24 +34,38 @@ void ConsoleStartup() {
   // The model's size stays; the terminal's may change under it.
   setup.terminalColumns = setup.width;
   setup.terminalRows = setup.height;
-  UseLocaleCharacterSet();
   const device::Drawing screen =
       setup.outIsTerminal ? device::HowToDraw(setup.outFd) : device::Drawing{};
   setup.rendering = screen.cellByCell ? Rendering::Cells : Rendering::Plain;
   setup.backColourErase = screen.backColourErase;
+  setup.abilities = screen.abilities;
   setup.inIsTerminal = device::EnterRawMode(setup.inFd);  // fails at once on anything else
   // Keys come from a pipe, but the sysop still types at the terminal we draw
   // on: its echo would write over the screen, and Ctrl-Z must not suspend.
   if (!setup.inIsTerminal && setup.outIsTerminal) device::EnterRawMode(setup.outFd);
   setup.newlineReturns = setup.outIsTerminal ? device::NewlineReturns(setup.outFd) : true;
+  // The mode goes back however the run ends, during the question too.
+  AtExitSequence(RestoreTerminal);
   // Each console write is then one plain write(2).
   KeepOutputRoute(setup.outFd, setup.outIsTerminal);
+  // The terminal itself says best which set it shows: asked in raw mode, so
+  // that its answer is no echo, and before the first screen, which paints
+  // over the question.
+  bool asked = false;
+  TerminalAnswer answer = TerminalAnswer::None;
+  if (setup.inIsTerminal && screen.cellByCell && screen.reportsCursor) {
+    answer = AskCharacterSet(setup.inFd, setup.outFd, asked);
+  }
+  if (asked) {
+    setup.strayRow = kQuestionRow;
+    setup.strayColumns = kQuestionColumns;
+  }
+  UseTerminalCharacterSet(answer);
   StartConsole(setup);
   if (setup.inIsTerminal || setup.outIsTerminal) {
     device::WatchTerminalChanges(setup.inIsTerminal ? setup.inFd : setup.outFd, setup.outFd,
                               setup.rendering == Rendering::Cells);
   }
-  AtExitSequence(RestoreTerminal);
 }
 
 std::string_view ConsoleKindName() { return device::ConsoleKindName(); }
@@ -59,6 +74,7 @@ void RestoreTerminal() {
   // The mode first: the output after it may be cut short (a signal handler
   // writes only what fits), the shell's line editing and echo must not be.
   device::RestoreMode();
+  KeyboardFinish();
   FinishRendering();
 }
 

@@ -12,6 +12,7 @@
 #include "rtl/dosfile.h"
 #include "rtl/dospath.h"
 #include "rtl/monotonic.h"
+#include "rtl/posix/held_directory.h"
 
 namespace rtl {
 namespace {
@@ -99,7 +100,7 @@ bool WatchEntry(const String& name) {
   Drain(fd);
   const dos::CName path(dos::ResolveName(name));
   // The link itself, not what it points at: a lock file is the entry.
-  watchedFile = inotify_add_watch(fd, path.text, kFileChanges | IN_DONT_FOLLOW);
+  watchedFile = inotify_add_watch(fd, sys::OnDisk(path.text), kFileChanges | IN_DONT_FOLLOW);
   return watchedFile >= 0;
 }
 

@@ -14,6 +14,7 @@
 #include "rtl/posix/dosname.h"
 #include "rtl/posix/eintr_retry.h"
 #include "rtl/posix/owned_fd.h"
+#include "rtl/posix/root_walk.h"
 #include "rtl/posix/sys.h"
 
 namespace rtl::dos {
@@ -29,10 +30,28 @@ int OpenRetrying(const char* path, int flags, mode_t mode, bool lockFile) {
       CheckBreakInFileOp);
 }
 
+// Opens the entry a look-up found at path; as root through no link another
+// user owns (one at the entry itself ends the run), and a link put there
+// after the look-up is judged as one.
+int OpenEntry(const Entry& entry, const char* path, int flags, mode_t mode, bool lockFile) {
+  if (!RunsAsRoot()) return OpenRetrying(path, flags, mode, lockFile);
+  const auto throughRootsLinks = [&] {
+    return RetryOnEintr([&] { return OpenThroughRootsLinks(path, flags, mode); },
+                        CheckBreakInFileOp);
+  };
+  if (entry.found && S_ISLNK(entry.st.st_mode)) {
+    if (!MayFollow(entry.st)) RefuseLink(entry.name.view(), entry.st.st_uid);
+    return throughRootsLinks();
+  }
+  const int fd = OpenRetrying(path, flags | O_NOFOLLOW, mode, lockFile);
+  if (fd < 0 && errno == ELOOP && (flags & O_NOFOLLOW) == 0) return throughRootsLinks();
+  return fd;
+}
+
 // The attribute byte DOS would show for an entry.
 std::uint8_t AttrOf(std::string_view own, const char* path, const struct stat& lst) {
   struct stat st = lst;
-  if (S_ISLNK(lst.st_mode)) {
+  if (S_ISLNK(lst.st_mode) && MayFollow(lst)) {
     struct stat target {};
     if (sys::Stat(path, &target) == 0) st = target;
   }
@@ -63,6 +82,7 @@ DosCode Absent(const Entry& entry, Doing doing, const char* path) {
 // regular file; nothing at the name is left to the open to report.
 bool IsRegularAsSeen(const Entry& entry, const char* path) {
   if (entry.found && !S_ISLNK(entry.st.st_mode)) return IsRegular(entry.st);
+  if (entry.found && !MayFollow(entry.st)) return true;  // judged by the open, which refuses it
   struct stat st {};
   return sys::Stat(path, &st) != 0 || IsRegular(st);
 }
@@ -101,21 +121,20 @@ String ResolveName(const String& name) {
   return entry.name;
 }
 
-DosCode OpenRead(const String& name, Handle& out) {
+DosCode OpenRead(const String& name, Handle& out, String* own) {
   out = kNoHandle;
   CheckBreakInFileOp();
   Entry entry;
   if (const DosCode code = LookUp(name, entry); code.failed()) return code;
+  if (own != nullptr) *own = entry.name;
   const CName path(entry.name);
   // Look before opening, so that a device is never opened at all; O_NONBLOCK
   // and the fstat below close the gap to a FIFO planted in between. The
   // look-up has seen what stands there unless it is a link (or nothing).
   if (!IsRegularAsSeen(entry, path.text)) return kAccessDenied;
-  const int fd = OpenRetrying(path.text, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, false);
+  const int fd = OpenEntry(entry, path.text, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, false);
   if (fd < 0) return Fail(Doing::Open, path.text);
-  const DosCode kept = KeepIfItIs(fd, IsRegular, out);
-  if (kept.ok() && entry.found) KeepOpenedEntry(name, entry);
-  return kept;
+  return KeepIfItIs(fd, IsRegular, out);
 }
 
 DosCode Create(const String& name, Handle& out) {
@@ -124,11 +143,14 @@ DosCode Create(const String& name, Handle& out) {
   Entry entry;
   if (const DosCode code = LookUp(name, entry); code.failed()) return code;
   const CName path(entry.name);
+  if (entry.found && S_ISLNK(entry.st.st_mode) && !MayFollow(entry.st)) {
+    RefuseLink(entry.name.view(), entry.st.st_uid);
+  }
   struct stat st {};
   const bool existed = sys::Stat(path.text, &st) == 0;
   if (existed && (IsReadOnly(st) || !IsWritableKind(st))) return kAccessDenied;
-  const int fd = OpenRetrying(path.text, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY |
-                                             O_CLOEXEC, 0666, false);
+  const int fd = OpenEntry(entry, path.text, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY |
+                                                 O_CLOEXEC, 0666, false);
   if (fd < 0) return Fail(Doing::Write, path.text);
   if (!existed) {
     if (const DosCode code = GiveOwnerWrite(fd, path.text); code.failed()) return code;
@@ -140,9 +162,7 @@ DosCode CreateNew(const String& name, Handle& out) {
   out = kNoHandle;
   CheckBreakInFileOp();
   Entry entry;
-  if (const DosCode code = LookUp(name, entry, Listing::JustGivenWillDo); code.failed()) {
-    return code;
-  }
+  if (const DosCode code = LookUp(name, entry); code.failed()) return code;
   if (entry.found) return kFileExists;
   const CName path(entry.name);
   const int fd = OpenRetrying(
@@ -195,9 +215,6 @@ DosCode Close(Handle h) {
   return Fail(Doing::Close, nullptr);
 }
 
-namespace {
-
-// Removes the entry found at `entry.name`, judged by its lstat.
 DosCode DeleteEntry(const Entry& entry) {
   const CName path(entry.name);
   if (!entry.found) return Absent(entry, Doing::Delete, path.text);
@@ -207,20 +224,11 @@ DosCode DeleteEntry(const Entry& entry) {
   return kOk;
 }
 
-}  // namespace
-
 DosCode Delete(const String& name) {
   CheckBreakInFileOp();
   Entry entry;
   if (const DosCode code = LookUp(name, entry); code.failed()) return code;
   return DeleteEntry(entry);
-}
-
-DosCode DeleteJustOpened(const String& name) {
-  CheckBreakInFileOp();
-  Entry entry;
-  if (TakeOpenedEntry(name, entry)) return DeleteEntry(entry);
-  return Delete(name);
 }
 
 DosCode FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found) {

@@ -7,17 +7,24 @@
 
 namespace rtl::sys {
 
-class OwnedFd {
+// CloseIt is the close it is given back by: Close for a descriptor the
+// file services opened, ClosePath for an O_PATH one, which the fault seam
+// does not count.
+template <int (*CloseIt)(int)>
+class BasicOwnedFd {
  public:
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  ~OwnedFd() {
-    if (fd_ >= 0) Close(fd_);
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
+  explicit BasicOwnedFd(int fd = -1) : fd_(fd) {}
+  ~BasicOwnedFd() { Reset(-1); }
+  BasicOwnedFd(const BasicOwnedFd&) = delete;
+  BasicOwnedFd& operator=(const BasicOwnedFd&) = delete;
 
   int get() const { return fd_; }
   bool IsOpen() const { return fd_ >= 0; }
+  // Takes fd instead, closing the one held before.
+  void Reset(int fd) {
+    if (fd_ >= 0) CloseIt(fd_);
+    fd_ = fd;
+  }
   // Hands the descriptor on: this owner no longer closes it.
   int Release() {
     const int fd = fd_;
@@ -28,5 +35,10 @@ class OwnedFd {
  private:
   int fd_;
 };
+
+using OwnedFd = BasicOwnedFd<Close>;
+// A descriptor opened with O_PATH to look at an entry (OpenPathAt): it reads
+// and writes nothing, so its close has nothing to report.
+using PathFd = BasicOwnedFd<ClosePath>;
 
 }  // namespace rtl::sys

@@ -28,71 +28,20 @@
 #include "rtl/ctrlbreak.h"
 #include "rtl/dospath.h"
 #include "rtl/posix/doserror.h"
+#include "rtl/posix/held_directory.h"
 #include "rtl/posix/dosname.h"
 #include "rtl/posix/owned_fd.h"
 #include "rtl/posix/replacefile_steps.h"
+#include "rtl/posix/root_walk.h"
 #include "rtl/posix/sys.h"
 #include "rtl/replacefile_system.h"
 
 namespace rtl::dos {
 
 // async-signal-safe; not one of the run's file operations
-void RemoveFileNow(const char* path) { ::unlink(path); }
+void RemoveFileNow(const char* path) { ::unlink(sys::OnDisk(path)); }
 
 namespace {
-
-// What this side keeps of each open replacement beside the shared record,
-// found by its handle: whether an earlier file stands, the mode the new
-// file must have at the rename, and every byte written, for a write in
-// place (from the start, or when the rename cannot take the name).
-struct Earlier {
-  Handle handle = kNoHandle;
-  bool stands = false;
-  mode_t mode = 0;
-  std::vector<unsigned char> content;
-};
-std::vector<Earlier> earlierFiles;
-
-std::vector<Earlier>::iterator RecordOf(Handle h) {
-  return std::find_if(earlierFiles.begin(), earlierFiles.end(),
-                      [h](const Earlier& e) { return e.handle == h; });
-}
-
-Earlier& EarlierOf(Handle h) {
-  if (const auto found = RecordOf(h); found != earlierFiles.end()) return *found;
-  earlierFiles.push_back(Earlier{h, false, 0, {}});
-  return earlierFiles.back();
-}
-
-// A fresh record for the replacement that has just opened h; one that a
-// replacement given up without an end left under the same number goes.
-void StartEarlier(Handle h, bool stands, mode_t mode) {
-  Earlier& earlier = EarlierOf(h);
-  earlier = Earlier{h, stands, mode, {}};
-}
-
-// Takes the record of h out of the table (an empty one when there is none).
-Earlier TakeEarlier(Handle h) {
-  const auto found = RecordOf(h);
-  if (found == earlierFiles.end()) return Earlier{};
-  Earlier taken = std::move(*found);
-  earlierFiles.erase(found);
-  return taken;
-}
-
-// The new temporary file as its mark saw it, from OpenNewTemp to the step
-// right after the shared loop's creation that gives it its attributes.
-struct NewTempSeen {
-  Handle handle = kNoHandle;
-  SeenFile seen;
-};
-NewTempSeen newTempSeen;
-
-SeenFile TakeNewTempSeen(Handle h) {
-  const SeenFile seen = newTempSeen.handle == h ? newTempSeen.seen : SeenFile{};
-  newTempSeen = NewTempSeen{};
-  return seen;
-}
 
 bool InOurGroups(gid_t gid) {
   if (gid == ::getegid()) return true;
@@ -156,7 +105,7 @@ DosCode BeginKeeping(Replacement& r, const struct stat& st) {
     const CName path(r.target);
     code = CreateTemp(r, 0600);
     if (code.ok()) {
-      SeenFile seen = TakeNewTempSeen(r.handle);
+      SeenFile seen;
       code = KeepAttributes(path.text, st, r.handle, seen);
     }
   } else {
@@ -164,7 +113,8 @@ DosCode BeginKeeping(Replacement& r, const struct stat& st) {
   }
   if (code == kCannotKeep) code = OpenInPlace(r);
   if (code.failed()) return Fail(r, code);
-  StartEarlier(r.handle, true, st.st_mode & 07777);
+  r.earlierStands = true;
+  r.earlierMode = st.st_mode & 07777;
   return kOk;
 }
 
@@ -172,41 +122,31 @@ DosCode BeginKeeping(Replacement& r, const struct stat& st) {
 // owner's write bit, whatever the umask took away.
 DosCode BeginNew(Replacement& r) {
   if (const DosCode code = CreateTemp(r, 0666); code.failed()) return code;
-  StartEarlier(r.handle, false, 0);
-  SeenFile seen = TakeNewTempSeen(r.handle);
-  if (!seen.known) {
-    if (sys::Fstat(r.handle, &seen.st) != 0) return Fail(r, DosErrorFromErrno(errno, Doing::Write));
-    seen.known = true;
-  }
+  SeenFile seen;
+  if (sys::Fstat(r.handle, &seen.st) != 0) return Fail(r, DosErrorFromErrno(errno, Doing::Write));
+  seen.known = true;
   const DosCode code = KeepMode(r.handle, (seen.st.st_mode & 07777) | S_IWUSR, seen);
   // A file system that keeps no modes gives every file write access.
   return code == kCannotKeep || code.ok() ? kOk : Fail(r, code);
 }
 
-// Removes the stale temporary files beside the target, by the names a
-// listing just made gives where there is one.
-void SweepBeside(const Replacement& r, const AlsoListed& listed) {
-  const std::string_view dir = DirectoryPart(r.target.view());
-  if (listed.listed) {
-    RemoveStaleAmong(dir, listed.names);
-  } else {
-    RemoveStaleTemporaryFiles(dir);
-  }
-}
-
 // Begins the replacement of the target, at which `found` tells whether an
 // entry stands, `st` its lstat.
-DosCode BeginAt(Replacement& r, bool found, const struct stat& st, const AlsoListed& listed) {
+DosCode BeginAt(Replacement& r, bool found, const struct stat& st) {
+  const std::string_view dir = DirectoryPart(r.target.view());
   if (found) {
     if (S_ISDIR(st.st_mode)) return kAccessDenied;
+    // Replaced, not followed; but as root, another user's link at the name
+    // is none of the earlier files a run takes over.
+    if (S_ISLNK(st.st_mode) && !MayFollow(st)) RefuseLink(r.target.view(), st.st_uid);
     if (S_ISREG(st.st_mode)) {
       if (IsReadOnly(st)) return kAccessDenied;
-      SweepBeside(r, listed);
+      RemoveStaleTemporaryFiles(dir);
       return BeginKeeping(r, st);
     }
     // Anything else (a symbolic link above all) is replaced, never written through.
   }
-  SweepBeside(r, listed);
+  RemoveStaleTemporaryFiles(dir);
   return BeginNew(r);
 }
 
@@ -214,17 +154,20 @@ DosCode BeginAt(Replacement& r, bool found, const struct stat& st, const AlsoLis
 // the earlier file is written in place.
 bool NameCannotBeTaken(int err) { return err == EBUSY || err == EXDEV; }
 
-DosCode OverwriteEarlier(Replacement& r, const std::vector<unsigned char>& content) {
-  const DosCode code = OverwriteInPlace(r.handle, content.data(), content.size());
+DosCode OverwriteEarlier(Replacement& r) {
+  HoldAgainstOtherWriters(r.handle);
+  if (const DosCode allowed = CheckBeforeCommit(r); allowed.failed()) return Fail(r, allowed);
+  const DosCode code = OverwriteInPlace(r.handle, r.written.data(), r.written.size());
   r.handle = kNoHandle;
+  r.written.clear();
   return code;
 }
 
 // The temporary file could not take the name: the earlier file is written
 // in place with everything written so far.
-DosCode InPlaceAfterAll(Replacement& r, const Earlier& earlier) {
+DosCode InPlaceAfterAll(Replacement& r) {
   if (const DosCode code = OpenInPlace(r); code.failed()) return Fail(r, code);
-  return OverwriteEarlier(r, earlier.content);
+  return OverwriteEarlier(r);
 }
 
 }  // namespace
@@ -249,12 +192,10 @@ DosCode OpenNewTemp(const char* path, std::uint32_t mode, Handle& out) {
     // Creating the new file is a write, as for Create: an I/O fault is 160.
     return DosErrorFromErrno(errno, Doing::Write, path);
   }
-  SeenFile seen;
-  if (const DosCode marked = MarkAsLive(fd, path, seen); marked.failed()) {
+  if (const DosCode marked = MarkAsLive(fd, path); marked.failed()) {
     sys::Close(fd);
     return marked;
   }
-  newTempSeen = NewTempSeen{fd, seen};
   out = fd;
   return kOk;
 }
@@ -265,14 +206,10 @@ bool RemoveTemp(const char* path) { return sys::Unlink(path) == 0; }
 
 DosCode BeginOnSystem(const String& name, Replacement& r) {
   CheckBreakInFileOp();
-  // One look-up finds the earlier entry, and where it lists the directory
-  // for another spelling, that listing names the sweep's files as well.
   Entry entry;
-  AlsoListed temporaries;
-  temporaries.wanted = IsTemporaryFileName;
-  if (LookUp(name, entry, Listing::Fresh, &temporaries).ok()) {
+  if (LookUp(name, entry).ok()) {
     r.target = entry.name;
-    return BeginAt(r, entry.found, entry.st, temporaries);
+    return BeginAt(r, entry.found, entry.st);
   }
   // A look-up that failed leaves the name as given, looked at once more.
   r.target = name;
@@ -280,14 +217,13 @@ DosCode BeginOnSystem(const String& name, Replacement& r) {
   struct stat st {};
   const bool found = sys::Lstat(target.text, &st) == 0;
   if (!found && errno != ENOENT) return DosErrorFromErrno(errno, Doing::Open, target.text);
-  return BeginAt(r, found, st, AlsoListed{});
+  return BeginAt(r, found, st);
 }
 
 DosCode WriteOnSystem(Replacement& r, const void* buf, std::size_t count) {
-  Earlier& earlier = EarlierOf(r.handle);
-  if (earlier.stands) {
+  if (r.earlierStands) {
     const auto* bytes = static_cast<const unsigned char*>(buf);
-    earlier.content.insert(earlier.content.end(), bytes, bytes + count);
+    r.written.insert(r.written.end(), bytes, bytes + count);
   }
   if (StateOf(r) == ReplaceState::ToTemp) return Write(r.handle, buf, count);
   CheckBreakInFileOp();
@@ -295,18 +231,17 @@ DosCode WriteOnSystem(Replacement& r, const void* buf, std::size_t count) {
 }
 
 DosCode CommitOnSystem(Replacement& r) {
-  const Earlier earlier = TakeEarlier(r.handle);
-  if (StateOf(r) == ReplaceState::InPlace) return OverwriteEarlier(r, earlier.content);
+  if (StateOf(r) == ReplaceState::InPlace) return OverwriteEarlier(r);
   if (sys::Fsync(r.handle) != 0) return Fail(r, DosErrorFromErrno(errno, Doing::Write));
   // A write by a user other than root has cleared any set-id bit; without
   // one, the mode the file was given at the start still stands.
   SeenFile unseen;
-  const bool setId = (earlier.mode & (S_ISUID | S_ISGID)) != 0;
-  if (const DosCode kept = earlier.stands && setId ? KeepMode(r.handle, earlier.mode, unseen)
-                                                   : kKeptAll;
+  const auto mode = static_cast<mode_t>(r.earlierMode);
+  const bool setId = (mode & (S_ISUID | S_ISGID)) != 0;
+  if (const DosCode kept = r.earlierStands && setId ? KeepMode(r.handle, mode, unseen) : kKeptAll;
       kept.failed()) {
     if (kept != kCannotKeep) return Fail(r, kept);
-    return InPlaceAfterAll(r, earlier);
+    return InPlaceAfterAll(r);
   }
   const LiveMarkKept mark(r.handle);
   if (sys::Close(r.handle) != 0) {
@@ -314,18 +249,18 @@ DosCode CommitOnSystem(Replacement& r) {
     return Fail(r, DosErrorFromErrno(errno, Doing::Close));
   }
   r.handle = kNoHandle;
+  if (const DosCode allowed = CheckBeforeCommit(r); allowed.failed()) return Fail(r, allowed);
   const CName target(r.target);
   if (sys::Rename(r.temp, target.text) != 0) {
     const int err = errno;
-    if (!earlier.stands || !NameCannotBeTaken(err)) {
+    if (!r.earlierStands || !NameCannotBeTaken(err)) {
       return Fail(r, DosErrorFromErrno(err, Doing::Write, target.text));
     }
-    return InPlaceAfterAll(r, earlier);
+    return InPlaceAfterAll(r);
   }
   TempTookName(r);
+  r.written.clear();
   return FlushDirectoryOf(target.text);
 }
-
-void EndOnSystem(const Replacement& r) { TakeEarlier(r.handle); }
 
 }  // namespace rtl::dos

@@ -9,12 +9,14 @@
 //   3. the file is flushed.
 // A failure at any step puts the old bytes back the same way and flushes
 // them, so a run that reports a failure leaves the earlier file.
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <vector>
 
+#include "rtl/ctrlbreak.h"
 #include "rtl/posix/doserror.h"
 #include "rtl/exitseq.h"
 #include "rtl/posix/eintr_retry.h"
@@ -99,6 +101,10 @@ DosCode Overwrite(Handle h, const std::vector<unsigned char>& bytes) {
 }
 
 }  // namespace
+
+void HoldAgainstOtherWriters(Handle h) {
+  RetryOnEintr([h] { return sys::Flock(h, LOCK_EX); }, CheckBreakInFileOp);
+}
 
 DosCode OverwriteInPlace(Handle h, const unsigned char* bytes, std::size_t count) {
   DosCode code;

@@ -50,16 +50,21 @@ DosCode KeepMode(Handle to, mode_t mode, SeenFile& seen);
 // handle.
 DosCode OverwriteInPlace(Handle h, const unsigned char* bytes, std::size_t count);
 
+// Takes the advisory lock that a run writing an earlier file in place holds
+// from before its write to after its flush, waiting while another run
+// holds it: a run slowed down in the middle of its write (a hung share, a
+// stop), whose lock file another run has meanwhile taken over as stale,
+// still finishes before the other one writes, and the other's file is the
+// last word. Released with the handle. Where the file system keeps no
+// locks the write goes on without it; a Ctrl-C during the wait ends the run.
+void HoldAgainstOtherWriters(Handle h);
+
 // Marks the new temporary file `path`, open as h, as a live run's own (an
 // exclusive flock), so that no other run's sweep removes it. kFileExists
 // when a sweep took it away before the mark was made: the caller tries
 // another name. Where the file system has no locks the file stays unmarked,
-// and no sweep removes it either. `seen`: the file as the check saw it.
-DosCode MarkAsLive(Handle h, const char* path, SeenFile& seen);
-
-// The sweep (RemoveStaleTemporaryFiles) of the directory `dir` ("" for the
-// current one) over names a listing of it has just given.
-void RemoveStaleAmong(std::string_view dir, const std::vector<String>& names);
+// and no sweep removes it either.
+DosCode MarkAsLive(Handle h, const char* path);
 
 // Keeps the mark of h while h itself is closed, until this ends: the
 // temporary file is closed, and its close checked, before it takes the

@@ -63,8 +63,7 @@ void RemoveIfStale(std::string_view listed, std::string_view own) {
 
 }  // namespace
 
-DosCode MarkAsLive(Handle h, const char* path, SeenFile& seen) {
-  seen = SeenFile{};
+DosCode MarkAsLive(Handle h, const char* path) {
   if (sys::Flock(h, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK) return kOk;  // no locks here: the sweeps leave it as well
     // A sweep holds it and is removing it.
@@ -72,10 +71,9 @@ DosCode MarkAsLive(Handle h, const char* path, SeenFile& seen) {
     return kFileExists;
   }
   // A sweep that took its lock before ours may have removed it meanwhile.
-  struct stat& own = seen.st;
+  struct stat own {};
   struct stat named {};
   if (sys::Fstat(h, &own) != 0) return kOk;
-  seen.known = true;
   if (sys::Lstat(path, &named) == 0) return SameFile(own, named) ? kOk : kFileExists;
   if (errno != ENOENT) return kOk;  // cannot tell: it is most likely still ours
   sys::Unlink(path);  // should it stand after all, it goes with the name
@@ -95,11 +93,6 @@ void RemoveStaleTemporaryFiles(std::string_view dir) {
   sys::DirListing listing(path);
   if (!listing.IsOpen()) return;
   while (const dirent* e = listing.Next()) RemoveIfStale(listed, e->d_name);
-}
-
-void RemoveStaleAmong(std::string_view dir, const std::vector<String>& names) {
-  const std::string_view listed = Listed(dir);
-  for (const String& own : names) RemoveIfStale(listed, own.view());
 }
 
 }  // namespace rtl::dos

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "rtl/posix/held_directory.h"
 #include "rtl/sys_system.h"
 
 namespace rtl::sys {
@@ -38,12 +39,34 @@ void PauseBeforeWrite() {
 
 int Open(const char* path, int flags, mode_t mode) {
   if (Fails(Op::Open)) return -1;
-  return ::open(path, flags, mode);
+  return ::open(OnDisk(path), flags, mode);
+}
+
+int OpenAt(int dir, const char* name, int flags, mode_t mode) {
+  if (Fails(Op::Open)) return -1;
+  return ::openat(dir, OnDiskAt(dir, name), flags, mode);
+}
+
+int OpenPathAt(int dir, const char* name, int flags) {
+  if (Fails(Op::Search)) return -1;
+  return ::openat(dir, OnDiskAt(dir, name), O_PATH | O_CLOEXEC | flags);
+}
+
+ssize_t ReadLinkAt(int fd, const char* name, char* buf, std::size_t size) {
+  if (Fails(Op::Search)) return -1;
+  return ::readlinkat(fd, name, buf, size);
+}
+
+char* GetCwd(char* buf, std::size_t size) { return ::getcwd(buf, size); }
+
+int Fchdir(int fd) {
+  if (Fails(Op::Search)) return -1;
+  return ::fchdir(fd);
 }
 
 int OpenLockFile(const char* path, int flags, mode_t mode) {
   if (Fails(Op::LockCreate)) return -1;
-  return ::open(path, flags, mode);
+  return ::open(OnDisk(path), flags, mode);
 }
 
 ssize_t Read(int fd, void* buf, std::size_t count) {
@@ -91,20 +114,20 @@ int Close(int fd) {
 
 int Rename(const char* from, const char* to) {
   if (Fails(Op::Rename)) return -1;
-  return ::rename(from, to);
+  return ::rename(OnDisk(from), OnDisk(to));
 }
 
 int Unlink(const char* path) {
   if (Fails(Op::Unlink)) return -1;
-  return ::unlink(path);
+  return ::unlink(OnDisk(path));
 }
 
 int Lstat(const char* path, struct stat* st) {
   if (Fails(Op::Search)) return -1;
-  return ::lstat(path, st);
+  return ::lstat(OnDisk(path), st);
 }
 
-int Stat(const char* path, struct stat* st) { return ::stat(path, st); }
+int Stat(const char* path, struct stat* st) { return ::stat(OnDisk(path), st); }
 char* RealPath(const char* path, char* resolved) { return ::realpath(path, resolved); }
 
 int Fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
@@ -121,7 +144,7 @@ int Fchown(int fd, uid_t uid, gid_t gid) {
 
 DIR* OpenDir(const char* path) {
   if (Fails(Op::Search)) return nullptr;
-  return ::opendir(path);
+  return ::opendir(OnDisk(path));
 }
 
 struct dirent* ReadDir(DIR* dir) {
@@ -148,12 +171,12 @@ ssize_t FGetXattr(int fd, const char* name, void* value, std::size_t size) {
 
 ssize_t LListXattr(const char* path, char* list, std::size_t size) {
   if (Fails(Op::Xattr)) return -1;
-  return ::llistxattr(path, list, size);
+  return ::llistxattr(OnDisk(path), list, size);
 }
 
 ssize_t LGetXattr(const char* path, const char* name, void* value, std::size_t size) {
   if (Fails(Op::Xattr)) return -1;
-  return ::lgetxattr(path, name, value, size);
+  return ::lgetxattr(OnDisk(path), name, value, size);
 }
 
 int FSetXattr(int fd, const char* name, const void* value, std::size_t size) {
@@ -174,5 +197,7 @@ int Flock(int fd, int operation) {
 int Dup(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 int CloseDup(int fd) { return ::close(fd); }
+
+int ClosePath(int fd) { return ::close(fd); }
 
 }  // namespace rtl::sys

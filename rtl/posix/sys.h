@@ -20,7 +20,15 @@ namespace rtl::sys {
 // none of them retries on EINTR (the callers decide, most through RetryOnEintr
 // of rtl/eintr_retry.h).
 
+// Every call that takes a name gives the system the name relative to the
+// held directory when the name lies in it (rtl/held_directory.h).
 int Open(const char* path, int flags, mode_t mode = 0);
+int OpenAt(int dir, const char* name, int flags, mode_t mode = 0);  // counted as Open
+// An O_PATH descriptor of the entry, for a walk's look at it; counted as Search.
+int OpenPathAt(int dir, const char* name, int flags);
+ssize_t ReadLinkAt(int fd, const char* name, char* buf, std::size_t size);  // counted as Search
+char* GetCwd(char* buf, std::size_t size);   // not counted
+int Fchdir(int fd);                          // counted as Search: the held directory's last step
 int OpenLockFile(const char* path, int flags, mode_t mode);  // counted as LockCreate
 ssize_t Read(int fd, void* buf, std::size_t count);
 ssize_t Write(int fd, const void* buf, std::size_t count);
@@ -50,5 +58,6 @@ int FRemoveXattr(int fd, const char* name);
 int Flock(int fd, int operation);  // counted as Lock
 int Dup(int fd);                   // not counted: a second descriptor that keeps a lock
 int CloseDup(int fd);              // not counted: its close, which has nothing to report
+int ClosePath(int fd);             // not counted: an O_PATH descriptor's close, which has nothing to report
 
 }  // namespace rtl::sys

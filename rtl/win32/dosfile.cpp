@@ -55,6 +55,16 @@ bool AttrWanted(std::uint8_t attr, std::uint8_t mask) {
   return (attr & kSpecial & ~mask) == 0;
 }
 
+// Whether the directory's listing shows an entry of that exact name (a
+// look that opens nothing at the name).
+bool Listed(const WideName& path) {
+  WIN32_FIND_DATAW data{};
+  const HANDLE search = sys::FindFirstFileW(path.text, &data);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  sys::FindClose(search);
+  return true;
+}
+
 // A cancelled transfer is how a Ctrl-C interrupts a blocked read or write.
 bool InterruptedByBreak() {
   if (::GetLastError() != ERROR_OPERATION_ABORTED) return false;
@@ -115,9 +125,10 @@ String ResolveName(const String& name) {
   return resolved;
 }
 
-DosCode OpenRead(const String& name, Handle& out) {
+DosCode OpenRead(const String& name, Handle& out, String* own) {
   out = kNoHandle;
   CheckBreakInFileOp();
+  if (own != nullptr) *own = ResolveName(name);
   const WideName path(name);
   const DWORD attributes = sys::GetFileAttributesW(path.text);
   if (Exists(attributes) && IsDirectory(attributes)) return kAccessDenied;
@@ -154,7 +165,13 @@ DosCode CreateNew(const String& name, Handle& out) {
   CheckBreakInFileOp();
   const WideName path(name);
   const HANDLE h = sys::CreateLockFileW(path.text, GENERIC_WRITE, kShareAll);
-  if (h == INVALID_HANDLE_VALUE) return LastDosError(Doing::Write);  // exists: 80
+  if (h == INVALID_HANDLE_VALUE) {
+    // A file whose deletion is pending (another program still has it open)
+    // refuses a new one of its name as access denied: it still stands.
+    const DWORD err = ::GetLastError();
+    if (err == ERROR_ACCESS_DENIED && Listed(path)) return kFileExists;
+    return win32::DosErrorFromWin32(err, Doing::Write);  // exists: 80
+  }
   out = win32::AdoptHandle(h);
   return out == kNoHandle ? kTooManyOpenFiles : kOk;
 }
@@ -216,11 +233,8 @@ DosCode Delete(const String& name) {
   // The look-up reads the directory: its device fault is a read fault.
   if (!Exists(attributes)) return LastDosError(Doing::Search);
   if (IsDirectory(attributes) || IsReadOnly(attributes)) return kAccessDenied;
-  return sys::DeleteFileW(path.text) ? kOk : LastDosError(Doing::Delete);
+  return sys::DeleteNamedFileW(path.text) ? kOk : LastDosError(Doing::Delete);
 }
-
-// Nothing of an earlier open is kept here: the attributes are one call.
-DosCode DeleteJustOpened(const String& name) { return Delete(name); }
 
 DosCode FindFirst(const String& pattern, std::uint8_t attrMask, SearchRec& found) {
   found = SearchRec{};

@@ -21,8 +21,8 @@
 
 namespace rtl::dos {
 
-// Safe on the console handler's thread: one call, no allocation.
-void RemoveFileNow(const char* path) { sys::DeleteFileW(win32::WideName(std::string_view(path)).text); }
+// Safe on the console handler's thread: no allocation.
+void RemoveFileNow(const char* path) { sys::DeleteNamedFileW(win32::WideName(std::string_view(path)).text); }
 
 namespace {
 
@@ -92,7 +92,7 @@ DosCode OpenNewTemp(const char* path, std::uint32_t, Handle& out) {
   }
   out = win32::AdoptHandle(h);
   if (out == kNoHandle) {
-    sys::DeleteFileW(name.text);
+    sys::DeleteNamedFileW(name.text);
     return kTooManyOpenFiles;
   }
   return kOk;
@@ -101,7 +101,7 @@ DosCode OpenNewTemp(const char* path, std::uint32_t, Handle& out) {
 void CloseGivenUp(Handle h) { sys::CloseHandle(win32::ReleaseHandle(h)); }
 
 bool RemoveTemp(const char* path) {
-  return sys::DeleteFileW(WideName(std::string_view(path)).text) != 0;
+  return sys::DeleteNamedFileW(WideName(std::string_view(path)).text) != 0;
 }
 
 DosCode BeginOnSystem(const String& name, Replacement& r) {
@@ -138,6 +138,7 @@ DosCode CommitOnSystem(Replacement& r) {
   const bool closed = sys::CloseHandle(win32::ReleaseHandle(r.handle)) != 0;
   r.handle = kNoHandle;
   if (!closed) return Fail(r, win32::LastDosError(Doing::Close));
+  if (const DosCode allowed = CheckBeforeCommit(r); allowed.failed()) return Fail(r, allowed);
   if (const DosCode code = PutInPlace(WideName(std::string_view(r.temp)), WideName(r.target));
       code.failed()) {
     return Fail(r, code);
@@ -145,8 +146,5 @@ DosCode CommitOnSystem(Replacement& r) {
   TempTookName(r);
   return kOk;
 }
-
-// Nothing is kept beside the shared record.
-void EndOnSystem(const Replacement&) {}
 
 }  // namespace rtl::dos

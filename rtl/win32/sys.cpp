@@ -20,6 +20,15 @@ void PauseBeforeWrite() {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The deletion with POSIX semantics of Windows 10 (1607) and later, which
+// the headers of the Windows 7 target leave out.
+constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+struct DispositionEx {
+  DWORD flags;
+};
+constexpr DWORD kDispositionDelete = 0x1;
+constexpr DWORD kDispositionPosixSemantics = 0x2;
+
 }  // namespace
 
 HANDLE CreateFileW(const wchar_t* path, DWORD access, DWORD share, DWORD disposition,
@@ -66,9 +75,27 @@ BOOL CloseHandle(HANDLE h) {
 
 DWORD GetFileType(HANDLE h) { return ::GetFileType(h); }
 
-BOOL DeleteFileW(const wchar_t* path) {
-  if (Fails(Op::Unlink)) return FALSE;
-  return ::DeleteFileW(path);
+BOOL DeleteNamedFileW(const wchar_t* path) {
+  const HANDLE h = OpenForDeletionW(path);
+  if (h == INVALID_HANDLE_VALUE) return FALSE;
+  const BOOL done = DeleteOpened(h);
+  const DWORD err = ::GetLastError();
+  ::CloseHandle(h);
+  if (!done) ::SetLastError(err);
+  return done;
+}
+
+HANDLE OpenForDeletionW(const wchar_t* path) {
+  if (Fails(Op::Unlink)) return INVALID_HANDLE_VALUE;
+  return ::CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+BOOL DeleteOpened(HANDLE h) {
+  DispositionEx posix{kDispositionDelete | kDispositionPosixSemantics};
+  if (::SetFileInformationByHandle(h, kFileDispositionInfoEx, &posix, sizeof posix)) return TRUE;
+  FILE_DISPOSITION_INFO classic{TRUE};
+  return ::SetFileInformationByHandle(h, FileDispositionInfo, &classic, sizeof classic);
 }
 
 BOOL DeleteIfUnsharedW(const wchar_t* path) {

@@ -30,7 +30,19 @@ BOOL SetEndOfFile(HANDLE h);                                      // counted as 
 // A failing close still releases the handle, as on Windows itself.
 BOOL CloseHandle(HANDLE h);
 DWORD GetFileType(HANDLE h);                                      // not counted
-BOOL DeleteFileW(const wchar_t* path);                            // counted as Unlink
+// Removes one named file (a link itself, not its target), with POSIX
+// semantics where the system has them: the name goes at once, even while
+// another program still has the file open. Elsewhere (older Windows, wine)
+// the name goes once the last such handle is closed, as with DeleteFileW.
+// Counted as Unlink; makes no allocation, so the console's handler thread
+// may call it.
+BOOL DeleteNamedFileW(const wchar_t* path);
+// The same in two steps, for a deletion that must first see what it
+// deletes: the file opened for its deletion (a link itself, shared for
+// all; counted as Unlink), then deleted through that handle (not counted:
+// the same deletion). The handle is closed by the caller (CloseHandle).
+HANDLE OpenForDeletionW(const wchar_t* path);
+BOOL DeleteOpened(HANDLE h);
 // Removes the file (not a link's target) only if no one else has it open:
 // an open sharing nothing, the file going at its close. Counted as Unlink.
 BOOL DeleteIfUnsharedW(const wchar_t* path);

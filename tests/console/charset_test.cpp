@@ -148,34 +148,51 @@ TEST_F(CharacterSet, TypedBytesOfAnEightBitSetBecomeTheirCodePageByte) {
   }
 }
 
-// The key decoder reads one byte per character in an 8-bit set; UTF-8 it
-// reads whole sequences.
+// The key decoder reads one byte per character in an 8-bit set, and UTF-8
+// whole sequences. In an 8-bit set, a UTF-8 character whose bytes came in
+// together (as one read finds them) is read as UTF-8: a UTF-8 terminal
+// taken for an 8-bit one still has its letters stored.
 TEST_F(CharacterSet, TheKeyDecoderFollowsTheSet) {
   struct Case {
     const char* codeset;
     std::string bytes;
+    bool together;  // every byte arrived with those after it
     std::string keys;
   } cases[] = {
-      {"ISO-8859-1", "s\xE9\xFC", "s\x82\x81"},
-      {"ISO-8859-1", "\xC3\xA9", ""},  // UTF-8 é is two letters the code page lacks
-      {"ANSI_X3.4-1968", "s\xE9", "s"},
-      {"UTF-8", "s\xC3\xA9", "s\x82"},
-      {"IBM437", "s\x82\x81\xE1", "s\x82\x81\xE1"},
+      {"ISO-8859-1", "s\xE9\xFC", false, "s\x82\x81"},
+      {"ISO-8859-1", "\xC3\xA9", false, ""},  // Ã and ©, which the code page lacks
+      {"ISO-8859-1", "\xC3\xA9", true, "\x82"},
+      {"ANSI_X3.4-1968", "s\xE9", false, "s"},
+      {"ANSI_X3.4-1968", "J\xC3\xBCrgen", true, "J\x81rgen"},
+      {"UTF-8", "s\xC3\xA9", false, "s\x82"},
+      {"IBM437", "s\x82\x81\xE1", false, "s\x82\x81\xE1"},
+      {"IBM437", "s\x82\x81\xE1", true, "s\x82\x81\xE1"},  // no UTF-8 among them
+      {"IBM437", "J\xC3\xBCrgen", true, "J\x81rgen"},
+      {"IBM437", "\xC3\xBC", false, "\xC3\xBC"},  // ├╝, typed one by one
+      {"IBM437", "\xE2\x95\x94" "a", true, "\xC9" "a"},  // ╔ in three bytes
+      {"IBM437", "\xE2\x95" "a", true, "\xE2\x95" "a"},  // cut short: Γ and ò
   };
   for (const Case& c : cases) {
     UseCharacterSet(c.codeset);
     rtl::console::KeyDecoder d;
-    for (char ch : c.bytes) d.Feed(static_cast<unsigned char>(ch));
+    for (std::size_t i = 0; i < c.bytes.size(); ++i) {
+      d.Feed(static_cast<unsigned char>(c.bytes[i]), c.together ? c.bytes.size() - i - 1 : 0);
+    }
     std::string keys;
     rtl::console::Key key;
     while (d.Pop(key)) keys += static_cast<char>(key.ch);
-    EXPECT_EQ(keys, c.keys) << c.codeset;
+    EXPECT_EQ(keys, c.keys) << c.codeset << " " << testing::PrintToString(c.bytes);
   }
 }
 
-// The set follows the locale's name where it says UTF-8, code page 437, C
-// or POSIX (installed or not), else the system's answer; where no locale
-// says UTF-8, a PC or BBS terminal type gets code page 437.
+// The terminal's answer decides first: UTF-8 whatever the locale and type;
+// an 8-bit terminal gets code page 437 unless the locale names a set
+// beyond ASCII. Without an answer, a PC or BBS terminal type gets code page
+// 437, and otherwise the set follows the locale's name where it says
+// UTF-8, code page 437, C or POSIX (installed or not), else the system's
+// answer.
+using rtl::console::TerminalAnswer;
+
 struct LocaleCase {
   const char* name;
   const char* lcAll;
@@ -183,6 +200,7 @@ struct LocaleCase {
   const char* lang;
   const char* term;
   const char* shownE;  // what é (0x82) goes out as
+  TerminalAnswer answer = TerminalAnswer::None;
 };
 
 void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
@@ -224,7 +242,7 @@ TEST_P(LocaleAndType, DecideTheBytesSent) {
   Put("LC_CTYPE", c.lcCtype);
   Put("LANG", c.lang);
   Put("TERM", c.term);
-  rtl::console::UseLocaleCharacterSet();
+  rtl::console::UseTerminalCharacterSet(c.answer);
   EXPECT_EQ(std::string(ShownGlyph(0x82)), c.shownE);
 }
 
@@ -233,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         LocaleCase{"Utf8", nullptr, nullptr, "C.UTF-8", "xterm-256color", "\xC3\xA9"},
         LocaleCase{"Utf8NotInstalled", "sv_SE.utf8", nullptr, nullptr, "xterm", "\xC3\xA9"},
-        LocaleCase{"Utf8BeatsAPcType", nullptr, nullptr, "C.UTF-8", "ansi", "\xC3\xA9"},
+        LocaleCase{"PcTypeBeatsUtf8WithoutAnAnswer", nullptr, nullptr, "C.UTF-8", "ansi", "\x82"},
         LocaleCase{"CLocale", "C", nullptr, "C.UTF-8", "xterm", "?"},
         LocaleCase{"PosixByLcCtype", nullptr, "POSIX", "C.UTF-8", "xterm", "?"},
         LocaleCase{"NoLocaleAtAll", nullptr, nullptr, nullptr, "xterm", "?"},
@@ -247,7 +265,17 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"NoLocaleWithPcansi", nullptr, nullptr, nullptr, "pcansi-25", "\x82"},
         LocaleCase{"PosixWithAnsiSys", "POSIX", nullptr, nullptr, "ansi.sys", "\x82"},
         LocaleCase{"Latin1NameWithAnsi", "xx_YY.ISO-8859-1", nullptr, nullptr, "ansi", "\x82"},
-        LocaleCase{"NoTerm", "C", nullptr, nullptr, nullptr, "?"}),
+        LocaleCase{"NoTerm", "C", nullptr, nullptr, nullptr, "?"},
+        LocaleCase{"Utf8AnswerBeatsCAndAPcType", "C", nullptr, nullptr, "ansi", "\xC3\xA9",
+                   TerminalAnswer::Utf8},
+        LocaleCase{"EightBitAnswerInUtf8", nullptr, nullptr, "C.UTF-8", "xterm", "\x82",
+                   TerminalAnswer::EightBit},
+        LocaleCase{"EightBitAnswerInC", "C", nullptr, nullptr, "xterm-256color", "\x82",
+                   TerminalAnswer::EightBit},
+        LocaleCase{"EightBitAnswerInALocaleNotInstalled", "xx_YY.ISO-8859-1", nullptr, nullptr,
+                   "xterm", "\x82", TerminalAnswer::EightBit},
+        LocaleCase{"EightBitAnswerKeepsACodePage437Locale", nullptr, nullptr, "en_US.CP437",
+                   "xterm", "\x82", TerminalAnswer::EightBit}),
     [](const testing::TestParamInfo<LocaleCase>& row) { return std::string(row.param.name); });
 // A multibyte set's character is read whole by the locale's own rules, its
 // later bytes never taken for characters of their own; a key that no such
@@ -298,7 +326,7 @@ TEST_P(MultibyteKeys, ACharacterIsReadWhole) {
   if (!MakeLocale(c.locale)) GTEST_SKIP() << "localedef could not make " << c.locale;
   setenv("LOCPATH", locales_->path().c_str(), 1);
   setenv("LC_ALL", c.locale, 1);
-  rtl::console::UseLocaleCharacterSet();
+  rtl::console::UseTerminalCharacterSet(rtl::console::TerminalAnswer::None);
   ASSERT_TRUE(rtl::console::CharacterSetIsMultibyte());
   rtl::console::KeyDecoder d;
   for (char ch : c.bytes) d.Feed(static_cast<unsigned char>(ch));

@@ -53,9 +53,9 @@ TEST(EchoWrites, KeysThatCameTogetherAreEchoedInOneWrite) {
   } cases[] = {
       // The prompt went out with the flush before.
       {Rendering::Cells, {"sysop\r\n"}},
-      // The plain log shows the prompt's row before the wait, the rest of it
-      // when it is left.
-      {Rendering::Plain, {"> ", "sysop\n"}},
+      // The plain log shows the prompt's row only before a real wait: with
+      // the keys there already, the row goes out whole when it is left.
+      {Rendering::Plain, {"> sysop\n"}},
   };
   for (const Case& c : cases) {
     console_test::PipedKeys keys("sysop\r");

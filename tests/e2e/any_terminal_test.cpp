@@ -168,7 +168,10 @@ TEST(AnyTerminal, GnuScreenWithoutBackColourEraseShowsEveryBlankBlack) {
 
 // The locales a sysop's terminal may run in, each checked on the bytes the
 // terminal gets: a BBS name with code page 437 letters, box drawing, a shade
-// and a pound sign, and a handle typed with an é.
+// and a pound sign, and a handle typed with an é. An 8-bit terminal that
+// answers the start-up's question says so, and then only a locale of a set
+// beyond ASCII keeps its set (the C and POSIX ones give way to code page
+// 437); where it does not answer, the locale decides.
 struct LocaleCase {
   const char* name;
   std::vector<std::string> env;  // LOCPATH is added for the locales made here
@@ -176,6 +179,7 @@ struct LocaleCase {
   const char* typedHandle;
   const char* shownName;  // the BBS name's bytes on the terminal
   const char* savedHandle;
+  bool answers = true;
 };
 
 // Café über ░╔═╗£ in code page 437.
@@ -213,6 +217,7 @@ TEST_P(LocaleTerminal, GlyphsAndTypedLettersFollowTheLocalesCharacterSet) {
   dir.Write("KORVELLA.CFG", kNamedConfig);
   VtermPty term(25, 80);
   term.SetUtf8(c.utf8Terminal);
+  if (!c.answers) term.SetCursorReports(VtermPty::CursorReports::Unanswered);
   std::vector<std::string> env = c.env;
   env.push_back("LOCPATH=" + localeDir_);
   ASSERT_TRUE(term.Start({dir.InstallProgram()}, dir.path(), env));
@@ -250,9 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "Caf\xE9 \xFC" "ber #+-+\xA3", "S\x82"},
         LocaleCase{"latin1_by_lang", {"LANG=en_US.ISO-8859-1"}, false, "s\xE9",
                    "Caf\xE9 \xFC" "ber #+-+\xA3", "S\x82"},
-        LocaleCase{"c_locale", {"LC_ALL=C"}, false, "s\xE9", "Caf? ?ber #+-+?", "S"},
+        LocaleCase{"c_locale", {"LC_ALL=C"}, false, "s\xE9", "Caf? ?ber #+-+?", "S", false},
         LocaleCase{"posix_by_lc_ctype", {"LC_CTYPE=POSIX", "LANG=C.UTF-8"}, false, "s\xE9",
-                   "Caf? ?ber #+-+?", "S"}),
+                   "Caf? ?ber #+-+?", "S", false}),
     [](const testing::TestParamInfo<LocaleCase>& row) { return std::string(row.param.name); });
 
 // Terminals in a multibyte locale: a character typed at the prompt takes

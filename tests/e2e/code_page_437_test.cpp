@@ -1,9 +1,12 @@
-// The BBS world's own terminals: a code page 437 locale, or a PC or BBS
-// terminal type where no locale says UTF-8, gets code page 437 on the wire.
-// The emulator stands for such a terminal by converting what it receives
-// from code page 437 to UTF-8 (its font), and the whole screen, glyph for
-// glyph and colour for colour, must be the one the same run shows in a
-// UTF-8 terminal of the same type.
+// The BBS world's own terminals: a terminal that answers the start-up's
+// question as a code page 437 one does, or one that does not answer under
+// a PC or BBS terminal type, or a code page 437 locale, gets code page 437
+// on the wire, whatever the locale says; a terminal that answers as a UTF-8
+// one gets UTF-8. The emulator stands for a code page 437 terminal by
+// converting what it receives from code page 437 to UTF-8 (its font) and
+// counting a byte a column, and shows bold as the bright colours, as those
+// terminals do. The whole screen, glyph for glyph and colour for colour,
+// must be the one an xterm-256color in a UTF-8 locale shows.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -37,12 +40,15 @@ struct ScreenRun {
   int exitCode = -1;
 };
 
-ScreenRun Converse(const std::vector<std::string>& env, bool cp437Terminal, const std::string& typed) {
+ScreenRun Converse(const std::vector<std::string>& env, bool cp437Terminal, const std::string& typed,
+                   VtermPty::CursorReports reports = VtermPty::CursorReports::Answered) {
   ScreenRun run;
   AddonDir dir;
   dir.Write("KORVELLA.CFG", kConfig);
   VtermPty term(25, 80);
   term.SetCodePage437(cp437Terminal);
+  term.SetBoldIsBright(true);
+  term.SetCursorReports(reports);
   if (!term.Start({dir.InstallProgram()}, dir.path(), env)) return run;
   for (const auto& [shown, keys] : {std::pair{"here:", typed + "\r"}, std::pair{"PAUSE", std::string(" ")}}) {
     if (!term.WaitForText(shown)) {
@@ -61,14 +67,17 @@ ScreenRun Converse(const std::vector<std::string>& env, bool cp437Terminal, cons
   return run;
 }
 
-// Where two screens differ, cell by cell: glyph, colours, blink.
+// Where two screens differ, cell by cell: glyph, background, and for a
+// visible character its foreground and blink (a blank looks the same in
+// any foreground).
 std::string Differences(const ScreenRun& a, const ScreenRun& b) {
   if (a.cells.size() != b.cells.size()) return "screens of different sizes";
   std::string out;
   for (std::size_t i = 0; i < a.cells.size(); ++i) {
     const testsupport::VtCell& x = a.cells[i];
     const testsupport::VtCell& y = b.cells[i];
-    if (x.text == y.text && x.fg == y.fg && x.bg == y.bg && x.blink == y.blink) continue;
+    const bool blank = x.text == " " && y.text == " ";
+    if (x.text == y.text && x.bg == y.bg && (blank || (x.fg == y.fg && x.blink == y.blink))) continue;
     out += "row " + std::to_string(i / 80 + 1) + " column " + std::to_string(i % 80 + 1) + ": '" +
            x.text + "' " + std::to_string(x.fg) + "/" + std::to_string(x.bg) + " vs '" + y.text + "' " +
            std::to_string(y.fg) + "/" + std::to_string(y.bg) + "\n";
@@ -90,22 +99,23 @@ std::string RawControls(const std::string& wire) {
   return found;
 }
 
-// The environments: which bytes each must get.
+// The environments: which bytes each must get. A code page 437 terminal
+// gets code page 437, a UTF-8 one UTF-8.
 enum class Bytes { CodePage437, Utf8 };
 
 struct TerminalCase {
   const char* name;
   std::vector<std::string> env;  // LOCPATH is added for the locale made here
   Bytes bytes;
+  VtermPty::CursorReports reports = VtermPty::CursorReports::Answered;
 };
 
 void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
 
-std::string TermOf(const std::vector<std::string>& env) {
-  for (const std::string& e : env) {
-    if (e.rfind("TERM=", 0) == 0) return e;
-  }
-  return "TERM=xterm-256color";
+// The screen every case must show.
+const ScreenRun& Utf8Xterm() {
+  static const ScreenRun run = Converse({"TERM=xterm-256color", "LANG=C.UTF-8"}, false, "s\xC3\xBCr");
+  return run;
 }
 
 class CodePage437Terminal : public testing::TestWithParam<TerminalCase> {
@@ -129,12 +139,10 @@ TEST_P(CodePage437Terminal, ShowsTheUtf8TerminalsScreenAndStoresTypedLettersAsTh
   std::vector<std::string> env = c.env;
   env.push_back("LOCPATH=" + localeScratch_->path());
   const bool cp437 = c.bytes == Bytes::CodePage437;
-  const ScreenRun run = Converse(env, cp437, cp437 ? kTypedHandle : "s\xC3\xBCr");
+  const ScreenRun run = Converse(env, cp437, cp437 ? kTypedHandle : "s\xC3\xBCr", c.reports);
   ASSERT_EQ(run.exitCode, 0);
-  // The same terminal type in a UTF-8 locale.
-  const ScreenRun utf8 = Converse({TermOf(c.env), "LANG=C.UTF-8"}, false, "s\xC3\xBCr");
-  ASSERT_EQ(utf8.exitCode, 0);
-  EXPECT_EQ(Differences(run, utf8), "");
+  ASSERT_EQ(Utf8Xterm().exitCode, 0);
+  EXPECT_EQ(Differences(run, Utf8Xterm()), "");
   if (cp437) {
     EXPECT_NE(run.wire.find(kCp437Name), std::string::npos) << "0x80-0x9F not sent as themselves";
     EXPECT_EQ(RawControls(run.wire), "");
@@ -156,8 +164,17 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalCase{"ansi_in_c", {"TERM=ansi", "LC_ALL=C"}, Bytes::CodePage437},
         TerminalCase{"syncterm_in_c", {"TERM=syncterm", "LC_ALL=C"}, Bytes::CodePage437},
         TerminalCase{"ansi_bbs_unset", {"TERM=ansi-bbs", "LANG"}, Bytes::CodePage437},
-        // A UTF-8 locale is believed first, whatever the type.
-        TerminalCase{"syncterm_in_utf8", {"TERM=syncterm", "LANG=C.UTF-8"}, Bytes::Utf8}),
+        // What the terminal answers decides, whatever the locale and type.
+        TerminalCase{"syncterm_in_utf8", {"TERM=syncterm", "LANG=C.UTF-8"}, Bytes::Utf8},
+        TerminalCase{"ansi_utf8_terminal_in_c", {"TERM=ansi", "LANG=C"}, Bytes::Utf8},
+        TerminalCase{"syncterm_cp437_terminal_in_utf8", {"TERM=syncterm", "LANG=C.UTF-8"},
+                     Bytes::CodePage437},
+        TerminalCase{"xterm_cp437_terminal_in_utf8", {"TERM=xterm", "LANG=C.UTF-8"},
+                     Bytes::CodePage437},
+        // Without an answer a BBS type means code page 437, a UTF-8 locale
+        // or not.
+        TerminalCase{"syncterm_unanswered_in_utf8", {"TERM=syncterm", "LANG=C.UTF-8"},
+                     Bytes::CodePage437, VtermPty::CursorReports::Unanswered}),
     [](const testing::TestParamInfo<TerminalCase>& row) { return std::string(row.param.name); });
 
 // The types without terminfo entries get the coloured screen, erases in

@@ -106,6 +106,19 @@ std::vector<Failure> Failures() {
   // 8-bit CSI do.
   cases.push_back({"control_bytes_of_the_value", SampleWithLine(6, "\x1b 1\x9b" "2J\x7f"), nullptr, 106,
                    BadNumber(6, "1\\x9B2J\\x7F")});
+  // Names are found whatever their case: the line names the file as it is
+  // spelt on disk, a name that opens it.
+  cases.push_back({"a_configuration_spelt_in_lower_case", SampleWithLine(7, "12x"),
+                   [](const AddonDir& d) {
+                     ASSERT_EQ(::rename(d.File("KORVELLA.CFG").c_str(), d.File("korvella.cfg").c_str()), 0);
+                   },
+                   106, "korvconv: @/korvella.cfg:7: \"12x\" is not a number (run-time error 106)\n"});
+  cases.push_back({"a_read_only_dat_spelt_otherwise", kSampleCfg,
+                   [](const AddonDir& d) { d.Write("Korvella.Dat", "earlier\r\n", 0444); }, 5,
+                   "korvconv: @/Korvella.Dat: access denied (run-time error 5)\n"});
+  cases.push_back({"a_censor_list_spelt_otherwise_that_is_a_directory", kSampleCfg,
+                   [](const AddonDir& d) { ASSERT_EQ(::mkdir(d.File("CENSOR.DAT").c_str(), 0755), 0); },
+                   5, "korvconv: @/CENSOR.DAT: access denied (run-time error 5)\n"});
   cases.push_back({"read_only_dat", kSampleCfg,
                    [](const AddonDir& d) { d.Write("KORVELLA.DAT", "earlier\r\n", 0444); }, 5,
                    "korvconv: @/KORVELLA.DAT: access denied (run-time error 5)\n"});

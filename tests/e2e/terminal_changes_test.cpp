@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,6 +167,10 @@ struct ResizeCase {
   const char* name;
   int rowsAtPrompt, columnsAtPrompt;  // the size the window gets at the prompt
   int rowsAtPause, columnsAtPause;    // and at the pause, for the rest of the run
+  // An entry without a scroll region (ansi) has the model painted anew
+  // where it scrolls on a taller terminal.
+  const char* term = "TERM=xterm-256color";
+  bool scrollRegion = true;
 };
 
 void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
@@ -179,7 +184,7 @@ TEST_P(ResizedInLibvterm, ShowsTheModelAfterEachResizeAndConvertsAsUsual) {
   AddonDir dir;
   dir.Write("KORVELLA.CFG", kConfig);
   VtermPty term(25, 80);
-  ASSERT_TRUE(term.Start({dir.InstallProgram()}, dir.path()));
+  ASSERT_TRUE(term.Start({dir.InstallProgram()}, dir.path(), {c.term}));
   ASSERT_TRUE(term.WaitForText("here:")) << term.ScreenText();
   Picture seen;
 
@@ -203,10 +208,15 @@ TEST_P(ResizedInLibvterm, ShowsTheModelAfterEachResizeAndConvertsAsUsual) {
   const Picture atEnd = ExpectedView(reference.atEnd, c.rowsAtPause, c.columnsAtPause);
   EXPECT_TRUE(WaitForPicture(term, atEnd, seen)) << "wanted:\n" << Show(atEnd) << "seen:\n" << Show(seen);
   EXPECT_TRUE(SameMode(term.Mode(), term.InitialMode()));
-  // The scroll region of a taller terminal is given back at the end.
+  // The scroll region of a taller terminal is given back at the end; an
+  // entry without one never gets one.
   const std::string& out = term.Output();
-  if (c.rowsAtPause > 25) {
+  if (c.rowsAtPause > 25 && c.scrollRegion) {
     EXPECT_NE(out.rfind("\x1b[r"), std::string::npos);
+  }
+  if (!c.scrollRegion) {
+    static const std::regex region("\x1b\\[[0-9;]*r");
+    EXPECT_FALSE(std::regex_search(out, region)) << "a scroll region was sent";
   }
 }
 
@@ -215,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ResizeCase{"shrunk_then_grown", 15, 60, 40, 100},
                     ResizeCase{"shrunk_for_the_rest", 30, 90, 12, 50},
                     ResizeCase{"narrower_only", 25, 40, 25, 40},
-                    ResizeCase{"taller_only", 40, 80, 40, 80}),
+                    ResizeCase{"taller_only", 40, 80, 40, 80},
+                    ResizeCase{"taller_without_a_scroll_region", 40, 80, 40, 80, "TERM=ansi", false}),
     [](const testing::TestParamInfo<ResizeCase>& row) { return std::string(row.param.name); });
 
 // tmux, with its default settings otherwise, in a private server: the

@@ -24,6 +24,20 @@ void CheckUntouched(const testsupport::RunResult& run, const DirCheck& dir,
   if (dir.cfxLeft || dir.daxLeft) problems.push_back("a lock file was left");
 }
 
+std::string FirstErrorLine(const Struck& s) {
+  std::string line = s.run.err.substr(0, s.run.err.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.pop_back();  // Windows' text stream
+  return line;
+}
+
+// A search that finds nothing where the run's own lock file stands tells
+// the run that another program has taken its lock over: it gives up with 5
+// and leaves that lock file alone.
+bool SawItsLockTakenOver(const Struck& s) {
+  return s.c.fault.op == Op::Search &&
+         FirstErrorLine(s).find("took this lock over") != std::string::npos;
+}
+
 // The step ran under the I/O check: the run ended there, with the code of
 // the error for what the step was doing.
 void CheckRunError(const Struck& s, const SystemRules& rules, std::vector<std::string>& problems) {
@@ -35,7 +49,9 @@ void CheckRunError(const Struck& s, const SystemRules& rules, std::vector<std::s
   }
   // Without its own path the library looks for censor.dat in the current
   // directory, where there is none: the open of its second look fails.
-  const int expected = op == Op::ReadLink ? 2 : rules.dosCode(op, s.c.fault.err, s.view.stage);
+  const int expected = op == Op::ReadLink       ? 2
+                       : SawItsLockTakenOver(s) ? 5
+                                                : rules.dosCode(op, s.c.fault.err, s.view.stage);
   if (*s.view.runError != expected) {
     problems.push_back("run-time error " + std::to_string(*s.view.runError) + " in " +
                        StageName(s.view.stage) + ", expected " + std::to_string(expected));
@@ -53,8 +69,7 @@ void CheckRunError(const Struck& s, const SystemRules& rules, std::vector<std::s
 void CheckDiagnostic(const Struck& s, const SampleAddon& addon, std::vector<std::string>& problems) {
   const std::string place = s.c.fault.op == Op::ReadLink ? "censor.dat" : addon.File("");
   const std::string because = " (run-time error " + std::to_string(*s.view.runError) + ")";
-  std::string line = s.run.err.substr(0, s.run.err.find('\n'));
-  if (!line.empty() && line.back() == '\r') line.pop_back();  // Windows' text stream
+  const std::string line = FirstErrorLine(s);
   if (!line.starts_with("korvconv: " + place) || !line.ends_with(because)) {
     problems.push_back("standard error does not say which file: " + line);
   }

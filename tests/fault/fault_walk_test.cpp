@@ -74,12 +74,12 @@ int DosCodeFor(Op op, int err, Stage stage) {
 constexpr mode_t kInPlaceMode = 0666;
 
 // After the rename the directory is flushed through a descriptor of its own:
-// it is the last fsync and the last close but one (the lock unit's Exist
-// closes last). A file system that offers no flush for it has still taken
-// the rename, and its close holds no data, so neither ends the run.
+// it is the last fsync and the last close (the lock's removal opens
+// nothing). A file system that offers no flush for it has still taken the
+// rename, and its close holds no data, so neither ends the run.
 bool DirectoryFlushMayFail(const WalkCase& c) {
   if (c.fault.op == Op::Fsync) return c.fault.err == EROFS && c.fault.k == c.calls;
-  if (c.fault.op == Op::Close) return c.fault.k == c.calls - 1;
+  if (c.fault.op == Op::Close) return c.fault.k == c.calls;
   return false;
 }
 

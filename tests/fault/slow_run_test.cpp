@@ -2,21 +2,22 @@
 // meanwhile takes its lock over as stale: the first run's flush is delayed
 // by strace (a slow or loaded disk, a network share), or the run stops
 // itself there as Ctrl-Z would stop it. The second run's sweep of the
-// temporary files of killed runs must leave the live one alone: both runs
-// finish, and KORVELLA.DAT is one of the two whole files.
+// temporary files of killed runs must leave the live one alone, and the
+// first run, finding its lock taken, must give up rather than put its file
+// over the second's: KORVELLA.DAT is the second run's whole file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/fault/run_outcome.h"
 #include "tests/fault/sample_addon.h"
+#include "tests/fault/stopped_process.h"
 #include "tests/fault/strace_injection.h"
 #include "tests/support/addon_dir.h"
 #include "tests/support/spawn_run.h"
@@ -44,15 +45,6 @@ const SlowRunCase kCases[] = {
 
 constexpr const char* kSlowFlush = "fsync:delay_enter=6s:when=1";
 
-// 'T' (stopped) in /proc/<pid>/stat.
-bool IsStopped(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
-}
-
 // Waits until the slow run holds the lock of KORVELLA.DAT and its whole new
 // file stands in the temporary file, and for a stopped run until it stops.
 bool HoldsItsTemporaryFile(const SampleAddon& addon, const testsupport::Started& run,
@@ -61,7 +53,7 @@ bool HoldsItsTemporaryFile(const SampleAddon& addon, const testsupport::Started&
   while (std::chrono::steady_clock::now() < deadline) {
     const auto temp = addon.FindTemporaryFile();
     if (temp && static_cast<std::size_t>(temp->size) == size && addon.Has("KORVELLA.DAX") &&
-        (c.slowness != Slowness::StoppedAtFlush || IsStopped(run.pid))) {
+        (c.slowness != Slowness::StoppedAtFlush || faulttool::IsStopped(run.pid))) {
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -71,7 +63,7 @@ bool HoldsItsTemporaryFile(const SampleAddon& addon, const testsupport::Started&
 
 class SlowRun : public testing::TestWithParam<SlowRunCase> {};
 
-TEST_P(SlowRun, APeerThatTakesItsLockOverLeavesItsTemporaryFile) {
+TEST_P(SlowRun, APeerThatTakesItsLockOverLeavesItsTemporaryFileAndWritesLast) {
   const SlowRunCase& c = GetParam();
   std::string why;
   if (c.slowness == Slowness::SlowFlush && !faulttool::StraceCanInject(kSlowFlush, why)) {
@@ -97,23 +89,37 @@ TEST_P(SlowRun, APeerThatTakesItsLockOverLeavesItsTemporaryFile) {
   ASSERT_GT(slowRun.pid, 0);
   const bool holding = HoldsItsTemporaryFile(addon, slowRun, c, slowDat.size());
   testsupport::RunResult peer;
+  bool temporaryLeft = false;
   if (holding) {
     // The lock of KORVELLA.DAT looks stale to the peer after three seconds.
     peer = testsupport::Run(
         testsupport::Command{addon.Program(), {}, elsewhere.path(), "brand\n\n", {}}, 20000);
+    temporaryLeft = addon.FindTemporaryFile().has_value();
   }
   if (c.slowness == Slowness::StoppedAtFlush) ::kill(slowRun.pid, SIGCONT);
   const testsupport::RunResult first = testsupport::Finish(slowRun, 20000);
   ASSERT_TRUE(holding) << "the slow run never held its temporary file: "
                        << faulttool::Describe(first);
 
-  EXPECT_EQ(first.exitCode, 0) << "the slow run: " << faulttool::Describe(first);
-  EXPECT_TRUE(faulttool::ViewOf(first.out).verified);
   EXPECT_EQ(peer.exitCode, 0) << "the peer: " << faulttool::Describe(peer);
   EXPECT_TRUE(faulttool::ViewOf(peer.out).verified);
+  if (c.slowness == Slowness::StoppedAtFlush) {
+    EXPECT_TRUE(temporaryLeft) << "the peer's sweep took the stopped run's file";
+  }
+  // The slow run ended before the peer took its lock over (it was slow, not
+  // that slow), or found its lock taken and gave up, writing nothing.
+  if (first.exitCode != 0) {
+    EXPECT_EQ(first.exitCode, 5) << "the slow run: " << faulttool::Describe(first);
+    EXPECT_EQ(faulttool::ViewOf(first.out).runError, 5);
+    EXPECT_NE(first.err.find(addon.File("KORVELLA.DAX") + ": another program took this lock over"),
+              std::string::npos)
+        << first.err;
+  } else {
+    EXPECT_TRUE(faulttool::ViewOf(first.out).verified);
+  }
   const auto dat = addon.Read("KORVELLA.DAT");
   ASSERT_TRUE(dat);
-  EXPECT_TRUE(*dat == slowDat || *dat == peerDat) << *dat;
+  EXPECT_EQ(*dat, peerDat) << "the peer, which took the lock last, has the last word";
   EXPECT_EQ(addon.Entries(),
             (std::vector<std::string>{"KORVELLA.CFG", "KORVELLA.DAT", "censor.dat", "korvconv"}))
       << "no lock or temporary file left";

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "lock/lordlock.h"
 #include "rtl/bstring.h"
 #include "rtl/ctrlbreak.h"
 #include "rtl/dirwatch.h"
@@ -68,6 +69,7 @@ class LockTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::ClearRunTimeState();
+    lordlock::ForgetHeldLocksForTest();
     FakeTime::nowNs = 0;
     FakeTime::sleeps = 0;
     FakeTime::onSleep = nullptr;
@@ -80,6 +82,7 @@ class LockTest : public ::testing::Test {
     rtl::SetClockForTest(nullptr, nullptr);
     rtl::SetDirWatchForTest(true);
     testsupport::ClearRunTimeState();
+    lordlock::ForgetHeldLocksForTest();
   }
 
   // Runs body and gives the code of the run-time error it ended with, 0 when

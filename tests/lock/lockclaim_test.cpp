@@ -17,18 +17,24 @@ using lordlock_test::S;
 using lordlock::Claim;
 using lordlock::ClaimLock;
 
-class ClaimLockTest : public lordlock_test::LockTest {};
+class ClaimLockTest : public lordlock_test::LockTest {
+ protected:
+  rtl::dos::EntryIdentity made;
+};
 
-TEST_F(ClaimLockTest, AFreeNameIsHeldAsAnEmptyFile) {
-  EXPECT_EQ(ClaimLock(S(lock)), Claim::Held);
+TEST_F(ClaimLockTest, AFreeNameIsHeldAsAnEmptyFileKnownByWhatItIs) {
+  EXPECT_EQ(ClaimLock(S(lock), made), Claim::Held);
   EXPECT_EQ(Contents(lock), "");
+  rtl::dos::EntryIdentity standing;
+  ASSERT_TRUE(rtl::dos::IdentityOf(S(lock), standing));
+  EXPECT_EQ(made, standing) << "the identity kept is the lock file's own";
 }
 
 TEST_F(ClaimLockTest, ALockCreatedMeanwhileIsLostNotShared) {
   for (const char* onDisk : {"KORVELLA.CFX", "korvella.cfx"}) {
     SCOPED_TRACE(onDisk);
     const std::string peer = dir.Write(onDisk, "peer");
-    EXPECT_EQ(ClaimLock(S(lock)), Claim::Lost);
+    EXPECT_EQ(ClaimLock(S(lock), made), Claim::Lost);
     EXPECT_EQ(Contents(peer), "peer") << "the peer's lock file is neither truncated nor removed";
     std::filesystem::remove(peer);
   }
@@ -37,12 +43,12 @@ TEST_F(ClaimLockTest, ALockCreatedMeanwhileIsLostNotShared) {
 
 TEST_F(ClaimLockTest, ALockThatVanishedAfterWinningIsLostWithoutError) {
   rtl::sys::InjectFault(rtl::sys::Op::LockCreate, 1, testsupport::errors::kFileExists);
-  EXPECT_EQ(RunErrorOf([&] { EXPECT_EQ(ClaimLock(S(lock)), Claim::Lost); }), 0);
+  EXPECT_EQ(RunErrorOf([&] { EXPECT_EQ(ClaimLock(S(lock), made), Claim::Lost); }), 0);
 }
 
 TEST_F(ClaimLockTest, ADirectoryAtTheNameEndsTheRunWith5) {
   std::filesystem::create_directory(lock);
-  EXPECT_EQ(RunErrorOf([&] { ClaimLock(S(lock)); }), 5);
+  EXPECT_EQ(RunErrorOf([&] { ClaimLock(S(lock), made); }), 5);
 }
 
 // A run-time error names the step that failed: the creation, the close of
@@ -51,7 +57,7 @@ TEST_F(ClaimLockTest, EachFailingStepReportsItsOwnPlace) {
   const auto placeOf = [&](const char* step) -> std::uint32_t {
     SCOPED_TRACE(step);
     try {
-      ClaimLock(S(lock));
+      ClaimLock(S(lock), made);
       ADD_FAILURE() << "no run-time error";
     } catch (const rtl::RunError& error) {
       std::filesystem::remove(lock);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -45,12 +46,6 @@ TEST_F(ExistTest, TrueOnlyForWhatOpensForReading) {
     EXPECT_EQ(lordlock::Exist(S(dir.File(c.name))), c.exists);
     EXPECT_EQ(rtl::InOutRes, 0) << "the failed open is never left pending";
   }
-}
-
-TEST_F(ExistTest, AFailingCloseIsARunTimeError) {
-  const std::string file = dir.Write("FILE.DAT");
-  rtl::sys::InjectFault(rtl::sys::Op::Close, 1, errors::kDiskFull);
-  EXPECT_EQ(RunErrorOf([&] { lordlock::Exist(S(file)); }), 101);
 }
 
 class EraseFileTest : public lordlock_test::LockTest {};
@@ -253,6 +248,58 @@ TEST_F(UnLockFileTest, DeletesTheLockWhoeverCreatedIt) {
     EXPECT_FALSE(Present(someoneElses));
     EXPECT_EQ(Contents(data), "data");
   }
+}
+
+// Another program takes this run's lock over as stale: it puts a lock file
+// of its own in the place of this run's (renamed over it, as a next holder
+// does), or removes it and has finished since. The lock is no longer this
+// run's: asked before a commit, it says so; UnLockFile ends the run with 5
+// and leaves whatever stands there to its holder.
+TEST_F(UnLockFileTest, ALockTakenOverIsLeftToWhoeverHoldsItNow) {
+  const struct {
+    const char* what;
+    bool anotherStands;
+  } cases[] = {{"another_lock_file_in_its_place", true}, {"removed", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LockFile(S(data));
+    EXPECT_EQ(lordlock::LockStillHeld(S(data)).value, 0);
+    if (c.anotherStands) {
+      const std::string next = dir.Write("next.tmp", "taker");
+      // Written later than this run's lock file, as a taker's is.
+      std::filesystem::last_write_time(
+          next, std::filesystem::last_write_time(lock) + std::chrono::hours(1));
+      std::filesystem::rename(next, lock);
+    } else {
+      std::filesystem::remove(lock);
+    }
+    EXPECT_EQ(lordlock::LockStillHeld(S(data)), rtl::dos::kAccessDenied);
+    EXPECT_EQ(rtl::IOResult(), 5);
+    rtl::ErrorCause unlockCause;
+    EXPECT_EQ(RunErrorOf([&] {
+                try {
+                  UnLockFile(S(data));
+                } catch (const rtl::RunError& error) {
+                  unlockCause = error.cause();
+                  throw;
+                }
+              }),
+              5);
+    EXPECT_EQ(unlockCause.file.view(), lock);
+    EXPECT_STREQ(unlockCause.reason, lordlock::kLockTakenOver);
+    EXPECT_EQ(Present(lock), c.anotherStands);
+    if (c.anotherStands) {
+      EXPECT_EQ(Contents(lock), "taker");
+      std::filesystem::remove(lock);
+    }
+  }
+}
+
+TEST_F(UnLockFileTest, TheRunsOwnLockIsRemovedAndNoLongerHeld) {
+  LockFile(S(data));
+  UnLockFile(S(data));
+  EXPECT_FALSE(Present(lock));
+  EXPECT_EQ(lordlock::LockStillHeld(S(data)).value, 0) << "no lock of it held: nothing to check";
 }
 
 }  // namespace

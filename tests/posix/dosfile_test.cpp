@@ -126,59 +126,20 @@ TEST_F(DosFile, CreateNewNeverGoesThroughASymbolicLink) {
   EXPECT_FALSE(Present("target"));
 }
 
-// An exclusive creation right after a look-up of the same absent name takes
-// that look-up's answer and asks nothing before its open; anything else, or
-// after another look-up, looks and lists again, and so finds a spelling
-// planted in between.
-TEST_F(DosFile, OnlyACreationRightAfterTheSameQuestionTakesItsListing) {
-  struct Row {
-    const char* name;
-    const char* before;  // looked up (and absent) first; empty for none
-    const char* between;  // looked up after it; empty for none
-    bool creates;        // CreateNew next, else OpenRead
-    bool listsAgain;     // else no search at all
-  };
-  const Row rows[] = {
-      {"CreationRightAfter", "KORVELLA.CFX", "", true, false},
-      {"NothingBefore", "", "", true, true},
-      {"AnotherNameBefore", "KORVELLA.DAX", "", true, true},
-      {"AnotherLookUpBetween", "KORVELLA.CFX", "KORVELLA.DAX", true, true},
-      {"AnOpenRightAfter", "KORVELLA.CFX", "", false, true},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    std::filesystem::remove(Path("KORVELLA.CFX"));
-    dos::Handle h = dos::kNoHandle;
-    if (*row.before != '\0') {
-      EXPECT_EQ(dos::OpenRead(Name(row.before), h), dos::kFileNotFound);
-    }
-    if (*row.between != '\0') {
-      EXPECT_EQ(dos::OpenRead(Name(row.between), h), dos::kFileNotFound);
-    }
-    sys::ClearFaults();  // the counts from here on
-    const dos::DosCode code = row.creates ? dos::CreateNew(Name("KORVELLA.CFX"), h)
-                                          : dos::OpenRead(Name("KORVELLA.CFX"), h);
-    EXPECT_EQ(code.ok(), row.creates);
-    if (code.ok()) dos::Close(h);
-    // The exact name's lstat and a listing (opendir, readdirs), or nothing.
-    if (row.listsAgain) {
-      EXPECT_GT(sys::CallCount(sys::Op::Search), 1);
-    } else {
-      EXPECT_EQ(sys::CallCount(sys::Op::Search), 0);
-    }
-  }
-  // A spelling planted between two look-ups that do not take the answer.
-  std::filesystem::remove(Path("KORVELLA.CFX"));
+// Each look-up asks the directory afresh: a spelling planted right after a
+// look-up that found none is found by the creation and the open after it.
+TEST_F(DosFile, ASpellingPlantedAfterALookUpIsFoundByTheNext) {
   dos::Handle h = dos::kNoHandle;
   EXPECT_EQ(dos::OpenRead(Name("KORVELLA.CFX"), h), dos::kFileNotFound);
   Plant("korvella.cfx", "peer");
+  EXPECT_EQ(dos::CreateNew(Name("KORVELLA.CFX"), h), dos::kFileExists);
+  EXPECT_FALSE(Present("KORVELLA.CFX"));
   EXPECT_EQ(ReadAll("KORVELLA.CFX"), "peer");
 }
 
-// What stands at the exact name by the time a creation that took the
-// look-up's answer opens it, planted after that look-up, refuses the
-// creation as a look would have: 80, and nothing made or written through.
-TEST_F(DosFile, ACreationThatTookTheAnswerIsRefusedByWhatStandsThereNow) {
+// Whatever stands at the exact name, planted after a look-up that found
+// nothing, refuses the creation: 80, and nothing made or written through.
+TEST_F(DosFile, ACreationIsRefusedByWhatStandsThereNow) {
   struct Row {
     const char* name;
     void (*plant)(const DosFile& t);
@@ -205,10 +166,8 @@ TEST_F(DosFile, ACreationThatTookTheAnswerIsRefusedByWhatStandsThereNow) {
     row.plant(*this);
     struct stat before {};
     ASSERT_EQ(lstat(Path("KORVELLA.CFX").c_str(), &before), 0);
-    sys::ClearFaults();
     EXPECT_EQ(dos::CreateNew(Name("KORVELLA.CFX"), h), dos::kFileExists);
     EXPECT_EQ(h, dos::kNoHandle);
-    EXPECT_EQ(sys::CallCount(sys::Op::Search), 0);  // the open alone told
     struct stat after {};
     ASSERT_EQ(lstat(Path("KORVELLA.CFX").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -217,28 +176,21 @@ TEST_F(DosFile, ACreationThatTookTheAnswerIsRefusedByWhatStandsThereNow) {
   }
 }
 
-// A delete right after an open of the same name removes the entry that open
-// found, without a look of its own; after another look-up, or asked plainly,
-// it looks again. Either way it judges the entry as a look would.
-TEST_F(DosFile, ADeleteRightAfterAnOpenTakesTheEntryTheOpenFound) {
+// A delete judges the entry it finds (whatever its case) as a look would,
+// and removes a link itself.
+TEST_F(DosFile, ADeleteJudgesTheEntryItFinds) {
   struct Row {
     const char* name;
     const char* onDisk;       // planted under this name, read-only when asked
     bool readOnly;
     bool throughALink;        // onDisk is a link to a read-only file "ro"
-    const char* between;      // looked up after the open; empty for none
-    bool justOpened;  // DeleteJustOpened, else Delete
     int code;
-    bool looksAgain;
   };
   const Row rows[] = {
-      {"exact_name", "KORVELLA.CFX", false, false, "", true, 0, false},
-      {"another_spelling", "korvella.cfx", false, false, "", true, 0, false},
-      {"read_only_stays", "KORVELLA.CFX", true, false, "", true, 5, false},
-      {"a_link_goes_itself", "KORVELLA.CFX", false, true, "", true, 0, false},
-      {"a_look_up_between", "korvella.cfx", false, false, "OTHER.CFX", true, 0,
-       true},
-      {"asked_plainly", "KORVELLA.CFX", false, false, "", false, 0, true},
+      {"exact_name", "KORVELLA.CFX", false, false, 0},
+      {"another_spelling", "korvella.cfx", false, false, 0},
+      {"read_only_stays", "KORVELLA.CFX", true, false, 5},
+      {"a_link_goes_itself", "KORVELLA.CFX", false, true, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -252,17 +204,7 @@ TEST_F(DosFile, ADeleteRightAfterAnOpenTakesTheEntryTheOpenFound) {
       Plant(row.onDisk, "");
       if (row.readOnly) MakeReadOnly(row.onDisk);
     }
-    dos::Handle h = dos::kNoHandle;
-    ASSERT_EQ(dos::OpenRead(Name("KORVELLA.CFX"), h).value, 0);
-    EXPECT_EQ(dos::Close(h).value, 0);
-    if (*row.between != '\0') {
-      EXPECT_EQ(dos::OpenRead(Name(row.between), h), dos::kFileNotFound);
-    }
-    sys::ClearFaults();
-    const dos::DosCode deleted = row.justOpened ? dos::DeleteJustOpened(Name("KORVELLA.CFX"))
-                                                : dos::Delete(Name("KORVELLA.CFX"));
-    EXPECT_EQ(deleted.value, row.code);
-    EXPECT_EQ(sys::CallCount(sys::Op::Search) > 0, row.looksAgain);
+    EXPECT_EQ(dos::Delete(Name("KORVELLA.CFX")).value, row.code);
     EXPECT_EQ(Present(row.onDisk), row.code != 0);
     if (row.throughALink) {
       EXPECT_TRUE(Present("ro"));

@@ -114,8 +114,50 @@ TEST(KeyDecoder, TypedUtf8BecomesItsCodePage437Byte) {
       {"€", ""},       // not in the code page: ignored
       {"😀x", "c78 "},  // four bytes, not in the code page
       {"☺", ""},       // the glyph of a control byte is no text
-      {"\xc3" "a", "c61 "},  // a broken character gives way to the next byte
-      {"\xff" "b", "c62 "},  // no lead byte
+  };
+  ExpectDecodes(cases);
+}
+
+// A code page 437 terminal taken for a UTF-8 one types bytes that cannot
+// be UTF-8: each is the code page 437 character it is, none is lost.
+TEST(KeyDecoder, BytesThatCannotBeUtf8AreCodePage437Characters) {
+  const DecodeCase cases[] = {
+      {"\x81", "c81 "},               // ü: a continuation byte with no lead
+      {"J\x9a" "rgen", "c4A c9A c72 c67 c65 c6E "},  // Ü
+      {"\xc3" "a", "cC3 c61 "},       // a lead byte the next byte does not continue
+      {"\xc3\r", "cC3 c0D "},
+      {"\xe2\x95" "x", "cE2 c95 c78 "},  // a character cut short after two bytes
+      {"\xc0\x80", "cC0 c80 "},      // an overlong form
+      {"\xe0\x80\x80", "cE0 c80 c80 "},
+      {"\xed\xa0\x80", "cED cA0 c80 "},  // a surrogate
+      {"\xf4\x90\x80\x80", "cF4 c90 c80 c80 "},  // past U+10FFFF
+      {"\xff" "b", "cFF c62 "},       // no lead byte
+      {"\xc3\x1b[A", "cC3 s48 "},    // a key's sequence ends it too
+  };
+  ExpectDecodes(cases);
+}
+
+TEST(KeyDecoder, AnUnfinishedUtf8CharacterIsTakenAtTheTimeout) {
+  KeyDecoder d;
+  d.Feed(0xE2);
+  d.Feed(0x95);
+  EXPECT_TRUE(d.WantsTimeout());
+  EXPECT_EQ(Describe(d), "");
+  d.Timeout();
+  EXPECT_EQ(Describe(d), "cE2 c95 ");
+  EXPECT_FALSE(d.WantsTimeout());
+}
+
+// The answer to the start-up's question that comes after it stopped
+// waiting (row 2, as the question asks from there) is consumed whole; the
+// same form on row 1 is xterm's Shift-F3 and friends.
+TEST(KeyDecoder, ALateCursorReportIsNoKey) {
+  const DecodeCase cases[] = {
+      {"\x1b[2;2Ra", "c61 "},
+      {"\x1b[2;3R", ""},
+      {"\x1b[40;132R", ""},
+      {"\x1b[1;2R", "s56 "},  // Shift-F3
+      {"\x1b[1;5R", "s60 "},  // Ctrl-F3
   };
   ExpectDecodes(cases);
 }

@@ -1,10 +1,13 @@
-// The lock unit's cases that only POSIX has: a symbolic link at a name.
+// The lock unit's cases that only POSIX has: a symbolic link at a name, the
+// close of the existence test's open.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
 #include "lock/lordlock.h"
+#include "rtl/sys.h"
 #include "tests/lock/lock_fixture.h"
 
 namespace {
@@ -17,6 +20,14 @@ TEST_F(ExistTest, ADanglingLinkIsNoFile) {
   std::filesystem::create_symlink(dir.File("NOWHERE"), dir.File("DANGLING"));
   EXPECT_FALSE(lordlock::Exist(S(dir.File("DANGLING"))));
   EXPECT_EQ(rtl::InOutRes, 0) << "the failed open is never left pending";
+}
+
+// The test opens the file and closes it again, and that close is checked.
+// (Windows tells it from the directory's listing and closes nothing.)
+TEST_F(ExistTest, AFailingCloseIsARunTimeError) {
+  const std::string file = dir.Write("FILE.DAT");
+  rtl::sys::InjectFault(rtl::sys::Op::Close, 1, ENOSPC);
+  EXPECT_EQ(RunErrorOf([&] { lordlock::Exist(S(file)); }), 101);
 }
 
 class LockFileTest : public lordlock_test::LockTest {};

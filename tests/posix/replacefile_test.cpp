@@ -211,6 +211,25 @@ TEST_P(WrittenInPlace, KeepsTheFileAndEverythingItHas) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"KORVELLA.DAT"});
 }
 
+rtl::dos::DosCode RefuseTheCommit(const rtl::String&) { return rtl::dos::kAccessDenied; }
+
+// Written in place, the check comes before the first byte goes over the
+// earlier file: a refusal leaves it as it was. (A rename that would have
+// found the name untakeable is never tried: the check comes before it.)
+TEST_P(WrittenInPlace, ARefusedCommitLeavesItAsItWas) {
+  const InPlaceCase& c = GetParam();
+  if (c.op == Op::Xattr && !SetXattr("KORVELLA.DAT", "user.korvella", "kept")) {
+    GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+  }
+  const ino_t before = InodeOf("KORVELLA.DAT");
+  rtl::sys::InjectFault(c.op, c.k, c.err);
+  EXPECT_EQ(WriteLines("KORVELLA.DAT", kLongLines, RefuseTheCommit), 5);
+  EXPECT_EQ(rtl::sys::FaultFired(), c.op != Op::Rename);
+  EXPECT_EQ(InodeOf("KORVELLA.DAT"), before);
+  EXPECT_EQ(Contents("KORVELLA.DAT"), "earlier\r\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"KORVELLA.DAT"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Refusals, WrittenInPlace, testing::ValuesIn(kInPlaceCases),
                          [](const testing::TestParamInfo<InPlaceCase>& param) {
                            return std::string(param.param.name);
@@ -274,39 +293,27 @@ TEST_F(ReplacingTextFile, TemporaryFilesOfKilledRunsAreRemoved) {
   }
 }
 
-// The lock's check after its creation has just listed the directory: the
-// replacement right after it sweeps by that listing's names instead of
-// listing the directory again; after any other look-up it lists again. A
-// file named there and gone by the sweep is passed over.
-TEST_F(ReplacingTextFile, TheSweepRightAfterALocksCheckTakesItsListing) {
+// The sweep lists the directory itself, whatever was looked at before it:
+// a killed run's file that appears right after the lock's check for other
+// spellings is swept, and one gone in between is passed over.
+TEST_F(ReplacingTextFile, TheSweepListsTheDirectoryItself) {
   struct Row {
     const char* name;
-    bool lookUpBetween;
-    bool goneBetween;
-    bool listsAgain;
+    bool plantedAfterTheCheck;  // else planted before it and removed after it
   };
-  const Row rows[] = {
-      {"right_after_the_check", false, false, false},
-      {"a_look_up_between", true, false, true},
-      {"the_file_gone_between", false, true, false},
-  };
+  const Row rows[] = {{"planted_after_the_check", true}, {"gone_after_the_check", false}};
   const std::string stale = ".korvconv-Ab3dEf6hIj9L.tmp";
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Plant("KORVELLA.DAT", "earlier\r\n");
-    Plant(stale, "a killed run's new file\r\n");
+    if (!row.plantedAfterTheCheck) Plant(stale, "a killed run's new file\r\n");
     EXPECT_FALSE(rtl::dos::OtherCaseVariantExists(Name("KORVELLA.DAX")));
-    if (row.lookUpBetween) {
-      EXPECT_EQ(rtl::dos::ResolveName(Name("OTHER.CFG")).view(), Name("OTHER.CFG").view());
-    }
-    if (row.goneBetween) {
+    if (row.plantedAfterTheCheck) {
+      Plant(stale, "a killed run's new file\r\n");
+    } else {
       ASSERT_EQ(unlink(Path(stale).c_str()), 0);
     }
-    rtl::sys::ClearFaults();  // the counts from here on
     ASSERT_EQ(WriteLines("KORVELLA.DAT", {"new"}), 0);
-    // The target's, the stale file's and the mark's lstat are three; a
-    // listing adds its opendir and a readdir for each entry.
-    EXPECT_EQ(rtl::sys::CallCount(Op::Search) > 3, row.listsAgain);
     EXPECT_EQ(Contents("KORVELLA.DAT"), "new\r\n");
     EXPECT_EQ(Entries(), std::vector<std::string>{"KORVELLA.DAT"});
   }

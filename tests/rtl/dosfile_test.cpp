@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <concepts>
 #include <filesystem>
 #include <string>
 #include <type_traits>
 
+#include "rtl/dosentry.h"
 #include "rtl/dospattern.h"
 #include "tests/rtl/dosfile_fixture.h"
 
@@ -90,6 +92,31 @@ TEST_F(DosFile, CreateNewIsExclusive) {
 }
 
 // ---- deleting ----
+
+// A stale lock file is taken over by deleting the very file a look saw:
+// another file put in its place since (a taker's, written later) stays.
+TEST_F(DosFile, DeleteIfStillRemovesOnlyTheFileALookSaw) {
+  Plant("LOCK.CFX", "");
+  dos::EntryIdentity seen;
+  ASSERT_TRUE(dos::IdentityOf(Name("LOCK.CFX"), seen));
+  Plant("next.tmp", "taker");
+  std::filesystem::last_write_time(
+      Path("next.tmp"), std::filesystem::last_write_time(Path("LOCK.CFX")) + std::chrono::hours(1));
+  std::filesystem::rename(Path("next.tmp"), Path("LOCK.CFX"));
+  EXPECT_EQ(dos::DeleteIfStill(Name("LOCK.CFX"), seen), dos::kFileNotFound);
+  EXPECT_EQ(Contents("LOCK.CFX"), "taker");
+
+  ASSERT_TRUE(dos::IdentityOf(Name("LOCK.CFX"), seen));
+  EXPECT_EQ(dos::DeleteIfStill(Name("lock.cfx"), seen).value, 0) << "found whatever its case";
+  EXPECT_FALSE(Present("LOCK.CFX"));
+  EXPECT_EQ(dos::DeleteIfStill(Name("LOCK.CFX"), seen), dos::kFileNotFound);
+
+  Plant("RO.CFX", "");
+  MakeReadOnly("RO.CFX");
+  ASSERT_TRUE(dos::IdentityOf(Name("RO.CFX"), seen));
+  EXPECT_EQ(dos::DeleteIfStill(Name("RO.CFX"), seen), dos::kAccessDenied);
+  EXPECT_TRUE(Present("RO.CFX"));
+}
 
 TEST_F(DosFile, DeleteCodes) {
   Plant("plain", "");

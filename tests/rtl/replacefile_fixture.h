@@ -14,12 +14,13 @@ namespace rtltest {
 
 class ReplacingTextFile : public ScratchDir {
  protected:
-  // Writes `lines` through a replacing file named `name`; the pending error
-  // code after the close (0 on success).
-  int WriteLines(const std::string& name, const std::vector<std::string>& lines) {
+  // Writes `lines` through a replacing file named `name`, asking `check`
+  // before the commit; the pending error code after the close (0 on success).
+  int WriteLines(const std::string& name, const std::vector<std::string>& lines,
+                 rtl::dos::CommitCheck check = nullptr) {
     rtl::TextFile f;
     rtl::Assign(f, Name(name));
-    rtl::RewriteReplacing(f);
+    rtl::RewriteReplacing(f, check);
     for (const std::string& line : lines) {
       rtl::Write(f, line);
       rtl::WriteLn(f);

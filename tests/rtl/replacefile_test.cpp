@@ -54,6 +54,43 @@ TEST_F(ReplacingTextFile, AnyFailureLeavesTheEarlierFileAndNoTemporaryFile) {
   }
 }
 
+// The check before the commit, as the lock of the file asks it: asked once
+// the new file is on the disk and before the name is taken, with the name
+// the replacement was begun for; a refusal leaves the earlier file (or
+// none) and nothing beside it, and is the close's error.
+std::string checkedName;
+long flushesBeforeTheCheck = 0;
+rtl::dos::DosCode Refuse(const rtl::String& name) {
+  checkedName = std::string(name.view());
+  flushesBeforeTheCheck = rtl::sys::CallCount(Op::Fsync);
+  return rtl::dos::kAccessDenied;
+}
+rtl::dos::DosCode Allow(const rtl::String& name) {
+  checkedName = std::string(name.view());
+  return rtl::dos::kOk;
+}
+
+TEST_F(ReplacingTextFile, TheCheckBeforeTheCommitDecidesWhetherTheNameIsTaken) {
+  for (const bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "an earlier file" : "no earlier file");
+    if (earlier) Plant("KORVELLA.DAT", "earlier\r\n");
+    checkedName.clear();
+    rtl::sys::ClearFaults();
+    EXPECT_EQ(WriteLines("korvella.dat", kLongLines, Refuse), 5);
+    EXPECT_EQ(checkedName, Path("korvella.dat"));
+    EXPECT_GE(flushesBeforeTheCheck, 1) << "asked only once the new file is on the disk";
+    EXPECT_EQ(Entries(), earlier ? std::vector<std::string>{"KORVELLA.DAT"}
+                                 : std::vector<std::string>{});
+    if (earlier) {
+      EXPECT_EQ(Contents("KORVELLA.DAT"), "earlier\r\n");
+    }
+    EXPECT_EQ(WriteLines("korvella.dat", {"new"}, Allow), 0);
+    EXPECT_EQ(checkedName, Path("korvella.dat"));
+    EXPECT_EQ(Contents(earlier ? "KORVELLA.DAT" : "korvella.dat"), "new\r\n");
+    std::filesystem::remove(Path(earlier ? "KORVELLA.DAT" : "korvella.dat"));
+  }
+}
+
 TEST_F(ReplacingTextFile, FailureWithNoEarlierFileLeavesNothing) {
   rtl::sys::InjectFault(Op::Write, 2, errors::kDiskFull);
   EXPECT_EQ(WriteLines("KORVELLA.DAT", kLongLines), 101);

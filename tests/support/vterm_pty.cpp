@@ -156,15 +156,48 @@ bool VtermPty::Launch(const std::vector<std::string>& argv, const std::string& c
   return true;
 }
 
+namespace {
+
+// ESC [ row ; column R: the emulator's answer to CSI 6 n, which it gives in
+// one piece.
+bool IsCursorReport(std::string_view bytes) {
+  if (bytes.size() < 6 || bytes.substr(0, 2) != "\x1b[" || bytes.back() != 'R') return false;
+  const std::string_view numbers = bytes.substr(2, bytes.size() - 3);
+  return numbers.find_first_not_of("0123456789;") == std::string_view::npos &&
+         numbers.find(';') != std::string_view::npos;
+}
+
+}  // namespace
+
 void VtermPty::OnEmulatorOutput(const char* bytes, size_t length, void* self) {
   // The emulator's answers (cursor reports and the like) go back as input.
   auto* term = static_cast<VtermPty*>(self);
-  if (term->master_ >= 0) {
-    [[maybe_unused]] const ssize_t n = ::write(term->master_, bytes, length);
+  const std::string_view answer(bytes, length);
+  if (IsCursorReport(answer)) {
+    ++term->reportsAsked_;
+    if (term->cursorReports_ == CursorReports::Unanswered) return;
+    if (term->cursorReports_ == CursorReports::Held) {
+      term->heldReports_.append(answer);
+      return;
+    }
   }
+  if (term->master_ >= 0) term->Send(answer);
 }
 
-void VtermPty::SetUtf8(bool utf8) { vterm_set_utf8(vt_, utf8 ? 1 : 0); }
+void VtermPty::ReleaseHeldReports() {
+  Send(heldReports_);
+  heldReports_.clear();
+}
+
+void VtermPty::SetUtf8(bool utf8) {
+  // The emulator takes its decoding at a reset.
+  vterm_set_utf8(vt_, utf8 ? 1 : 0);
+  vterm_screen_reset(screen_, 1);
+}
+
+void VtermPty::SetBoldIsBright(bool bright) {
+  vterm_state_set_bold_highbright(vterm_obtain_state(vt_), bright ? 1 : 0);
+}
 
 void VtermPty::SetCodePage437(bool cp437) {
   if (fromCp437_ != nullptr) ::iconv_close(static_cast<iconv_t>(fromCp437_));
@@ -172,7 +205,7 @@ void VtermPty::SetCodePage437(bool cp437) {
   if (!cp437) return;
   const iconv_t cd = ::iconv_open("UTF-8", "IBM437");
   if (cd != reinterpret_cast<iconv_t>(-1)) fromCp437_ = cd;
-  vterm_set_utf8(vt_, 1);
+  SetUtf8(true);
 }
 
 void VtermPty::Resize(int rows, int columns) {
@@ -273,6 +306,16 @@ bool VtermPty::WaitForText(std::string_view text, int maxMs) {
       PumpIdle(20, 1000);
       return ScreenText().find(text) != std::string::npos;
     }
+  }
+}
+
+bool VtermPty::WaitForOutput(std::string_view bytes, int maxMs) {
+  const auto start = Clock::now();
+  for (;;) {
+    if (output_.find(bytes) != std::string::npos) return true;
+    if (MsSince(start) >= maxMs) return false;
+    Reap();
+    if (!ReadOnce(20) && exited_) return output_.find(bytes) != std::string::npos;
   }
 }
 

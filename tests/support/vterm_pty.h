@@ -16,6 +16,12 @@
 // the parent's environment otherwise. The harness keeps the
 // terminal's other end open, so the screen, the output and the terminal mode
 // can still be read after the child has exited.
+//
+// The emulator answers what a terminal answers, a request for the cursor's
+// position (CSI 6 n) included: where the program's characters have put it,
+// counted as this terminal counts them (one column for a UTF-8 character
+// in UTF-8, one a byte in code page 437 or 8-bit), unless the test says
+// it answers late or never (SetCursorReports).
 #pragma once
 
 #include <sys/types.h>
@@ -65,6 +71,7 @@ class VtermPty {
 
   // The emulator takes the bytes as UTF-8 (the default) or as an 8-bit
   // terminal does: 0xA0-0xFF Latin-1 characters, 0x80-0x9F C1 controls.
+  // Before Start: the emulator starts afresh in that mode.
   void SetUtf8(bool utf8);
   // The emulator as a code page 437 terminal (SyncTERM, a PC's ANSI.SYS):
   // libvterm knows no such set, so the bytes received are converted from
@@ -72,7 +79,19 @@ class VtermPty {
   // own font would show them (0x00-0x7F stay as they are, control bytes and
   // escape sequences included). Output() keeps the bytes as received.
   void SetCodePage437(bool cp437);
+  // Bold makes colours 0-7 the bright ones, as SyncTERM, ANSI.SYS and a
+  // PC's console show them; otherwise bold is only bold.
+  void SetBoldIsBright(bool bright);
 
+  // How the cursor's position is reported when the program asks for it:
+  // at once (the default), never, or held back until ReleaseHeldReports (a
+  // terminal far away whose answer comes after the program stopped
+  // waiting for it).
+  enum class CursorReports { Answered, Unanswered, Held };
+  void SetCursorReports(CursorReports reports) { cursorReports_ = reports; }
+  void ReleaseHeldReports();
+  // How many reports the program asked for, so far.
+  int CursorReportsAsked() const { return reportsAsked_; }
   // The window gets a new size, as a user drags it: the emulator's screen
   // and the pseudo-terminal's (which signals SIGWINCH to the child).
   void Resize(int rows, int columns);
@@ -90,6 +109,8 @@ class VtermPty {
   void PumpIdle(int idleMs = 150, int maxMs = 10000);
   // Pumps until the screen shows text somewhere; false on timeout.
   bool WaitForText(std::string_view text, int maxMs = 10000);
+  // Pumps until the bytes received hold bytes; false on timeout.
+  bool WaitForOutput(std::string_view bytes, int maxMs = 10000);
   // Pumps until the child has exited and its output is read; false on
   // timeout.
   bool WaitExit(int maxMs = 10000);
@@ -134,6 +155,9 @@ class VtermPty {
   VTerm* vt_ = nullptr;
   void* fromCp437_ = nullptr;  // an iconv_t while the terminal is code page 437
   VTermScreen* screen_ = nullptr;
+  CursorReports cursorReports_ = CursorReports::Answered;
+  std::string heldReports_;
+  int reportsAsked_ = 0;
 };
 
 }  // namespace testsupport

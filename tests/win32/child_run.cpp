@@ -25,12 +25,16 @@ Pipe MakePipe(bool childReads) {
   return p;
 }
 
-// Everything the pipe brings until its writers are gone.
-std::string ReadAll(HANDLE from) {
+// Everything the pipe brings until its writers are gone; `ready` is set once
+// it holds `readyWhen`.
+std::string ReadAll(HANDLE from, HANDLE ready = nullptr, const std::string& readyWhen = {}) {
   std::string text;
   char buf[4096];
   DWORD got = 0;
-  while (::ReadFile(from, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
+  while (::ReadFile(from, buf, sizeof buf, &got, nullptr) && got > 0) {
+    text.append(buf, got);
+    if (ready != nullptr && text.find(readyWhen) != std::string::npos) ::SetEvent(ready);
+  }
   return text;
 }
 
@@ -96,7 +100,8 @@ std::mutex starting;
 Started Start(const std::filesystem::path& program, const std::filesystem::path& workingDir,
               const ChildRun& how) {
   const std::lock_guard<std::mutex> one(starting);
-  const Pipe in = MakePipe(true);
+  const Pipe in = how.sharedInput != nullptr ? Pipe{static_cast<HANDLE>(how.sharedInput), nullptr}
+                                            : MakePipe(true);
   const Pipe out = MakePipe(false);
   const Pipe err = MakePipe(false);
   STARTUPINFOW start{};
@@ -124,7 +129,8 @@ Started Start(const std::filesystem::path& program, const std::filesystem::path&
     if (StartFailsForGood(error)) break;
     ::Sleep(static_cast<DWORD>(200 * attempt));
   }
-  for (const HANDLE childEnd : {in.read, out.write, err.write}) ::CloseHandle(childEnd);
+  for (const HANDLE childEnd : {out.write, err.write}) ::CloseHandle(childEnd);
+  if (how.sharedInput == nullptr) ::CloseHandle(in.read);
   if (!made) throw std::runtime_error("CreateProcessW " + program.string() + errors);
   return started;
 }
@@ -143,12 +149,14 @@ ChildResult RunChild(const std::filesystem::path& program, const std::string& in
   // it reads, or fills one pipe, cannot hold the others up.
   ChildResult result;
   std::thread feeder([&] {
+    if (started.in == nullptr) return;
+    if (how.go != nullptr) ::WaitForSingleObject(how.go, INFINITE);
     DWORD written = 0;
     ::WriteFile(started.in, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
     ::CloseHandle(started.in);
   });
   std::thread errors([&] { result.error = ReadAll(started.err); });
-  std::thread output([&] { result.output = ReadAll(started.out); });
+  std::thread output([&] { result.output = ReadAll(started.out, how.ready, how.readyWhen); });
   const DWORD limit = how.timeoutMs < 0 ? INFINITE : static_cast<DWORD>(how.timeoutMs);
   if (::WaitForSingleObject(started.process.hProcess, limit) != WAIT_OBJECT_0) {
     ::TerminateProcess(started.process.hProcess, static_cast<UINT>(-1));

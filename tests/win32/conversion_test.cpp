@@ -10,6 +10,7 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/win32/child_run.h"
@@ -191,6 +192,177 @@ TEST_F(ConversionTest, AStaleLockIsTakenOverAfter55Ticks) {
   EXPECT_EQ(dir_.Read("KORVELLA.DAT"), kSampleDat);
   EXPECT_FALSE(dir_.Has("KORVELLA.CFX"));
   EXPECT_GE(waited, std::chrono::milliseconds(3000));
+}
+
+// A run takes only the keys it uses from a file or a pipe it shares with
+// the next program, as on Linux: each of two runs gets its own handle and
+// key, and what is left stays for the next reader.
+TEST(SharedInput, EachRunTakesOnlyTheKeysItUses) {
+  const std::string answers = "alpha\r\n\r\nbravo\r\n\r\nleft over\r\n";
+  for (const bool fromFile : {true, false}) {
+    SCOPED_TRACE(fromFile ? "a file" : "a pipe");
+    ScratchDir a;
+    ScratchDir b;
+    a.Write("KORVELLA.CFG", kSampleCfg);
+    b.Write("KORVELLA.CFG", kSampleCfg);
+    const auto program = a / "KORVCONV.EXE";
+    std::filesystem::copy_file(KORVCONV_EXE, program);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE in = INVALID_HANDLE_VALUE;
+    if (fromFile) {
+      const std::wstring path = std::filesystem::path(b.Write("answers", answers)).wstring();
+      in = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    } else {
+      HANDLE write = nullptr;
+      ASSERT_TRUE(::CreatePipe(&in, &write, &inherit, 0));
+      DWORD written = 0;
+      ::WriteFile(write, answers.data(), static_cast<DWORD>(answers.size()), &written, nullptr);
+      ::CloseHandle(write);
+    }
+    ASSERT_NE(in, INVALID_HANDLE_VALUE);
+    for (const ScratchDir* dir : {&a, &b}) {
+      win32test::ChildRun how;
+      how.args = {"-C", dir->path()};
+      how.sharedInput = in;
+      const win32test::ChildResult r = win32test::RunChild(program, "", dir->path(), how);
+      EXPECT_EQ(r.exitCode, 0) << r.output << r.error;
+    }
+    std::string rest(64, '\0');
+    DWORD got = 0;
+    ::ReadFile(in, rest.data(), static_cast<DWORD>(rest.size()), &got, nullptr);
+    rest.resize(got);
+    ::CloseHandle(in);
+    EXPECT_NE(a.Read("KORVELLA.DAT").find("\r\nALPHA\r\n"), std::string::npos) << a.Read("KORVELLA.DAT");
+    EXPECT_NE(b.Read("KORVELLA.DAT").find("\r\nBRAVO\r\n"), std::string::npos) << b.Read("KORVELLA.DAT");
+    EXPECT_EQ(rest, "left over\r\n");
+  }
+}
+
+// Forty runs on one add-on directory at once, as forty nodes of a BBS
+// might: each waits its turn at both lock files, none for ever (the wait's
+// looks open no lock file, so none keeps a holder's removal pending, and a
+// takeover deletes the stale file it saw and nothing newer), and
+// KORVELLA.DAT is one whole file of theirs, with nothing left beside it.
+class PeersOnOneDirectory : public testing::Test {
+ protected:
+  static constexpr std::size_t kPeers = 40;
+  // A last guard far above any real run: the whole test takes seconds.
+  static constexpr int kGuardMs = 60000;
+
+  void SetUp() override {
+    dir_.Write("KORVELLA.CFG", kSampleCfg);
+    std::filesystem::copy_file(KORVCONV_EXE, dir_ / "KORVCONV.EXE");
+    for (std::size_t i = 0; i < kPeers; ++i) {
+      handles_.push_back(std::string("node") + static_cast<char>('a' + i / 26) +
+                         static_cast<char>('a' + i % 26));
+    }
+    results_.resize(kPeers);
+  }
+
+  // Starts the runs from `first` on, each in a thread of its own; with `go`,
+  // each gets its keys only once that event is set, and sets its event of
+  // ready_ when it shows the prompt.
+  void StartPeers(std::size_t first, HANDLE go = nullptr) {
+    for (std::size_t i = first; i < kPeers; ++i) {
+      win32test::ChildRun how{{}, {}, kGuardMs};
+      if (go != nullptr) how = {{}, {}, kGuardMs, ready_[i], kPrompt, go};
+      peers_.emplace_back([this, i, how] {
+        results_[i] = win32test::RunChild(dir_ / "KORVCONV.EXE", handles_[i] + "\r\n\r\n",
+                                          elsewhere_.path(), how);
+      });
+    }
+  }
+
+  static constexpr const char* kPrompt = "Enter your Sysop Handle";
+  HANDLE NewEvent() {
+    events_.push_back(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    return events_.back();
+  }
+  void TearDown() override {
+    for (const HANDLE e : events_) ::CloseHandle(e);
+  }
+
+  void JoinPeers() {
+    for (std::thread& peer : peers_) peer.join();
+  }
+
+  // KORVELLA.DAT is the sample's file with one node's handle on line 3, and
+  // nothing else is left.
+  void ExpectOneWholeFile() {
+    const std::string dat = dir_.Read("KORVELLA.DAT");
+    const std::size_t third = dat.find("\r\n", dat.find("\r\n") + 2) + 2;
+    const std::string handle = dat.substr(third, dat.find("\r\n", third) - third);
+    std::string expected = kSampleDat;
+    expected.replace(expected.find("SYSOP"), 5, handle);
+    EXPECT_EQ(dat, expected);
+    EXPECT_EQ(handle.rfind("NODE", 0), 0u) << handle;
+  }
+
+  ScratchDir dir_;
+  const ScratchDir elsewhere_;
+  std::vector<std::string> handles_;
+  std::vector<win32test::ChildResult> results_;
+  std::vector<std::thread> peers_;
+  std::vector<HANDLE> ready_;
+  std::vector<HANDLE> events_;
+};
+
+TEST_F(PeersOnOneDirectory, FortyRunsAllFinishAndLeaveOneWholeFile) {
+  StartPeers(0);
+  JoinPeers();
+  for (std::size_t i = 0; i < kPeers; ++i) {
+    EXPECT_EQ(results_[i].exitCode, 0) << handles_[i] << ": " << results_[i].output << results_[i].error;
+  }
+  ExpectOneWholeFile();
+  EXPECT_EQ(dir_.Entries(),
+            (std::vector<std::string>{"KORVCONV.EXE", "KORVELLA.CFG", "KORVELLA.DAT"}));
+}
+
+// One of them is held up in its write for longer than the stale timeout (a
+// slow share), holding the lock of KORVELLA.DAT while the others, all at
+// the prompt, get their keys at once and wait for it together: one of them
+// takes the lock over, the others follow in turn, and the one held up
+// gives up at its commit, leaving their file.
+TEST_F(PeersOnOneDirectory, OneHeldUpInItsWriteIsTakenOverAndTheRestAllFinish) {
+  std::filesystem::create_directory(dir_ / "slow");
+  std::filesystem::copy_file(KORVCONV_FAULT_EXE, dir_ / "slow" / "KORVCONV.EXE");
+  for (std::size_t i = 0; i < kPeers; ++i) ready_.push_back(NewEvent());
+  const HANDLE goSlow = NewEvent();
+  const HANDLE goRest = NewEvent();
+  std::thread slow([this, goSlow] {
+    results_[0] = win32test::RunChild(
+        dir_ / "slow" / "KORVCONV.EXE", handles_[0] + "\r\n\r\n", elsewhere_.path(),
+        {{"-C", dir_.path()}, {"KORV_WRITE_DELAY_MS=4000"}, kGuardMs, ready_[0], kPrompt, goSlow});
+  });
+  StartPeers(1, goRest);
+  const bool allAtThePrompt =
+      ::WaitForMultipleObjects(static_cast<DWORD>(kPeers), ready_.data(), TRUE, kGuardMs) ==
+      WAIT_OBJECT_0;
+  // The one held up first, until it holds the lock and writes its
+  // temporary file; then all the others at once.
+  ::SetEvent(goSlow);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+  bool writing = false;
+  while (allAtThePrompt && !writing && std::chrono::steady_clock::now() < deadline) {
+    for (const std::string& name : dir_.Entries()) writing = writing || name.rfind(".korvconv-", 0) == 0;
+    if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::SetEvent(goRest);
+  JoinPeers();
+  slow.join();
+  ASSERT_TRUE(allAtThePrompt) << "not every run came to the prompt";
+  ASSERT_TRUE(writing) << "the held-up run never wrote: " << results_[0].output << results_[0].error;
+  for (std::size_t i = 1; i < kPeers; ++i) {
+    EXPECT_EQ(results_[i].exitCode, 0) << handles_[i] << ": " << results_[i].output << results_[i].error;
+  }
+  EXPECT_EQ(results_[0].exitCode, 5) << results_[0].output << results_[0].error;
+  EXPECT_NE(results_[0].error.find("KORVELLA.DAX: another program took this lock over"),
+            std::string::npos)
+      << results_[0].error;
+  ExpectOneWholeFile();
+  EXPECT_EQ(dir_.Entries(),
+            (std::vector<std::string>{"KORVCONV.EXE", "KORVELLA.CFG", "KORVELLA.DAT", "slow"}));
 }
 
 }  // namespace

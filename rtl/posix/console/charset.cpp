@@ -179,9 +179,29 @@ void UseCharacterSet(std::string_view codeset) {
   UseEightBit(codeset);
 }
 
-void UseLocaleCharacterSet() {
+namespace {
+
+// The set the terminal gets: its answer first; without one, a PC or BBS
+// type means code page 437; else the locale's.
+std::string ChosenSet(TerminalAnswer answer, const std::string& localeSet) {
+  switch (answer) {
+    case TerminalAnswer::Utf8: return "UTF-8";
+    case TerminalAnswer::EightBit:
+      // An 8-bit terminal under a UTF-8 or ASCII locale is the BBS world's:
+      // a locale of a set beyond ASCII is believed.
+      return IsUtf8(localeSet) || IsAscii(localeSet) ? "IBM437" : localeSet;
+    case TerminalAnswer::None: break;
+  }
+  return ShowsCodePage437(std::getenv("TERM")) ? "IBM437" : localeSet;
+}
+
+}  // namespace
+
+void UseTerminalCharacterSet(TerminalAnswer answer) {
+  // A terminal that shows UTF-8 needs nothing of the locale.
+  if (answer == TerminalAnswer::Utf8) return UseCharacterSet("UTF-8");
   // Where the locale's name itself says UTF-8, code page 437, C or POSIX,
-  // that is the answer at once; only the other names ask the system
+  // that is its set at once; only the other names ask the system
   // (setlocale reads the locale's files), and one that is not installed is
   // the C locale's ASCII.
   const std::string_view locale = LocaleName();
@@ -192,14 +212,11 @@ void UseLocaleCharacterSet() {
   // rules for typing: the program's own character classes stay those of
   // the C locale whatever the environment says.
   const bool asked = !byName && !plain && setlocale(LC_CTYPE, "") != nullptr;
-  std::string codeset = byName ? std::string(named) : asked ? nl_langinfo(CODESET) : "ANSI_X3.4-1968";
-  // The PC and BBS terminals show code page 437 whatever the locale says,
-  // unless it says UTF-8 (a sysop's UTF-8 shell is believed first).
-  const bool pcTerminal = !IsUtf8(codeset) && ShowsCodePage437(std::getenv("TERM"));
-  if (pcTerminal) codeset = "IBM437";
+  const std::string localeSet = byName ? std::string(named) : asked ? nl_langinfo(CODESET) : "ANSI_X3.4-1968";
+  const std::string codeset = ChosenSet(answer, localeSet);
   UseCharacterSet(codeset);
   if (!asked) return;
-  KeepTypedLocale(MB_CUR_MAX > 1 && !utf8 && !pcTerminal);
+  KeepTypedLocale(MB_CUR_MAX > 1 && !utf8 && codeset == localeSet);
   setlocale(LC_CTYPE, "C");
 }
 

@@ -2,8 +2,11 @@
 // entry, or a pipe or a file read as it is.
 #include "rtl/console/console_device.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -48,7 +51,8 @@ bool WindowSize(int fd, int& columns, int& rows) {
 // The terminal is what TERM names, as its terminfo entry describes it.
 Drawing HowToDraw(int fd) {
   const TerminalTraits traits = LookUpTerminal(std::getenv("TERM"), fd);
-  return Drawing{traits.speaksEcma48, traits.backColourErase};
+  return Drawing{traits.speaksEcma48, traits.backColourErase, traits.reportsCursor,
+                      traits.abilities};
 }
 
 bool EnterRawMode(int fd) { return terminal_mode::EnterRaw(fd); }
@@ -62,6 +66,8 @@ void WatchTerminalChanges(int modeFd, int outFd, bool sequences) {
 }
 
 Wait WaitForInput(int fd, int timeoutMs) {
+  // Keys kept from the start-up wait as if they were still at the terminal.
+  if (typed_ahead::KeptCount(fd) > 0) return BreakPending ? Wait::Break : Wait::Ready;
   // SIGINT stays blocked except inside ppoll, so a Ctrl-C between the check
   // and the wait still ends the wait.
   sigset_t blockBreak;
@@ -99,6 +105,9 @@ Wait WaitForInput(int fd, int timeoutMs) {
 }
 
 long ReadSome(int fd, unsigned char* buf, std::size_t count) {
+  if (const std::size_t kept = typed_ahead::TakeKept(fd, buf, count); kept > 0) {
+    return static_cast<long>(kept);
+  }
   for (;;) {
     const ssize_t n = ::read(fd, buf, count);
     if (n >= 0) {
@@ -109,6 +118,43 @@ long ReadSome(int fd, unsigned char* buf, std::size_t count) {
     if (errno == EINTR || errno == EAGAIN) return -1;
     return ReadFailed(errno);
   }
+}
+
+bool InputWaiting(int fd) {
+  if (typed_ahead::KeptCount(fd) > 0) return true;
+  struct pollfd watch {fd, POLLIN, 0};
+  return ::poll(&watch, 1, 0) > 0;
+}
+
+std::size_t BytesWaiting(int fd) {
+  int waiting = 0;
+  if (::ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 0) waiting = 0;
+  return typed_ahead::KeptCount(fd) + static_cast<std::size_t>(waiting);
+}
+
+bool InputIsSeekable(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::lseek(fd, 0, SEEK_CUR) >= 0;
+}
+
+void GiveBackInput(int fd, std::size_t count) {
+  if (count > 0) ::lseek(fd, -static_cast<off_t>(count), SEEK_CUR);
+}
+
+int PeekWaitingByte(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return -1;
+  unsigned char byte = 0;
+  if (S_ISSOCK(st.st_mode)) {
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1 ? byte : -1;
+  }
+  if (!S_ISFIFO(st.st_mode)) return -1;
+  // A pipe has no peek of its own: tee copies its next byte into a pipe
+  // of ours without taking it.
+  static int copy[2] = {-1, -1};
+  if (copy[0] < 0 && ::pipe2(copy, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+  if (::tee(fd, copy[1], 1, SPLICE_F_NONBLOCK) != 1) return -1;  // none there yet, or the end
+  return ::read(copy[0], &byte, 1) == 1 ? byte : -1;
 }
 
 void DiscardTypedKeys(int fd) {

@@ -1,9 +1,9 @@
-// The terminal's keys on POSIX: its bytes through the key decoder. A lone
-// Esc is a key once no byte follows it for kEscTimeoutMs.
+// The terminal's keys on POSIX: its bytes through the key decoder, read one
+// at a time, so that what is typed after the last key the run uses stays at
+// the terminal for the shell. A lone Esc, and a UTF-8 character left
+// unfinished, are keys once no byte follows them for kEscTimeoutMs.
 #include "rtl/console/console_keys.h"
 
-#include <algorithm>
-#include <array>
 #include <cstddef>
 
 #include "rtl/console/console_device.h"
@@ -12,22 +12,24 @@
 namespace rtl::console {
 namespace {
 
+constexpr unsigned char kFirstNonAscii = 0x80;
+
 int inputFd = device::kStandardInput;
 bool atEnd = false;
 KeyDecoder decoder;
 
 void ReadMore() {
-  std::array<unsigned char, 16> bytes{};
-  // Each byte can give two keys; read no more than the queue holds.
-  const std::size_t want = std::min(bytes.size(), decoder.Room() / 2);
-  const long n = device::ReadSome(inputFd, bytes.data(), want);
+  unsigned char byte = 0;
+  const long n = device::ReadSome(inputFd, &byte, 1);
   if (n < 0) return;
   if (n == 0) {
     atEnd = true;
     decoder.Timeout();  // an Esc that was the last byte is a key
     return;
   }
-  for (long i = 0; i < n; ++i) decoder.Feed(bytes[static_cast<std::size_t>(i)]);
+  // Whether a character's other bytes came with it decides, in an 8-bit
+  // set, whether they make one UTF-8 character.
+  decoder.Feed(byte, byte >= kFirstNonAscii ? device::BytesWaiting(inputFd) : 0);
 }
 
 }  // namespace
@@ -51,7 +53,7 @@ KeyRead NextConsoleKey(Key& key) {
   }
 }
 
-bool ConsoleKeyWaiting() { return decoder.Queued() > 0; }
+bool ConsoleKeyWaiting() { return decoder.Queued() > 0 || (!atEnd && device::InputWaiting(inputFd)); }
 
 void DiscardConsoleKeys() {
   decoder.Reset();

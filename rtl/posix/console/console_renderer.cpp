@@ -6,7 +6,10 @@
 // Linux console know them):
 //   CSI y;x H   cursor to row y, column x (CSI y H for column 1, CSI H home)
 //   CSI n m     SGR: 0 reset, 30-37/90-97 foreground, 40-47 background,
-//               5 blink, 25 no blink; only the parts that change are sent
+//               5 blink, 25 no blink; only the parts that change are sent.
+//               A terminal of fewer than 16 colours gets the PC and BBS
+//               way instead: 1 bold for a bright foreground, 30-37, 40-47,
+//               5, and 0 to end bold or blink (ANSI.SYS knows no 22 or 25)
 //   CSI K       erase to the end of the row, in the current background
 //   CSI 2 J     erase the whole screen, in the current background
 //   CSI t;b r   scroll region: only the model's rows scroll on a terminal
@@ -14,6 +17,10 @@
 //   CSI ? 25 h  cursor visible (at exit)
 //   ESC 7, ESC 8  cursor save and restore (DEC's, known to all of these),
 //               around the region's reset, which homes the cursor
+// Of these, colours, bold, blink, the cursor's show and the scroll region go
+// out only where the terminal's description lists them (TerminalAbilities):
+// without a region, a terminal taller than the model is painted anew where
+// the model scrolls.
 //   CR, LF      a cursor move to the next row's start; LF on the bottom row
 //               to scroll, BEL for the bell
 // A character is never sent raw: each cell goes out as its code page 437
@@ -54,8 +61,11 @@ constexpr std::array<int, 8> kDosToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kMinEraseRun = 4;
 // Our colours must not stay for the shell's prompt, nor a scroll region
 // (its reset, which homes the cursor, between a cursor save and restore).
+constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kRestore = "\x1b[0m\x1b[?25h";
 constexpr std::string_view kRestoreAndRegion = "\x1b[0m\x1b" "7\x1b[r\x1b" "8\x1b[?25h";
+// Below this many colours the bright ones are bold.
+constexpr int kOwnBrightColours = 16;
 // termAttr when the terminal's SGR state is not known, and when it is the
 // terminal's own default colours.
 constexpr int kPenUnknown = -1;
@@ -84,6 +94,7 @@ int termAttr = kPenUnknown;
 bool bellPending = false;
 bool repaintPending = false;
 volatile std::sig_atomic_t scrollRegionSet = 0;  // also read by the stop handler
+volatile std::sig_atomic_t cursorShowListed = 1;  // the same
 
 int ColumnsInView() { return std::min(ScreenWidth(), terminal.columns); }
 int RowsInView() { return std::min(ScreenHeight(), terminal.rows); }
@@ -159,32 +170,74 @@ int AnsiForeground(int dosColour) {
 
 int AnsiBackground(int dosColour) { return 40 + kDosToAnsi[static_cast<std::size_t>(dosColour & 7)]; }
 
+// An SGR sequence, a parameter at a time (each 0-97); none without one.
+class SgrSequence {
+ public:
+  void Add(int value) {
+    if (started_) {
+      OutAppendByte(';');
+    } else {
+      Csi();
+      started_ = true;
+    }
+    if (value >= 10) OutAppendByte(static_cast<char>('0' + value / 10));
+    OutAppendByte(static_cast<char>('0' + value % 10));
+  }
+  void End() {
+    if (started_) OutAppendByte('m');
+  }
+
+ private:
+  bool started_ = false;
+};
+
+// The PC and BBS way, for a terminal of fewer than 16 colours: a bright
+// foreground is bold and its colour; bold and blink end only by a reset,
+// after which the colours are given again. termAttr differs from attr.
+void SendBbsAttrChange(std::uint8_t attr) {
+  const TerminalAbilities& can = terminal.abilities;
+  const bool known = termAttr >= 0;
+  const auto sent = static_cast<std::uint8_t>(known ? termAttr : 0);
+  const bool bold = can.bold && ForegroundOf(attr) >= 8;
+  const bool blink = can.blink && BlinkOf(attr);
+  const bool sentBold = known && can.bold && ForegroundOf(sent) >= 8;
+  const bool sentBlink = known && can.blink && BlinkOf(sent);
+  const bool reset = termAttr == kPenUnknown || (sentBold && !bold) || (sentBlink && !blink);
+  const bool allAnew = reset || !known;  // the terminal's own colours, or a reset's
+  SgrSequence sgr;
+  if (reset) sgr.Add(0);
+  if (bold && (allAnew || !sentBold)) sgr.Add(1);
+  if (can.colours > 0) {
+    const int fg = ForegroundOf(attr) & 7;
+    const int bg = BackgroundOf(attr);
+    if (allAnew || fg != (ForegroundOf(sent) & 7)) sgr.Add(AnsiForeground(fg));
+    if (allAnew || bg != BackgroundOf(sent)) sgr.Add(AnsiBackground(bg));
+  }
+  if (blink && (allAnew || !sentBlink)) sgr.Add(5);
+  sgr.End();
+  termAttr = attr;
+}
+
 // Sends the SGR sequence that gives the terminal attr, only what changed;
 // termAttr differs from attr.
 void SendAttrChange(std::uint8_t attr) {
+  if (terminal.abilities.colours < kOwnBrightColours) return SendBbsAttrChange(attr);
   const int fg = ForegroundOf(attr);
   const int bg = BackgroundOf(attr);
-  const bool blink = BlinkOf(attr);
-  Csi();
-  bool first = true;
-  auto param = [&first](int value) {  // 0-97
-    if (!first) OutAppendByte(';');
-    if (value >= 10) OutAppendByte(static_cast<char>('0' + value / 10));
-    OutAppendByte(static_cast<char>('0' + value % 10));
-    first = false;
-  };
+  const bool blink = BlinkOf(attr) && terminal.abilities.blink;
+  SgrSequence sgr;
   if (termAttr < 0) {
-    if (termAttr == kPenUnknown) param(0);
-    param(AnsiForeground(fg));
-    param(AnsiBackground(bg));
-    if (blink) param(5);
+    if (termAttr == kPenUnknown) sgr.Add(0);
+    sgr.Add(AnsiForeground(fg));
+    sgr.Add(AnsiBackground(bg));
+    if (blink) sgr.Add(5);
   } else {
     const auto sent = static_cast<std::uint8_t>(termAttr);
-    if (fg != ForegroundOf(sent)) param(AnsiForeground(fg));
-    if (bg != BackgroundOf(sent)) param(AnsiBackground(bg));
-    if (blink != BlinkOf(sent)) param(blink ? 5 : 25);
+    if (fg != ForegroundOf(sent)) sgr.Add(AnsiForeground(fg));
+    if (bg != BackgroundOf(sent)) sgr.Add(AnsiBackground(bg));
+    if (blink != (BlinkOf(sent) && terminal.abilities.blink)) sgr.Add(blink ? 5 : 25);
   }
-  OutAppendByte('m');
+  sgr.End();
   termAttr = attr;
 }
 
@@ -339,7 +392,7 @@ void PaintDirtyRows(bool beforeWait) {
 }
 
 void SetScrollRegion() {
-  const bool wanted = terminal.rows > ScreenHeight();
+  const bool wanted = terminal.rows > ScreenHeight() && terminal.abilities.scrollRegion;
   if (!wanted && !scrollRegionSet) return;
   Csi();
   if (wanted) {
@@ -407,9 +460,20 @@ void KeepInView(int y) {
   }
 }
 
+// Where the terminal is taller than the model and has no scroll region, a
+// line feed on the model's bottom row would not scroll it: what it shows
+// is painted anew instead.
+bool ScrollsOnlyByRepaint() {
+  return terminal.rows > ScreenHeight() && !terminal.abilities.scrollRegion;
+}
+
 // The text goes out before the scroll, in the order it was written, so a
 // line is sent as it would be typed instead of being placed afresh after it.
 void OnScrolling() {
+  if (ScrollsOnlyByRepaint()) {
+    repaintPending = true;
+    return;
+  }
   const int width = ScreenWidth();
   const int height = ScreenHeight();
   if (repaintPending) Repaint(height);
@@ -427,6 +491,13 @@ void OnScrolling() {
   DirtyAt(height) = fedLooksSame ? kCleanRow : kWholeRow;
 }
 
+// ANSI.SYS and the BBS terminals home the cursor with the erase of the
+// screen, the others leave it: it is placed afresh after it.
+void CursorUnknownAfterErase() {
+  termX = 0;
+  termY = 0;
+}
+
 void OnCleared() {
   if (repaintPending) Repaint(1);
   top = 1;
@@ -434,12 +505,14 @@ void OnCleared() {
     SendAttr(Attr());
     Csi();
     OutAppend("2J");
+    CursorUnknownAfterErase();
     FillShownScreen(Shown{' ', Attr(), true}, kCleanRow);
     return;
   }
   // The erase leaves the terminal's own background: every cell is painted.
   if (terminal.backColourErase) ResetPen();
   OutAppend("\x1b[2J");
+  CursorUnknownAfterErase();
   FillShownScreen(Shown{}, kWholeRow);
 }
 
@@ -477,7 +550,22 @@ void OnTerminalChanged(const DeviceOutput& now) {
 
 }  // namespace
 
-std::string_view TerminalRestoreSequence() { return scrollRegionSet != 0 ? kRestoreAndRegion : kRestore; }
+std::string_view TerminalRestoreSequence() {
+  const std::string_view all = scrollRegionSet != 0 ? kRestoreAndRegion : kRestore;
+  // Both end with the cursor's show.
+  return cursorShowListed != 0 ? all : all.substr(0, all.size() - kShowCursor.size());
+}
+
+namespace {
+
+// The cells the start-up wrote on are painted as the model has them at
+// the first flush, like any that changed.
+void NoteStrayCells(const DeviceOutput& output) {
+  if (output.strayRow < 1 || output.strayRow > kMaxSide || output.strayColumns < 1) return;
+  DirtyAt(output.strayRow) = DirtyColumns{1, std::min(output.strayColumns, kMaxSide)};
+}
+
+}  // namespace
 
 Renderer StartConsoleRenderer(const DeviceOutput& output) {
   // Only the model's cells were ever written (the model in place until the
@@ -493,6 +581,8 @@ Renderer StartConsoleRenderer(const DeviceOutput& output) {
   bellPending = false;
   repaintPending = false;
   scrollRegionSet = 0;
+  cursorShowListed = output.abilities.showCursor ? 1 : 0;
+  NoteStrayCells(output);
   Renderer r;
   r.hooks.cellsChanged = OnCellsChanged;
   r.hooks.scrolling = OnScrolling;

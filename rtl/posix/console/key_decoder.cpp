@@ -82,10 +82,15 @@ bool Numbers(const DecoderState& d, int& first, int& second) {
   return d.paramCount < d.params.size();
 }
 
+// The answer to the start-up's question that came after it stopped waiting
+// (row 2 and on): xterm's modified F3 is ESC [ 1 ; m R.
+bool IsCursorReport(unsigned char final, int row) { return final == 'R' && row >= 2; }
+
 void DecodeCsi(DecoderState& d, unsigned char final) {
   int first = 0;
   int second = 0;
   if (!Numbers(d, first, second)) return;
+  if (IsCursorReport(final, first)) return;
   if (final == '~') {
     PushNamed(d, TildeKey(first), second);
   } else if (final == 'Z') {
@@ -152,31 +157,79 @@ void InSs3(DecoderState& d, unsigned char byte) {
   Ground(d, byte);
 }
 
+// A byte of an 8-bit set is one character.
+void EightBit(DecoderState& d, unsigned char byte) {
+  const int cp437 = CodePageByteFromTyped(byte);
+  if (cp437 >= 0) PushChar(d, static_cast<unsigned char>(cp437));
+}
+
+// The bytes of a character that did not come whole are characters of
+// their own: in an 8-bit set each its letter, in UTF-8 each the code page
+// 437 character that byte is.
+void GiveUpUtf8(DecoderState& d) {
+  d.state = DecoderState::State::Ground;
+  for (std::size_t i = 0; i < d.utf8Count; ++i) {
+    if (d.utf8InEightBitSet) {
+      EightBit(d, d.utf8Bytes[i]);
+    } else {
+      PushChar(d, d.utf8Bytes[i]);
+    }
+  }
+  d.utf8Count = 0;
+}
+
 void InUtf8(DecoderState& d, unsigned char byte) {
-  if ((byte & 0xC0) != 0x80) {
-    d.state = DecoderState::State::Ground;
+  if (byte < d.nextLow || byte > d.nextHigh) {
+    GiveUpUtf8(d);
     return Ground(d, byte);
   }
+  d.utf8Bytes[d.utf8Count++] = byte;
   d.codePoint = (d.codePoint << 6) | (byte & 0x3Fu);
-  if (--d.utf8Missing > 0) return;
+  d.nextLow = 0x80;
+  d.nextHigh = 0xBF;
+  if (--d.utf8Missing > 0) {
+    // In an 8-bit set only a character whose bytes came together is UTF-8.
+    if (d.utf8InEightBitSet && d.following < static_cast<std::size_t>(d.utf8Missing)) GiveUpUtf8(d);
+    return;
+  }
   d.state = DecoderState::State::Ground;
+  d.utf8Count = 0;
   const int cp437 = ByteFromCodePoint(d.codePoint);
   if (cp437 >= 0) PushChar(d, static_cast<unsigned char>(cp437));
 }
 
-void StartUtf8(DecoderState& d, unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    d.utf8Missing = 1;
-    d.codePoint = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    d.utf8Missing = 2;
-    d.codePoint = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    d.utf8Missing = 3;
-    d.codePoint = lead & 0x07u;
-  } else {
-    return;  // no lead byte: ignored
+// The bytes a lead byte needs after it, and the range of the first of them
+// (no overlong form, no surrogate, nothing past U+10FFFF); 0 for a byte
+// that starts no UTF-8 character.
+int Utf8Needs(unsigned char lead, unsigned char& low, unsigned char& high) {
+  low = 0x80;
+  high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) return 1;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+    return 2;
   }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+    return 3;
+  }
+  return 0;
+}
+
+// eightBitSet: the lead is read as UTF-8 only when its character's bytes
+// came with it, and is its set's letter otherwise.
+void StartUtf8(DecoderState& d, unsigned char lead, bool eightBitSet) {
+  const int needs = Utf8Needs(lead, d.nextLow, d.nextHigh);
+  if (needs == 0 || (eightBitSet && d.following < static_cast<std::size_t>(needs))) {
+    return eightBitSet ? EightBit(d, lead) : PushChar(d, lead);
+  }
+  d.utf8Missing = needs;
+  d.codePoint = lead & (needs == 1 ? 0x1Fu : needs == 2 ? 0x0Fu : 0x07u);
+  d.utf8Bytes[0] = lead;
+  d.utf8Count = 1;
+  d.utf8InEightBitSet = eightBitSet;
   d.state = DecoderState::State::Utf8;
 }
 
@@ -205,23 +258,15 @@ void StartMultibyte(DecoderState& d, unsigned char lead) {
   InMultibyte(d, lead);
 }
 
-// A character of an 8-bit set is one byte.
-void EightBit(DecoderState& d, unsigned char byte) {
-  const int cp437 = CodePageByteFromTyped(byte);
-  if (cp437 >= 0) PushChar(d, static_cast<unsigned char>(cp437));
-}
-
 void Ground(DecoderState& d, unsigned char byte) {
   if (byte == kEsc) {
     d.state = DecoderState::State::Esc;
   } else if (byte < 0x80) {
     PushChar(d, byte);
-  } else if (CharacterSetIsUtf8()) {
-    StartUtf8(d, byte);
   } else if (CharacterSetIsMultibyte()) {
     StartMultibyte(d, byte);
   } else {
-    EightBit(d, byte);
+    StartUtf8(d, byte, !CharacterSetIsUtf8());
   }
 }
 
@@ -229,8 +274,9 @@ void Ground(DecoderState& d, unsigned char byte) {
 
 void KeyDecoder::Reset() { state_ = DecoderState{}; }
 
-void KeyDecoder::Feed(unsigned char byte) {
+void KeyDecoder::Feed(unsigned char byte, std::size_t following) {
   DecoderState& d = state_;
+  d.following = following;
   switch (d.state) {
     case DecoderState::State::Ground: return Ground(d, byte);
     case DecoderState::State::Esc: return AfterEsc(d, byte);
@@ -242,9 +288,13 @@ void KeyDecoder::Feed(unsigned char byte) {
   }
 }
 
-bool KeyDecoder::WantsTimeout() const { return state_.state == DecoderState::State::Esc; }
+bool KeyDecoder::WantsTimeout() const {
+  return state_.state == DecoderState::State::Esc ||
+         (state_.state == DecoderState::State::Utf8 && !state_.utf8InEightBitSet);
+}
 
 void KeyDecoder::Timeout() {
+  if (state_.state == DecoderState::State::Utf8) return GiveUpUtf8(state_);
   if (state_.state != DecoderState::State::Esc) return;
   state_.state = DecoderState::State::Ground;
   PushChar(state_, kEsc);

@@ -8,8 +8,16 @@
 // A bare Esc is told from the start of a sequence by a short wait: when no
 // byte follows in time, the reader calls Timeout and Esc is a key.
 // Once inside a sequence the decoder waits for its end however long that
-// takes; a sequence it does not know is consumed whole. A character the code
-// page lacks is ignored.
+// takes; a sequence it does not know is consumed whole, and so is a report
+// of the cursor's position that came too late for the start-up's question
+// (ESC [ row ; column R, on a row past the first, which no key sends).
+//
+// No typed byte is lost without a word when the terminal's set is not the
+// one it was taken for: in a UTF-8 set a byte that cannot be UTF-8 (and the
+// bytes of a character left unfinished, at the next byte that is no part of
+// it or at the timeout) is a code page 437 character; in an 8-bit set a
+// whole UTF-8 character, all its bytes arrived together, is read as UTF-8.
+// A character the code page lacks is ignored.
 #pragma once
 
 #include <array>
@@ -29,8 +37,16 @@ struct DecoderState {
   State state = State::Ground;
   std::array<unsigned char, 16> params{};  // a sequence's parameter bytes
   std::size_t paramCount = 0;
-  char32_t codePoint = 0;  // a UTF-8 character being put together
+  // A UTF-8 character being put together: its bytes so far, what is still
+  // missing, and the range its next byte must lie in.
+  char32_t codePoint = 0;
   int utf8Missing = 0;
+  unsigned char nextLow = 0x80;
+  unsigned char nextHigh = 0xBF;
+  std::array<unsigned char, 4> utf8Bytes{};
+  std::size_t utf8Count = 0;
+  bool utf8InEightBitSet = false;
+  std::size_t following = 0;  // the bytes that came with the one being fed
   std::array<unsigned char, 8> multibyte{};  // a multibyte set's character so far
   std::size_t multibyteCount = 0;
   std::array<Key, 32> queue{};
@@ -41,15 +57,15 @@ struct DecoderState {
 class KeyDecoder {
  public:
   void Reset();
-  void Feed(unsigned char byte);
-  // A bare Esc waits for the next byte or the timeout.
+  // following: how many bytes had already arrived behind this one.
+  void Feed(unsigned char byte, std::size_t following = 0);
+  // A bare Esc, and in a UTF-8 set an unfinished character, wait for the
+  // next byte or the timeout.
   bool WantsTimeout() const;
   void Timeout();
   // The oldest decoded key; false when none is waiting.
   bool Pop(Key& key);
   std::size_t Queued() const { return state_.count; }
-  // Room for what one read may add: each byte gives at most two keys.
-  std::size_t Room() const { return state_.queue.size() - state_.count; }
 
  private:
   DecoderState state_;

@@ -23,7 +23,7 @@ namespace {
 
 // ---- the compiled entry, read directly ----
 //
-// The library's setupterm does much more than the two answers need (the
+// The library's setupterm does much more than the answers need (the
 // whole entry in memory, the extended capabilities, the terminal's modes),
 // so the common case reads the entry's file itself: the layout of term(5),
 // both the 16-bit and the 32-bit number format. Wherever the library might
@@ -40,13 +40,27 @@ constexpr std::size_t kMaxEntry = 32768;
 constexpr int kLegacyMagic = 0432;
 constexpr int kWideNumbersMagic = 01036;
 // Indexes in the standard order of the capabilities (term.h).
-constexpr int kGenericFlag = 6;    // gn: a generic type, not a terminal
-constexpr int kHardCopyFlag = 7;   // hc
-constexpr int kBackColourEraseFlag = 28;  // bce
-constexpr int kCursorAddressString = 10;  // cup
+constexpr int kGenericFlag = 6;            // gn: a generic type, not a terminal
+constexpr int kHardCopyFlag = 7;           // hc
+constexpr int kBackColourEraseFlag = 28;   // bce
+constexpr int kColoursNumber = 13;         // colors
+constexpr int kScrollRegionString = 3;     // csr
+constexpr int kCursorAddressString = 10;   // cup
+constexpr int kCursorNormalString = 16;    // cnorm
+constexpr int kBlinkString = 26;           // blink
+constexpr int kBoldString = 27;            // bold
+constexpr int kRestoreCursorString = 126;  // rc
+constexpr int kSaveCursorString = 128;     // sc
+constexpr int kCursorRequestString = 294;  // u7
 
 int Short(const unsigned char* p) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+}
+
+std::int32_t Long(const unsigned char* p) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+  return static_cast<std::int32_t>(v);
 }
 
 bool SpeaksEcma48(std::string_view cup) {
@@ -54,15 +68,49 @@ bool SpeaksEcma48(std::string_view cup) {
   return cup.substr(0, 2) == "\x1b[" || (!cup.empty() && cup[0] == '\x9b');
 }
 
+// The cursor report the console's start-up asks for.
+bool ReportsCursor(std::string_view u7) { return u7 == "\x1b[6n"; }
+
+// The library takes a number that is left out or cancelled, and any other
+// negative one, for none.
+int CountOf(int number) { return number < 0 ? 0 : number; }
+
+// The strings the answers need, by name and index, and whether the entry
+// lists each (an empty string lists nothing).
+struct Listed {
+  std::string_view cup;
+  std::string_view u7;
+  bool cnorm = false;
+  bool blink = false;
+  bool bold = false;
+  bool csr = false;
+  bool sc = false;
+  bool rc = false;
+};
+
+TerminalTraits TraitsOf(const Listed& s, bool bce, int colours) {
+  TerminalTraits t;
+  t.speaksEcma48 = SpeaksEcma48(s.cup);
+  t.backColourErase = bce;
+  t.reportsCursor = ReportsCursor(s.u7);
+  // The region's reset homes the cursor: it is sent only between a save
+  // and a restore.
+  t.abilities = TerminalAbilities{CountOf(colours), s.bold, s.blink, s.cnorm, s.csr && s.sc && s.rc};
+  return t;
+}
+
 constexpr std::size_t kHeaderSize = 12;
 
 // Where the parts of an entry's standard capabilities lie, from its header.
 struct Layout {
   bool valid = false;
+  bool wideNumbers = false;
   int flags = 0;
+  int numbers = 0;
   int strings = 0;
   int tableSize = 0;
   std::size_t flagsAt = 0;
+  std::size_t numbersAt = 0;
   std::size_t offsetsAt = 0;
   std::size_t tableAt = 0;
   std::size_t end = 0;  // of the standard part; extended capabilities may follow
@@ -72,17 +120,19 @@ Layout LayoutOf(const unsigned char* entry) {
   Layout l;
   const int magic = Short(entry);
   if (magic != kLegacyMagic && magic != kWideNumbersMagic) return l;
+  l.wideNumbers = magic == kWideNumbersMagic;
   const int namesSize = Short(entry + 2);
   l.flags = Short(entry + 4);
-  const int numbers = Short(entry + 6);
+  l.numbers = Short(entry + 6);
   l.strings = Short(entry + 8);
   l.tableSize = Short(entry + 10);
-  if (namesSize <= 0 || l.flags < 0 || numbers < 0 || l.strings < 0 || l.tableSize < 0) return l;
+  if (namesSize <= 0 || l.flags < 0 || l.numbers < 0 || l.strings < 0 || l.tableSize < 0) return l;
   std::size_t at = kHeaderSize + static_cast<std::size_t>(namesSize);
   l.flagsAt = at;
   at += static_cast<std::size_t>(l.flags);
   at += at % 2;  // the numbers start on an even offset
-  at += static_cast<std::size_t>(numbers) * (magic == kWideNumbersMagic ? 4 : 2);
+  l.numbersAt = at;
+  at += static_cast<std::size_t>(l.numbers) * (l.wideNumbers ? 4 : 2);
   l.offsetsAt = at;
   l.tableAt = l.offsetsAt + static_cast<std::size_t>(l.strings) * 2;
   l.end = l.tableAt + static_cast<std::size_t>(l.tableSize);
@@ -90,30 +140,53 @@ Layout LayoutOf(const unsigned char* entry) {
   return l;
 }
 
-// The two answers from an entry's bytes; false when the bytes are not a
-// whole entry (the library then decides what it makes of them).
-bool ParseEntry(const unsigned char* entry, std::size_t size, TerminalTraits& traits) {
-  if (size < kHeaderSize) return false;
-  const Layout l = LayoutOf(entry);
-  if (!l.valid || l.end > size) return false;
-  auto flag = [&](int index) {
-    return index < l.flags && static_cast<signed char>(entry[l.flagsAt + static_cast<std::size_t>(index)]) > 0;
-  };
-  traits = TerminalTraits{};
-  // The library takes no generic or hard-copy type for a terminal.
-  if (flag(kGenericFlag) || flag(kHardCopyFlag)) return true;
-  traits.backColourErase = flag(kBackColourEraseFlag);
-  if (kCursorAddressString >= l.strings) return true;
-  const int offset = Short(entry + l.offsetsAt + 2 * kCursorAddressString);
-  if (offset < 0) return true;  // absent or cancelled
-  if (offset >= l.tableSize) return false;
-  const auto* text = reinterpret_cast<const char*>(entry + l.tableAt + static_cast<std::size_t>(offset));
-  const std::size_t room = static_cast<std::size_t>(l.tableSize - offset);
-  const std::size_t length = strnlen(text, room);
-  if (length == room) return false;  // no terminating NUL
-  traits.speaksEcma48 = SpeaksEcma48(std::string_view(text, length));
-  return true;
-}
+// An entry's standard capabilities, read as the library reads them.
+class EntryReader {
+ public:
+  EntryReader(const unsigned char* entry, const Layout& layout) : entry_(entry), l_(layout) {}
+
+  // Only the byte 1 sets a flag: the library takes every other value, a 2
+  // as much as a cancelled flag's -2, for a flag left out.
+  bool Flag(int index) const {
+    return index < l_.flags && entry_[l_.flagsAt + static_cast<std::size_t>(index)] == 1;
+  }
+
+  int Number(int index) const {
+    if (index >= l_.numbers) return -1;
+    const unsigned char* p =
+        entry_ + l_.numbersAt + static_cast<std::size_t>(index) * (l_.wideNumbers ? 4 : 2);
+    return l_.wideNumbers ? static_cast<int>(Long(p)) : Short(p);
+  }
+
+  // The string at index, empty where the entry lists none. An offset past
+  // the table or a string without its end makes the entry one the library
+  // judges itself: `whole` turns false.
+  std::string_view String(int index) {
+    if (index >= l_.strings) return {};
+    const int offset = Short(entry_ + l_.offsetsAt + 2 * static_cast<std::size_t>(index));
+    if (offset < 0) return {};  // absent or cancelled
+    if (offset >= l_.tableSize) {
+      whole_ = false;
+      return {};
+    }
+    const auto* text = reinterpret_cast<const char*>(entry_ + l_.tableAt + static_cast<std::size_t>(offset));
+    const std::size_t room = static_cast<std::size_t>(l_.tableSize - offset);
+    const std::size_t length = strnlen(text, room);
+    if (length == room) {
+      whole_ = false;
+      return {};
+    }
+    return {text, length};
+  }
+
+  bool Lists(int index) { return !String(index).empty(); }
+  bool Whole() const { return whole_; }
+
+ private:
+  const unsigned char* entry_;
+  const Layout& l_;
+  bool whole_ = true;
+};
 
 // Only names the library would look up as a file of that name.
 bool PlainName(std::string_view term) {
@@ -154,6 +227,28 @@ std::size_t ReadStandardPart(int fd, unsigned char* entry, std::size_t room) {
 
 }  // namespace
 
+bool ParseTerminalEntry(const unsigned char* entry, std::size_t size, TerminalTraits& traits) {
+  if (size < kHeaderSize) return false;
+  const Layout l = LayoutOf(entry);
+  if (!l.valid || l.end > size) return false;
+  EntryReader r(entry, l);
+  traits = TerminalTraits{};
+  // The library takes no generic or hard-copy type for a terminal.
+  if (r.Flag(kGenericFlag) || r.Flag(kHardCopyFlag)) return true;
+  Listed s;
+  s.cup = r.String(kCursorAddressString);
+  s.u7 = r.String(kCursorRequestString);
+  s.cnorm = r.Lists(kCursorNormalString);
+  s.blink = r.Lists(kBlinkString);
+  s.bold = r.Lists(kBoldString);
+  s.csr = r.Lists(kScrollRegionString);
+  s.sc = r.Lists(kSaveCursorString);
+  s.rc = r.Lists(kRestoreCursorString);
+  if (!r.Whole()) return false;
+  traits = TraitsOf(s, r.Flag(kBackColourEraseFlag), r.Number(kColoursNumber));
+  return true;
+}
+
 bool ReadTerminalEntry(std::string_view term, TerminalTraits& traits) {
   if (!PlainName(term) || !SystemDirsOnly()) return false;
   for (const char* dir : kSystemDirs) {
@@ -166,7 +261,7 @@ bool ReadTerminalEntry(std::string_view term, TerminalTraits& traits) {
     RTL_LARGE_STATIC static std::array<unsigned char, kMaxEntry> entry;
     const std::size_t size = ReadStandardPart(fd, entry.data(), entry.size());
     ::close(fd);
-    return ParseEntry(entry.data(), size, traits);
+    return ParseTerminalEntry(entry.data(), size, traits);
   }
   return false;
 }
@@ -175,9 +270,13 @@ namespace {
 
 // ---- the library ----
 
-bool HasString(const char* value) {
-  return value != nullptr && value != reinterpret_cast<const char*>(-1);
+std::string_view LibraryString(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  return value;
 }
+
+bool LibraryLists(const char* name) { return !LibraryString(name).empty(); }
 
 // False when the library has no entry it takes.
 // The entry the library has made current, given back: also after a
@@ -192,18 +291,27 @@ bool LibraryLookUp(const char* term, int fd, TerminalTraits& traits) {
     ReleaseEntry();
     return false;
   }
-  const char* cup = tigetstr("cup");
-  traits.speaksEcma48 = HasString(cup) && SpeaksEcma48(cup);
-  traits.backColourErase = tigetflag("bce") > 0;
+  Listed s;
+  s.cup = LibraryString("cup");
+  s.u7 = LibraryString("u7");
+  s.cnorm = LibraryLists("cnorm");
+  s.blink = LibraryLists("blink");
+  s.bold = LibraryLists("bold");
+  s.csr = LibraryLists("csr");
+  s.sc = LibraryLists("sc");
+  s.rc = LibraryLists("rc");
+  traits = TraitsOf(s, tigetflag("bce") > 0, tigetnum("colors"));
   ReleaseEntry();
   return true;
 }
 
 // ---- the PC and BBS world ----
 
-// Types that have no entry in the usual terminfo databases, yet are
-// ECMA-48 terminals with colours and back-colour erase.
+// Types that have no entry in the usual terminfo databases, yet speak
+// ANSI-BBS: ECMA-48 with back-colour erase and cursor reports, eight
+// colours, bright ones by bold, blink; no cursor show, no scroll region.
 constexpr std::array<std::string_view, 2> kWithoutEntries = {"syncterm", "ansi-bbs"};
+constexpr TerminalTraits kAnsiBbs{true, true, true, TerminalAbilities{8, true, true, false, false}};
 
 // Terminals that show code page 437: the BBS clients' own types, and the
 // entries that terminfo describes as a PC's ANSI.SYS, its console or a
@@ -241,7 +349,7 @@ TerminalTraits LookUpTerminalThroughLibrary(const char* term, int fd) {
   if (term == nullptr || term[0] == '\0') return traits;
   if (LibraryLookUp(term, fd, traits)) return traits;
   for (const std::string_view name : kWithoutEntries) {
-    if (name == term) return TerminalTraits{true, true};
+    if (name == term) return kAnsiBbs;
   }
   return TerminalTraits{};
 }

@@ -3,6 +3,8 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace rtl::console::typed_ahead {
 namespace {
@@ -11,6 +13,12 @@ int aheadFd = -1;
 std::size_t left = 0;  // bytes still to read that the cooked mode took in
 bool crBecameLf = false;
 bool lfBecameCr = false;
+
+// The keys typed while the terminal was asked: a line's worth and more.
+int keptFd = -1;
+std::array<unsigned char, 256> kept{};
+std::size_t keptFrom = 0;
+std::size_t keptTo = 0;
 
 unsigned char AsTyped(unsigned char byte) {
   if (byte == '\n' && crBecameLf) return '\r';
@@ -38,8 +46,25 @@ void UndoTranslation(int fd, unsigned char* bytes, std::size_t count) {
   left -= cooked;
 }
 
+void Keep(int fd, const unsigned char* bytes, std::size_t count) {
+  keptFd = fd;
+  keptFrom = 0;
+  keptTo = std::min(count, kept.size());
+  std::memcpy(kept.data(), bytes, keptTo);
+}
+
+std::size_t KeptCount(int fd) { return fd == keptFd ? keptTo - keptFrom : 0; }
+
+std::size_t TakeKept(int fd, unsigned char* bytes, std::size_t count) {
+  const std::size_t n = std::min(count, KeptCount(fd));
+  std::memcpy(bytes, kept.data() + keptFrom, n);
+  keptFrom += n;
+  return n;
+}
+
 void Forget(int fd) {
   if (fd == aheadFd) left = 0;
+  if (fd == keptFd) keptFrom = keptTo;
 }
 
 }  // namespace rtl::console::typed_ahead

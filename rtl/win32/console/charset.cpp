@@ -8,7 +8,7 @@
 
 namespace rtl::console {
 
-void UseLocaleCharacterSet() {}
+void UseTerminalCharacterSet(TerminalAnswer) {}
 void UseCharacterSet(std::string_view) {}
 
 std::string_view ShownGlyph(unsigned char byte) { return Glyph(byte); }

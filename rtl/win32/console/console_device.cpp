@@ -53,7 +53,7 @@ const char* ConsoleKindName() { return "the Windows console"; }
 
 // The console renderer writes whole cells, background and all, by the
 // console's own calls, to every console.
-Drawing HowToDraw(int fd) { return Drawing{IsDevice(fd), true}; }
+Drawing HowToDraw(int fd) { return Drawing{IsDevice(fd), true, false, TerminalAbilities{}}; }
 
 bool WindowSize(int fd, int& columns, int& rows) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -102,6 +102,34 @@ long ReadSome(int fd, unsigned char* buf, std::size_t count) {
   // the I/O check after the line input, and the input ends here.
   SetInOutRes(win32::DosErrorFromWin32(err, dos::Doing::Read), CauseInStandardInput());
   return 0;
+}
+
+bool InputWaiting(int fd) {
+  const HANDLE in = StdHandle(fd);
+  if (sys::GetFileType(in) != FILE_TYPE_PIPE) return true;  // a file never waits
+  DWORD available = 0;
+  // A pipe whose writer is gone is at its end: that, too, takes no wait.
+  return !::PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr) || available > 0;
+}
+
+// Only the 8-bit sets of POSIX terminals ask.
+std::size_t BytesWaiting(int) { return 0; }
+
+bool InputIsSeekable(int fd) { return sys::GetFileType(StdHandle(fd)) == FILE_TYPE_DISK; }
+
+void GiveBackInput(int fd, std::size_t count) {
+  LARGE_INTEGER back{};
+  back.QuadPart = -static_cast<LONGLONG>(count);
+  if (count > 0) ::SetFilePointerEx(StdHandle(fd), back, nullptr, FILE_CURRENT);
+}
+
+int PeekWaitingByte(int fd) {
+  const HANDLE in = StdHandle(fd);
+  if (sys::GetFileType(in) != FILE_TYPE_PIPE) return -1;
+  unsigned char byte = 0;
+  DWORD got = 0;
+  if (!::PeekNamedPipe(in, &byte, 1, &got, nullptr, nullptr) || got != 1) return -1;
+  return byte;
 }
 
 void DiscardTypedKeys(int fd) {
