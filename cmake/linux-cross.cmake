@@ -10,9 +10,12 @@
 # build/roots/DEB-ARCH, made by scripts/target-root.sh from the Debian
 # packages of that architecture. Every program is linked statically, as the
 # binary a sysop copies is, so under qemu-user nothing needs the target's
-# loader; the root is still given to qemu (QEMU_LD_PREFIX), so that the
-# emulated programs find the target's own character set converters and
-# locale files, as they would on that machine.
+# loader. The C library still loads its character set converters, and the
+# shared C library they need, at run time: the emulated programs find the
+# target's own in the root (GCONV_PATH, LD_LIBRARY_PATH), as they would on
+# that machine. qemu's QEMU_LD_PREFIX is not used: it serves every absolute
+# name from the root where the root has it, "/" itself included, and a walk
+# of the directories from "/" would walk the root.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${KORV_TARGET_PROCESSOR})
 
@@ -49,6 +52,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 if(KORV_TARGET_QEMU)
   find_program(KORV_QEMU ${KORV_TARGET_QEMU})
   if(KORV_QEMU)
-    set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env QEMU_LD_PREFIX=${KORV_TARGET_ROOT} ${KORV_QEMU})
+    set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env
+        GCONV_PATH=${KORV_TARGET_ROOT}/usr/lib/${KORV_TARGET_MULTIARCH}/gconv
+        LD_LIBRARY_PATH=${KORV_TARGET_ROOT}/lib/${KORV_TARGET_MULTIARCH}:${KORV_TARGET_ROOT}/usr/lib/${KORV_TARGET_MULTIARCH}
+        ${KORV_QEMU})
   endif()
 endif()

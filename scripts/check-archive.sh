@@ -14,8 +14,8 @@
 # (korvconv-VERSION-linux-aarch64.tar.gz, korvconv_VERSION_arm64.deb,
 # korvconv-VERSION-windows-x86.zip, ...): its program must be built for
 # that machine, and it runs here as it is, under qemu-user through
-# binfmt_misc (scripts/targets.sh registers it; QEMU_LD_PREFIX, when set,
-# names the machine's library root), or under wine.
+# binfmt_misc (scripts/targets.sh registers it, and gives it the machine's
+# own character set converters), or under wine.
 # Prints one line per failed check.
 # Usage: bash scripts/check-archive.sh build/static/korvconv-VERSION-linux-x86_64.tar.gz
 #        bash scripts/check-archive.sh build/static/korvconv_VERSION_amd64.deb

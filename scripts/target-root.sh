@@ -6,8 +6,8 @@
 # each unpacked from its Debian package for that architecture with
 # `apt-get download` and `dpkg -x`. Nothing is installed into the system:
 # the cross compilers' own C library stays the one the build links, and the
-# root serves the headers, those archives, and qemu-user as the files the
-# emulated programs open (QEMU_LD_PREFIX).
+# root serves the headers, those archives, and the emulated programs'
+# character set converters (GCONV_PATH, LD_LIBRARY_PATH).
 #
 # The architecture is added to dpkg's list (dpkg --add-architecture) when it
 # is missing, so that apt knows its packages; that needs root.

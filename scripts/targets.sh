@@ -44,10 +44,12 @@ if (($#)); then targets=("$@"); else targets=("${every[@]}"); fi
 jobs=${JOBS:-$(nproc)}
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
 
-# The Debian architecture, the cross compiler's package and the qemu-user
-# machine (none where the programs run here as they are) of a Linux target.
+# The Debian architecture, the qemu-user machine (none where the programs
+# run here as they are) and the libraries' directory of a Linux target.
 declare -A deb_arch=([linux-arm64]=arm64 [linux-armhf]=armhf [linux-i386]=i386 [linux-s390x]=s390x)
 declare -A qemu_machine=([linux-arm64]=aarch64 [linux-armhf]=arm [linux-i386]="" [linux-s390x]=s390x)
+declare -A multiarch=([linux-arm64]=aarch64-linux-gnu [linux-armhf]=arm-linux-gnueabihf
+                      [linux-i386]=i386-linux-gnu [linux-s390x]=s390x-linux-gnu)
 
 for target in "${targets[@]}"; do
   [[ -v deb_arch[$target] || $target == windows-x86 ]] ||
@@ -121,7 +123,7 @@ count_tests() {
 }
 
 check_archive() {
-  if bash scripts/check-archive.sh "$1"; then
+  if env "${target_env[@]}" bash scripts/check-archive.sh "$1"; then
     echo "== $1 converts the sample"
     pass "release archive: $1"
   else
@@ -156,6 +158,10 @@ register_machine() {
   sed 's/:[A-Z]*$/:PF/' "$conf" >"$dir/register"
 }
 
+# What the emulated programs of the target at hand are run with, besides
+# the caller's environment.
+target_env=()
+
 # The x86-64 build every target's screen is held against.
 reference=build/static/converter/korvconv
 echo "== static: the x86-64 build the screens are held against (cmake --workflow --preset static)"
@@ -173,7 +179,7 @@ screens_of() {
   cp -r examples/sample "$addon"
   cp "$program" "$addon/"
   tmux -L "$server" -f /dev/null new-session -d -x 80 -y 25 -s run \
-    "cd '$addon' && env LANG=C.UTF-8 TERM=tmux-256color ${QEMU_LD_PREFIX:+QEMU_LD_PREFIX=$QEMU_LD_PREFIX} ./$(basename "$program"); echo; echo ENDED; sleep 60"
+    "cd '$addon' && env LANG=C.UTF-8 TERM=tmux-256color ${target_env[*]} ./$(basename "$program"); echo; echo ENDED; sleep 60"
   for step in "here:|sysop Enter" "PAUSE|Space" "ENDED|"; do
     local text=${step%%|*} keys=${step#*|} i
     for ((i = 0; i < 600; i++)); do
@@ -239,8 +245,13 @@ run_target() {
         fail "$target: qemu-user for its programs (binfmt_misc)"
         return
       fi
-      # The emulated programs open the target's own C library files.
-      [ -z "$machine" ] || export QEMU_LD_PREFIX=$PWD/build/roots/$arch
+      # The emulated programs load the target's own character set
+      # converters (cmake/linux-cross.cmake says why not QEMU_LD_PREFIX).
+      if [ -n "$machine" ]; then
+        local root=$PWD/build/roots/$arch libs=${multiarch[$target]}
+        target_env=("GCONV_PATH=$root/usr/lib/$libs/gconv"
+                    "LD_LIBRARY_PATH=$root/lib/$libs:$root/usr/lib/$libs")
+      fi
       ;;
   esac
   rm -f "build/$target/junit.xml" build/"$target"/korvconv[-_]*.{tar.gz,deb,zip}
@@ -266,7 +277,7 @@ run_target() {
   elif [ -f "$reference" ] && [ -f "build/$target/converter/korvconv" ]; then
     check_screens "$target" "build/$target/converter/korvconv"
   fi
-  unset QEMU_LD_PREFIX
+  target_env=()
 }
 
 for target in "${targets[@]}"; do
