@@ -98,7 +98,10 @@ check_deb() {
   [ "$control" = $'Package: korvconv\nVersion: '"$version"$'\nArchitecture: '"$arch"$'\n'"$(
     dpkg-deb -f "$archive" Maintainer | sed 's/^/Maintainer: /')" ] ||
     fail "control fields: $control"
-  dpkg-deb -f "$archive" Description | grep -q 'korvconv -C' ||
+  # Each output taken whole before it is searched: grep -q stops reading at
+  # its first match, and under pipefail the writer's SIGPIPE would fail
+  # the check.
+  grep -q 'korvconv -C' <<<"$(dpkg-deb -f "$archive" Description)" ||
     fail "the description does not say how to run it"
 
   local root=$work/root
@@ -110,7 +113,7 @@ check_deb() {
     fail "dpkg --root could not install it: $(cat "$work/dpkg.log")"
     return
   fi
-  zcat "$root/usr/share/man/man1/korvconv.1.gz" | grep -q '^\.Nm korvconv' ||
+  grep -q '^\.Nm korvconv' <<<"$(zcat "$root/usr/share/man/man1/korvconv.1.gz")" ||
     fail "the compressed manual page is not the page"
   [ "$(zcat "$root/usr/share/doc/korvconv/changelog.gz" | head -1)" = \
     "korvconv ($version) unstable; urgency=medium" ] || fail "the changelog names another version"
@@ -200,7 +203,7 @@ if [ "$program" = korvconv.exe ]; then
     >"$work/screen") || status=$?
 else
   # Static: no program interpreter (dynamic loader) is asked for.
-  if readelf -l "$root/$program" | grep -q INTERP; then
+  if grep -q INTERP <<<"$(readelf -l "$root/$program")"; then
     fail "$program is linked dynamically"
   fi
   if [ -n "${root_of_deb:-}" ]; then

@@ -19,7 +19,7 @@ arch=$1
 root=$2
 packages=(libc6 libc-bin libncurses-dev libvterm-dev libgtest-dev)
 
-if ! dpkg --print-foreign-architectures | grep -qx "$arch" &&
+if ! grep -qx "$arch" <<<"$(dpkg --print-foreign-architectures)" &&
    [ "$arch" != "$(dpkg --print-architecture)" ]; then
   if [ "$(id -u)" != 0 ]; then
     echo "== dpkg does not know the architecture $arch; as root: dpkg --add-architecture $arch && apt-get update" >&2

@@ -71,7 +71,7 @@ for target in "${targets[@]}"; do
   esac
 done
 for arch in "${foreign[@]}"; do
-  dpkg --print-foreign-architectures | grep -qx "$arch" && continue
+  grep -qx "$arch" <<<"$(dpkg --print-foreign-architectures)" && continue
   if [ "$(id -u)" != 0 ]; then
     echo "== dpkg does not know the architecture $arch; as root: dpkg --add-architecture $arch" >&2
     exit 1
@@ -183,7 +183,7 @@ screens_of() {
   for step in "here:|sysop Enter" "PAUSE|Space" "ENDED|"; do
     local text=${step%%|*} keys=${step#*|} i
     for ((i = 0; i < 600; i++)); do
-      tmux -L "$server" capture-pane -p -t run | grep -q "$text" && break
+      grep -q "$text" <<<"$(tmux -L "$server" capture-pane -p -t run)" && break
       sleep 0.1
     done
     tmux -L "$server" capture-pane -p -e -t run
