@@ -1,5 +1,6 @@
 # The Debian package a sysop installs with dpkg or apt, made beside the
-# Linux archive by the static preset: korvconv_VERSION_amd64.deb with the
+# Linux archive by the static preset: korvconv_VERSION_amd64.deb (and by
+# each Linux target's preset, for its machine: _arm64, _armhf, _i386) with the
 # static binary as /usr/bin/korvconv, the manual page compressed in
 # /usr/share/man/man1, and the README, the sample add-on directory, the
 # copyright file and the changelog in /usr/share/doc/korvconv. The files
@@ -11,6 +12,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Statically linked: no library of the system is needed.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+# A cross build's machine (cmake/linux-cross.cmake); otherwise cpack asks
+# the build machine's dpkg.
+if(KORV_DEB_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${KORV_DEB_ARCH})
+endif()
 set(CPACK_PACKAGE_DESCRIPTION [=[
 korvconv is the one-time upgrade tool of the Korvella, an add-on (IGM) of
 the LORD door game on a bulletin-board system. It reads the add-on's

@@ -1,4 +1,5 @@
-# The release archive a sysop downloads, korvconv-VERSION-SYSTEM-x86_64:
+# The release archive a sysop downloads, korvconv-VERSION-SYSTEM-MACHINE
+# (x86_64 here; a cross build's machine, as its toolchain file names it):
 #
 # Linux, a .tar.gz made by the static preset (cmake --workflow --preset
 # static): the binary, the manual page, the README and the sample add-on

@@ -10,10 +10,17 @@
 # with dpkg --root into a throw-away root, and its /usr/bin/korvconv run
 # with -C on a copy of the installed sample from another directory; then it
 # is removed again, and lintian (when installed) must find no error in it.
+# Every archive is for one machine, which its name gives
+# (korvconv-VERSION-linux-aarch64.tar.gz, korvconv_VERSION_arm64.deb,
+# korvconv-VERSION-windows-x86.zip, ...): its program must be built for
+# that machine, and it runs here as it is, under qemu-user through
+# binfmt_misc (scripts/targets.sh registers it, and gives it the machine's
+# own character set converters), or under wine.
 # Prints one line per failed check.
 # Usage: bash scripts/check-archive.sh build/static/korvconv-VERSION-linux-x86_64.tar.gz
 #        bash scripts/check-archive.sh build/static/korvconv_VERSION_amd64.deb
 #        bash scripts/check-archive.sh build/windows/korvconv-VERSION-windows-x86_64.zip
+#        bash scripts/check-archive.sh build/linux-arm64/korvconv_VERSION_arm64.deb
 set -euo pipefail
 
 archive=$(realpath "$1")
@@ -34,6 +41,34 @@ dpkg_into() {
   local as_user=()
   [ "$(id -u)" = 0 ] || as_user=(--force-not-root)
   PATH=$PATH:/usr/sbin:/sbin dpkg "${as_user[@]}" --root="$into" --log=/dev/null "$@"
+}
+
+# The machine an archive's name gives, as readelf -h (Linux: its
+# Machine line, and for ARM the hard-float ABI of its Flags line) or
+# objdump -f (Windows: the file format) names it.
+machine_of_name() {
+  case $1 in
+    *-linux-x86_64 | *_amd64) echo "Advanced Micro Devices X86-64" ;;
+    *-linux-aarch64 | *_arm64) echo "AArch64" ;;
+    *-linux-armv7l | *_armhf) echo "ARM hard-float ABI" ;;
+    *-linux-i686 | *_i386) echo "Intel 80386" ;;
+    *-windows-x86_64) echo "pei-x86-64" ;;
+    *-windows-x86) echo "pei-i386" ;;
+    *) echo "unknown machine" ;;
+  esac
+}
+
+# The machine a program is built for, named as machine_of_name names it.
+machine_of_program() {
+  if [ "$(head -c 2 "$1")" = MZ ]; then
+    x86_64-w64-mingw32-objdump -f "$1" | sed -n 's/.*file format //p'
+    return
+  fi
+  local header machine
+  header=$(readelf -h "$1")
+  machine=$(sed -n 's/^ *Machine: *//p' <<<"$header")
+  if grep -q 'hard-float ABI' <<<"$header"; then machine+=" hard-float ABI"; fi
+  echo "$machine"
 }
 
 # The Debian package's own checks; on success the program and the sample
@@ -57,9 +92,10 @@ check_deb() {
   [ "$files" = "$(printf '%s\n' "${expected[@]}" | sort)" ] ||
     fail "the package's files differ from the expected ones:"$'\n'"$files"
   local version=${top#korvconv_}
-  version=${version%_amd64}
+  local arch=${version##*_}
+  version=${version%_*}
   control=$(dpkg-deb -f "$archive" Package Version Architecture Maintainer Depends)
-  [ "$control" = $'Package: korvconv\nVersion: '"$version"$'\nArchitecture: amd64\n'"$(
+  [ "$control" = $'Package: korvconv\nVersion: '"$version"$'\nArchitecture: '"$arch"$'\n'"$(
     dpkg-deb -f "$archive" Maintainer | sed 's/^/Maintainer: /')" ] ||
     fail "control fields: $control"
   # Each output is taken whole before it is searched: under pipefail a grep
@@ -71,6 +107,8 @@ check_deb() {
   local root=$work/root
   mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
   touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+  # A package of another machine goes into a root that knows that machine.
+  [ "$arch" = "$(dpkg --print-architecture)" ] || dpkg_into "$root" --add-architecture "$arch"
   if ! dpkg_into "$root" -i "$archive" >"$work/dpkg.log" 2>&1; then
     fail "dpkg --root could not install it: $(cat "$work/dpkg.log")"
     return
@@ -144,6 +182,11 @@ fi
 while read -r target; do
   [ -e "$(dirname "$root/$readme")/$target" ] || fail "$readme links $target, which is not in $top/"
 done < <(grep -o '](\([^)#]*\))' "$root/$readme" | sed 's/^](//; s/)$//' | grep -v '^[a-z]*:' || true)
+((failed == 0)) || exit 1
+
+machine=$(machine_of_name "$top")
+built_for=$(machine_of_program "$root/$program")
+[ "$built_for" = "$machine" ] || fail "$program is built for $built_for, not for $machine"
 ((failed == 0)) || exit 1
 
 addon=$work/addon

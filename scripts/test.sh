@@ -10,6 +10,9 @@
 # the Debian packages the run needs when they are missing and this runs as
 # root; stops at once, naming them, when it does not.
 #
+# Last, the big-endian target: s390x cross-built, its tests under qemu-user
+# (scripts/targets.sh linux-s390x).
+#
 # The last line is the verdict for the whole run, "N passed, M failed", with
 # the skipped tests and their reasons listed just above it; the exit code is
 # 1 when anything failed.
@@ -87,30 +90,7 @@ count_junit() {
       fail) fail "$preset: $name" ;;
       skip) skips+=("$preset: $name: ${reason:-no reason given}") ;;
     esac
-  done < <(awk '
-    function unescape(s) {
-      gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s); gsub(/&quot;/, "\"", s)
-      gsub(/&apos;/, "\047", s); gsub(/&amp;/, "\\&", s); return s
-    }
-    function flush() {
-      if (name == "") return
-      if (status == "run") print "pass\t" name "\t"
-      else if (status == "fail") print "fail\t" name "\t"
-      else print "skip\t" name "\t" reason
-      name = ""
-    }
-    /<testcase / {
-      flush()
-      match($0, /name="[^"]*"/); name = unescape(substr($0, RSTART + 6, RLENGTH - 7))
-      match($0, /status="[^"]*"/); status = substr($0, RSTART + 8, RLENGTH - 9)
-      reason = ""; in_reason = 0
-      next
-    }
-    /^\[  SKIPPED \]/ { in_reason = 0 }
-    in_reason { reason = reason (reason == "" ? "" : " ") unescape($0) }
-    /: Skipped$/ { in_reason = 1 }
-    END { flush() }
-  ' "$junit")
+  done < <(awk -f scripts/junit-cases.awk "$junit")
 }
 
 # Counts a workflow preset's CTest results; a failure the test list does not
@@ -233,6 +213,22 @@ if cmake --workflow --preset static; then
 else
   fail "release archive: the static build or cpack"
 fi
+
+# The big-endian machine: s390x, cross-built, its tests under qemu-user
+# (scripts/targets.sh, which installs and registers what it needs). Only
+# there does the code meet a byte order other than x86's. The other
+# targets: bash scripts/targets.sh.
+echo "== linux-s390x: the big-endian build and its tests under qemu-user (scripts/targets.sh)"
+: >"$results/targets"
+KORV_TARGET_RESULTS=$results/targets bash scripts/targets.sh linux-s390x || true
+while IFS=$'\t' read -r result name reason; do
+  case $result in
+    pass) pass ;;
+    fail) fail "$name" ;;
+    skip) skips+=("$name: ${reason:-no reason given}") ;;
+  esac
+done <"$results/targets"
+[ -s "$results/targets" ] || fail "linux-s390x: scripts/targets.sh counted nothing"
 
 echo
 if ((${#failures[@]})); then

@@ -2,7 +2,8 @@
 # below, and checks the outcome: which targets a build would make, or the
 # error that names the missing Debian package.
 #   cmake -DCASE=<name> -DSOURCE_DIR=<tree> -DWORK_DIR=<fresh dir>
-#         -DC_COMPILER=<cc> -DCXX_COMPILER=<c++> -P build_options.cmake
+#         -DC_COMPILER=<cc> -DCXX_COMPILER=<c++> [-DTOOLCHAIN=<file>] -P build_options.cmake
+# TOOLCHAIN: the cross build's own toolchain file, for the Linux cases.
 #
 # case                        options and environment       expected
 # product_alone               tests off, GoogleTest and     configures; korvconv is the
@@ -48,6 +49,9 @@ elseif(CASE STREQUAL "windows_tests_need_googletest")
   set(expected_error "apt-get install googletest")
 else()
   message(FATAL_ERROR "no case '${CASE}'")
+endif()
+if(TOOLCHAIN AND NOT CASE MATCHES "^windows_")
+  list(APPEND options -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
 endif()
 
 set(build ${WORK_DIR}/${CASE})

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "rtl/ctrlbreak.h"
 #include "rtl/dirwatch_system.h"
@@ -55,9 +56,12 @@ Woken Drain(int fd) {
     const ssize_t n = ::read(fd, events, sizeof events);
     if (n <= 0) return seen;
     for (ssize_t at = 0; at < n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-      seen = Weigh(*event, seen);
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      // Copied out rather than cast: the compiler of a machine that wants
+      // its words aligned cannot know that the kernel aligns each event.
+      inotify_event event{};
+      std::memcpy(&event, events + at, sizeof event);
+      seen = Weigh(event, seen);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
     }
   }
 }

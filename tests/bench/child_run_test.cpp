@@ -1,7 +1,9 @@
 #include "bench/child_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -23,12 +25,25 @@ struct PipedCase {
 
 void PrintTo(const PipedCase& c, std::ostream* os) { *os << c.name; }
 
+// The peak is taken at the child's last stop under ptrace, which qemu-user
+// (running a cross build's tests) does not give its programs.
+bool ProcessesCanBeTraced() {
+  const pid_t child = ::fork();
+  if (child == 0) _exit(::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 ? 0 : 1);
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+constexpr const char* kNoTracing = "this system cannot trace a process (ptrace), which the peak needs";
+
 class PipedRunTest : public testing::TestWithParam<std::tuple<PipedCase, bench::Peak>> {};
 
 // The whole output is read, however large, whether the child is followed to
 // its exit for the peak or not, and the exit code comes through.
 TEST_P(PipedRunTest, ReadsTheWholeOutputAndKeepsTheStatus) {
   const auto& [c, peak] = GetParam();
+  if (peak == bench::Peak::Measured && !ProcessesCanBeTraced()) GTEST_SKIP() << kNoTracing;
   const bench::ChildRun run = bench::RunPiped({"/bin/sh", "-c", c.script}, ".", c.input, peak);
   ASSERT_TRUE(run.ok);
   ASSERT_TRUE(WIFEXITED(run.status));
@@ -54,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The peak is the child's alone: a harness holding 64 MiB of its own does
 // not show in the peak of a small shell.
 TEST(PeakOfTheChild, LeavesOutTheHarnessOwnMemory) {
+  if (!ProcessesCanBeTraced()) GTEST_SKIP() << kNoTracing;
   constexpr std::size_t kHeld = 64u << 20;
   const std::unique_ptr<char[]> held(new char[kHeld]);
   std::memset(held.get(), 1, kHeld);

@@ -13,6 +13,7 @@
 
 #include "rtl/posix/console/key_decoder.h"
 #include "rtl/posix/console/typed_charset.h"
+#include "tests/support/localedef.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -314,9 +315,7 @@ class MultibyteKeys : public testing::TestWithParam<MultibyteKeysCase> {
   static bool MakeLocale(const std::string& locale) {
     const std::string source = locale.substr(0, locale.find('.'));
     const std::string charmap = locale.ends_with(".SJIS") ? "SHIFT_JIS" : locale.substr(source.size() + 1);
-    const std::string make = "localedef --no-warnings=ascii -i " + source + " -f " + charmap +
-                             " '" + locales_->path() + "/" + locale + "' >/dev/null 2>&1";
-    return std::system(make.c_str()) == 0;
+    return testsupport::MakeLocale(source, charmap, locales_->path() + "/" + locale);
   }
 
   static inline std::unique_ptr<testsupport::ScratchDir> locales_;

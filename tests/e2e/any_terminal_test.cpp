@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/addon_dir.h"
+#include "tests/support/localedef.h"
 #include "tests/support/vterm_pty.h"
 
 namespace {
@@ -194,9 +195,8 @@ class LocaleTerminal : public testing::TestWithParam<LocaleCase> {
  protected:
   static void SetUpTestSuite() {
     localeScratch_ = std::make_unique<testsupport::ScratchDir>("locales");
-    const std::string make = "localedef -i en_US -f ISO-8859-1 '" + localeScratch_->path() +
-                             "/en_US.ISO-8859-1' >/dev/null 2>&1";
-    if (std::system(make.c_str()) != 0) {
+    if (!testsupport::MakeLocale("en_US", "ISO-8859-1",
+                                 localeScratch_->path() + "/en_US.ISO-8859-1")) {
       localeScratch_.reset();
       return;
     }
@@ -298,10 +298,7 @@ class MultibyteLocaleTerminal : public testing::TestWithParam<MultibyteCase> {
 
   // Makes the case's locale; false when localedef refuses it.
   static bool MakeLocale(const MultibyteCase& c) {
-    const std::string make = std::string("localedef --no-warnings=ascii -i ") + c.source +
-                             " -f " + c.charmap + " '" + localeDir_->path() + "/" + c.locale +
-                             "' >/dev/null 2>&1";
-    return std::system(make.c_str()) == 0;
+    return testsupport::MakeLocale(c.source, c.charmap, localeDir_->path() + "/" + c.locale);
   }
 
   static inline std::unique_ptr<testsupport::ScratchDir> localeDir_;

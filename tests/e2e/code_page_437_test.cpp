@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/addon_dir.h"
+#include "tests/support/localedef.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/vterm_pty.h"
 
@@ -123,9 +124,9 @@ class CodePage437Terminal : public testing::TestWithParam<TerminalCase> {
   // made one: only the system knows its set.
   static void SetUpTestSuite() {
     localeScratch_ = std::make_unique<testsupport::ScratchDir>("locales");
-    const std::string make = "localedef -i en_US -f IBM437 '" + localeScratch_->path() +
-                             "/sysop437' >/dev/null 2>&1";
-    if (std::system(make.c_str()) != 0) localeScratch_.reset();
+    if (!testsupport::MakeLocale("en_US", "IBM437", localeScratch_->path() + "/sysop437")) {
+      localeScratch_.reset();
+    }
   }
   static void TearDownTestSuite() { localeScratch_.reset(); }
 

@@ -1,7 +1,9 @@
 // Whole runs of the real program through pipes, checked by the bytes of the
 // files it leaves behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -120,6 +122,48 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"forty_characters_kept_whole", std::string(40, 'k'), std::string(40, 'K')},
                     AnswerCase{"colour_code_kept", "`4red dragon", "`4RED DRAGON"},
                     AnswerCase{"only_a_to_z_change", "m\xe9lo-42!", "M\xe9LO-42!"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Files that a build with the 32-bit file sizes and times of the C
+// library's old interface could not even look at (EOVERFLOW, and the
+// configuration taken for missing): a KORVELLA.CFG or an earlier
+// KORVELLA.DAT dated after January 2038, a KORVELLA.CFG past 2 GiB (its
+// lines, then a hole). Each converts as any other.
+struct LargeFileCase {
+  const char* name;
+  const char* file;
+  bool earlierDat;
+  bool after2038;
+  off_t size;  // 0: as written
+};
+
+void PrintTo(const LargeFileCase& c, std::ostream* os) { *os << c.name; }
+
+class LargeFileFields : public testing::TestWithParam<LargeFileCase> {};
+
+TEST_P(LargeFileFields, FilesDatedAfter2038OrPast2GiBConvert) {
+  const LargeFileCase& c = GetParam();
+  AddonDir dir;
+  dir.Write("KORVELLA.CFG", kSampleCfg);
+  if (c.earlierDat) dir.Write("KORVELLA.DAT", "earlier\r\n");
+  const std::string file = dir.File(c.file);
+  if (c.after2038) {
+    const timespec times[2] = {{2208988800, 0}, {2208988800, 0}};  // 1 January 2040
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  }
+  if (c.size > 0) {
+    ASSERT_EQ(::truncate(file.c_str(), c.size), 0);
+  }
+  const auto result = RunPiped(dir.InstallProgram(), dir.path(), "sysop\n\n");
+  ASSERT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_EQ(dir.Read("KORVELLA.DAT"), kSampleDat);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, LargeFileFields,
+    testing::Values(LargeFileCase{"cfg_dated_after_2038", "KORVELLA.CFG", false, true, 0},
+                    LargeFileCase{"earlier_dat_dated_after_2038", "KORVELLA.DAT", true, true, 0},
+                    LargeFileCase{"cfg_past_2_gib", "KORVELLA.CFG", false, false, off_t{3} << 30}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ConversionFailures, MissingConfigEndsWithOneAndTouchesNothing) {

@@ -14,6 +14,7 @@
 #include "tests/support/addon_dir.h"
 #include "tests/support/sample_config.h"
 #include "tests/support/vterm_pty.h"
+#include "tests/support/wine_loader.h"
 
 namespace {
 
@@ -24,16 +25,6 @@ using testsupport::VtermPty;
 std::string WindowsExe() {
   const char* exe = std::getenv("KORV_WINDOWS_EXE");
   return exe != nullptr && std::filesystem::exists(exe) ? exe : "";
-}
-
-// Wine's 64-bit loader itself where Debian keeps it, else wine on PATH;
-// empty when there is none. Debian's wine script picks the 32-bit loader
-// once wine32 is installed, which starts the program as a second process
-// on the console: the program then takes the console for one it shares and
-// ends without its closing wait.
-std::string Wine() {
-  if (::access("/usr/lib/wine/wine64", X_OK) == 0) return "/usr/lib/wine/wine64";
-  return std::system("command -v wine >/dev/null 2>&1") == 0 ? "wine" : "";
 }
 
 // The add-on directory as each system spells it.
@@ -170,7 +161,7 @@ class WindowsConsole : public testing::Test {
   void SetUp() override {
     exe_ = WindowsExe();
     if (exe_.empty()) GTEST_SKIP() << "KORV_WINDOWS_EXE does not name a Windows build";
-    wine_ = Wine();
+    wine_ = testsupport::WineLoaderFor(exe_);
     if (wine_.empty()) GTEST_SKIP() << "wine is not installed";
   }
   // korvconv.exe copied into dir, as a sysop copies it.

@@ -51,6 +51,10 @@ TEST(UnderLibfiu, EveryCallOfOneFunctionFailsAndNothingIsLost) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "libfiu's preload cannot run beside AddressSanitizer's runtime";
 #endif
+#if defined(KORVCONV_STATIC)
+  GTEST_SKIP() << "korvconv is linked statically here (KORV_STATIC, as in every cross build): "
+                  "libfiu's preload reaches only a program that loads the C library";
+#endif
   if (::access(kFiuRun, X_OK) != 0) GTEST_SKIP() << "fiu-run not installed (Debian fiu-utils)";
   const std::size_t count = std::size(kCases);
   const testsupport::AddonDir elsewhere;

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -45,30 +46,36 @@ std::string NameOf(const SignalCase& c) {
          " blocks written" + (c.earlierDat ? ", earlier KORVELLA.DAT" : ", no earlier file");
 }
 
+enum class Sent { Yes, MomentNeverCame, Refused };
+
 // Waits until the temporary file holds exactly that many blocks, then sends
-// the signal; false when the moment never came.
-bool SignalAtBlock(const SampleAddon& addon, pid_t pid, const SignalCase& c) {
+// the signal. qemu-user, which runs a cross build's programs here, keeps
+// the highest real-time signals for itself: kill refuses them (EINVAL).
+Sent SignalAtBlock(const SampleAddon& addon, pid_t pid, const SignalCase& c) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kGuardMs);
   while (std::chrono::steady_clock::now() < deadline) {
     const auto temp = addon.FindTemporaryFile();
     if (temp && temp->size == c.blocksOnDisk * kBlock) {
-      ::kill(pid, c.sig);
-      return true;
+      return ::kill(pid, c.sig) == 0 || errno != EINVAL ? Sent::Yes : Sent::Refused;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
-  return false;
+  return Sent::MomentNeverCame;
 }
 
+// The problems of one case; `refused` set, and no problem, where the
+// system would not send the signal.
 std::vector<std::string> RunSignalCase(const SignalCase& c, const SampleAddon& addon,
-                                       const std::string& cwd) {
+                                       const std::string& cwd, bool& refused) {
   std::vector<std::string> problems;
   addon.Lay(c.earlierDat);
   testsupport::Command command{addon.Program(), {}, cwd, faulttool::kTypedAnswers, {kSlowWrites}};
   testsupport::Started started = testsupport::Start(command);
-  const bool signalled = SignalAtBlock(addon, started.pid, c);
+  const Sent sent = SignalAtBlock(addon, started.pid, c);
   const testsupport::RunResult run = testsupport::Finish(started);
-  if (!signalled) problems.push_back("the moment never came");
+  refused = sent == Sent::Refused;
+  if (refused) return problems;
+  if (sent == Sent::MomentNeverCame) problems.push_back("the moment never came");
 
   const faulttool::DirCheck dir = faulttool::CheckAddonAfterRun(addon, c.earlierDat);
   problems.insert(problems.end(), dir.problems.begin(), dir.problems.end());
@@ -106,22 +113,33 @@ TEST(SignalsDuringTheWrite, LeaveTheEarlierFileOrNoneAndEndAsTheSignalSays) {
   setrlimit(RLIMIT_CORE, &soft);
   const testsupport::AddonDir elsewhere;
   std::vector<std::vector<std::string>> problems(cases.size());
+  std::vector<char> refused(cases.size(), 0);
   faulttool::RunCasesInParallel(cases.size(), KORVCONV_FAULT_BIN,
                                 [&](std::size_t i, SampleAddon& addon) {
-                                  problems[i] = RunSignalCase(cases[i], addon, elsewhere.path());
+                                  bool r = false;
+                                  problems[i] = RunSignalCase(cases[i], addon, elsewhere.path(), r);
+                                  refused[i] = r;
                                 });
   std::size_t passed = 0;
+  std::string notSent;
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    if (problems[i].empty()) {
+    if (refused[i] != 0) {
+      notSent.append(" ").append(SignalName(cases[i].sig));
+    } else if (problems[i].empty()) {
       ++passed;
-      continue;
+    } else {
+      std::string all;
+      for (const std::string& p : problems[i]) all += "\n  " + p;
+      ADD_FAILURE() << NameOf(cases[i]) << ":" << all;
     }
-    std::string all;
-    for (const std::string& p : problems[i]) all += "\n  " + p;
-    ADD_FAILURE() << NameOf(cases[i]) << ":" << all;
   }
   setrlimit(RLIMIT_CORE, &before);
   std::printf("signals during the write: %zu cases run, %zu passed\n", cases.size(), passed);
+  if (!notSent.empty()) {
+    GTEST_SKIP() << passed << " of " << cases.size() << " cases passed; this system refuses to "
+                 << "send" << notSent << " (kill: EINVAL; qemu-user keeps the highest "
+                 << "real-time signals for itself)";
+  }
 }
 
 }  // namespace

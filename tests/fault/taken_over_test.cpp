@@ -41,7 +41,9 @@ const TakenOverCase kCases[] = {
     {"slow_cut", HeldUp::SlowCut},
 };
 
-constexpr const char* kSlowCut = "ftruncate:delay_enter=6s:when=1";
+// A 32-bit x86 program with 64-bit file sizes cuts with ftruncate64 (the
+// "?" lets strace pass over a call the machine lacks).
+constexpr const char* kSlowCut = "ftruncate,?ftruncate64:delay_enter=6s:when=1";
 // The second run's handle is longer, so a cut to the first run's length
 // would take the end of its file away.
 constexpr const char* kFirstHandle = "arwen";

@@ -189,6 +189,11 @@ testsupport::RunResult Bash(const char* script, const std::string& scratch,
   testsupport::Command command{"/bin/bash", {"-c", script, "bash"}, {}, {}, env};
   command.env.push_back("S=" + scratch);
   command.env.push_back("M=" + mountPoint);
+  // The file systems' tools are this machine's own: not the character set
+  // converters a cross build's emulated test programs are given (mkfs.vfat
+  // could not open code page 850 through them).
+  command.env.push_back("GCONV_PATH");
+  command.env.push_back("LD_LIBRARY_PATH");
   return testsupport::Run(command);
 }
 

@@ -86,7 +86,9 @@ bool CopyRunsWith(std::size_t length, bool kept) {
   }
   fs::create_directories(dir);
   const std::string exe = dir + "/" + std::string(length - dir.size() - 1, 'p');
-  fs::copy_file("/proc/self/exe", exe);
+  // From the file the link names: under qemu-user, /proc/self/exe opens
+  // this program, but its size is the emulator's.
+  fs::copy_file(fs::read_symlink("/proc/self/exe"), exe);
   fs::permissions(exe, fs::perms::owner_all);
   bool ok = false;
   if (exe.size() == length) {

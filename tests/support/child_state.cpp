@@ -1,8 +1,10 @@
 #include "tests/support/child_state.h"
 
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <system_error>
 
@@ -23,6 +25,22 @@ char StateOf(pid_t pid) {
   return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
 }
 
+// The calls a run waits in for room to write: write itself, and the polls,
+// as the kernel numbers them for this machine's programs.
+const long kOutputWaits[] = {
+    SYS_write,
+    SYS_ppoll,
+#ifdef SYS_poll
+    SYS_poll,
+#endif
+#ifdef SYS_ppoll_time64
+    SYS_ppoll_time64,
+#endif
+};
+// Where qemu-user runs the program (a cross build's tests), the call is the
+// emulator's own on this x86-64 build machine: write, poll, ppoll.
+const long kEmulatorOutputWaits[] = {1, 7, 271};
+
 }  // namespace
 
 bool StillRunning(pid_t pid) {
@@ -36,7 +54,15 @@ bool StuckOnOutput(pid_t pid) {
   if (StateOf(pid) != 'S') return false;
   const std::string syscall = ProcFile(pid, "syscall");
   const std::string number = syscall.substr(0, syscall.find(' '));
-  return number == "1" || number == "7" || number == "271";  // write, poll, ppoll
+  std::error_code ignored;
+  const std::string exe =
+      std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ignored).filename();
+  const bool emulated = exe.rfind("qemu-", 0) == 0;
+  for (const long call : emulated ? std::span<const long>(kEmulatorOutputWaits)
+                                  : std::span<const long>(kOutputWaits)) {
+    if (number == std::to_string(call)) return true;
+  }
+  return false;
 }
 
 bool WatchingALock(pid_t pid) {

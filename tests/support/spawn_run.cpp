@@ -201,6 +201,21 @@ Started Start(const Command& command, const Streams& streams) {
   return started;
 }
 
+namespace {
+
+// qemu-user, which runs the programs of a cross build here, says on
+// standard error that a signal ended the program it ran; that last line is
+// the emulator's, not the program's.
+void DropEmulatorSignalLine(std::string& err) {
+  constexpr std::string_view kLine = "qemu: uncaught target signal ";
+  const std::size_t at = err.rfind(kLine);
+  if (at == std::string::npos || (at > 0 && err[at - 1] != '\n')) return;
+  const std::size_t end = err.find('\n', at);
+  if (end == std::string::npos || end + 1 == err.size()) err.erase(at);
+}
+
+}  // namespace
+
 RunResult Finish(Started& started, int timeoutMs) {
   RunResult result;
   if (started.pid > 0) {
@@ -215,6 +230,7 @@ RunResult Finish(Started& started, int timeoutMs) {
   }
   result.out = ReadAll(started.outFd);
   result.err = ReadAll(started.errFd);
+  if (result.signal != 0) DropEmulatorSignalLine(result.err);
   ::close(started.outFd);
   ::close(started.errFd);
   CloseInput(started);

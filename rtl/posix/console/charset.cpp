@@ -47,13 +47,21 @@ char StandIn(char32_t cp) {
   return '?';
 }
 
-// The one byte that shows cp in the set, or -1: a character the set lacks,
-// one that takes several bytes, or one in the C1 range.
-int EightBitByte(iconv_t cd, char32_t cp) {
-  char32_t in = cp;
+// The one byte that shows code page byte b's glyph in the set, or -1: a
+// character the set lacks, one that takes several bytes, or one in the C1
+// range. The converter reads the glyph as UTF-8, which has no byte order
+// and which the C library reads itself, so that only the set's own loaded
+// module is called. From UTF-32, a module of its own, one module would call
+// the next, and in a statically linked program on ARM that call goes to an
+// address unmangled with the wrong guard (the loaded copy of the C library
+// keeps a pointer guard of its own there).
+int EightBitByte(iconv_t cd, unsigned char b) {
+  const std::string_view glyph = Glyph(b);
+  char in[4]{};
+  glyph.copy(in, sizeof in);
   char out[8];
-  char* inPtr = reinterpret_cast<char*>(&in);
-  std::size_t inLeft = sizeof in;
+  char* inPtr = in;
+  std::size_t inLeft = glyph.size();
   char* outPtr = out;
   std::size_t outLeft = sizeof out;
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -61,18 +69,19 @@ int EightBitByte(iconv_t cd, char32_t cp) {
   if (iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return -1;
   if (outPtr - out != 1) return -1;
   const auto byte = static_cast<unsigned char>(out[0]);
-  if (byte < 0x80) return byte == cp ? byte : -1;
+  if (byte < 0x80) return byte == GlyphCodePoint(b) ? byte : -1;
   return byte >= 0xA0 ? byte : -1;
 }
 
 // The table of an 8-bit set: each glyph as the set's own byte where the set
-// has it (byteOf gives -1 where it lacks it), an ASCII stand-in otherwise.
+// has it (byteOf, given the code page byte, gives -1 where it lacks the
+// glyph), an ASCII stand-in otherwise.
 template <typename ByteOf>
 void FillEightBit(ByteOf byteOf) {
   fromTyped.fill(-1);
   for (unsigned b = 0; b < 256; ++b) {
     const char32_t cp = GlyphCodePoint(static_cast<unsigned char>(b));
-    const int byte = cp < 0x80 ? static_cast<int>(cp) : byteOf(cp);
+    const int byte = cp < 0x80 ? static_cast<int>(cp) : byteOf(static_cast<unsigned char>(b));
     shown[b] = OneByte(byte >= 0 ? static_cast<char>(byte) : StandIn(cp));
     // Typing goes back through the same table; the stand-ins are not typed
     // characters of their own, and the control glyphs stand for keys.
@@ -84,13 +93,13 @@ void FillEightBit(ByteOf byteOf) {
 
 // ASCII has nothing above 0x7F: no converter is needed to know that.
 void UseAscii() {
-  FillEightBit([](char32_t) { return -1; });
+  FillEightBit([](unsigned char) { return -1; });
 }
 
 void UseEightBit(std::string_view codeset) {
-  const iconv_t cd = iconv_open(std::string(codeset).c_str(), "UTF-32LE");
+  const iconv_t cd = iconv_open(std::string(codeset).c_str(), "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) return UseAscii();  // a set it cannot convert to
-  FillEightBit([cd](char32_t cp) { return EightBitByte(cd, cp); });
+  FillEightBit([cd](unsigned char b) { return EightBitByte(cd, b); });
   iconv_close(cd);
 }
 
