@@ -60,6 +60,15 @@ void EraseFile(rtl::String FileName);
 // not won within kMostWaitTicks of the call's start ends the run with error
 // 5 (access denied), no lock file broken. A Ctrl-C during the wait ends the
 // run with 255.
+//
+// A run that finds the lock taken first waits its turn in the queue of the
+// lock's directory (rtl/lock_queue.h), asleep behind the other runs of ours
+// that wait there, so that only the run at its head watches the lock file;
+// it keeps its place until UnLockFile, and the next run's turn comes when
+// the lock file has gone. A run held up with the turn (the same lock file,
+// or none, in sight for the whole timeout) is passed by: the waiter leaves
+// the queue and waits by the lock file alone. A run that holds a lock
+// already does not queue.
 void LockFile(rtl::String FileName);
 
 // Whether the run still holds the lock of FileName that its LockFile took:

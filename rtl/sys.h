@@ -26,7 +26,8 @@ enum class Op : int {
   ReadLink,    // the program's own path
   Xattr,       // the extended attributes of a file: list, get, set, remove
   Truncate,    // cutting a file to a length
-  Lock,        // a lock on an open file: a live run's mark on its temporary file, and its test
+  Lock,        // a lock on an open file: a live run's mark on its temporary file, and its
+               // test; the turn in a lock queue
   Watch,       // watching a directory for the lock file's going
   Console,     // the console's own input and output
   Count

@@ -200,4 +200,6 @@ int CloseDup(int fd) { return ::close(fd); }
 
 int ClosePath(int fd) { return ::close(fd); }
 
+int CloseQueue(int fd) { return ::close(fd); }
+
 }  // namespace rtl::sys

@@ -55,9 +55,10 @@ ssize_t LListXattr(const char* path, char* list, std::size_t size);             
 ssize_t LGetXattr(const char* path, const char* name, void* value, std::size_t size);  // as Xattr
 int FSetXattr(int fd, const char* name, const void* value, std::size_t size);
 int FRemoveXattr(int fd, const char* name);
-int Flock(int fd, int operation);  // counted as Lock
+int Flock(int fd, int operation);  // counted as Lock: a temporary file's mark, a lock queue's turn
 int Dup(int fd);                   // not counted: a second descriptor that keeps a lock
 int CloseDup(int fd);              // not counted: its close, which has nothing to report
 int ClosePath(int fd);             // not counted: an O_PATH descriptor's close, which has nothing to report
+int CloseQueue(int fd);            // not counted: a lock queue's directory, whose close has nothing to report
 
 }  // namespace rtl::sys
