@@ -1,13 +1,17 @@
 // LordLock between real processes, on the real clock.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "lock_fixture.h"
 #include "lock/lordlock.h"
@@ -176,6 +180,196 @@ TEST_F(LockProcessTest, OutOfDescriptorsALockFileIsNeverTakenForAbsent) {
   EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0),
             "lock=present;missing, no other case=absent;missing=error 4;other case=error 4;");
   EXPECT_FALSE(Present(lock)) << "UnLockFile left the lock file";
+}
+
+}  // namespace
+
+namespace {
+
+using lordlock_test::InodeOf;
+
+// What a run is doing, as /proc shows it: asleep in the lock queue (a
+// blocking flock), watching a lock file (its inotify descriptor), stopped,
+// or holding a descriptor of `dir` (a place in the queue).
+std::string ProcText(pid_t pid, const char* name) {
+  return lordlock_test::Contents("/proc/" + std::to_string(pid) + "/" + name);
+}
+
+bool WaitsInTheQueue(pid_t pid) {
+  const std::string call = ProcText(pid, "syscall");
+  return call.substr(0, call.find(' ')) == std::to_string(SYS_flock);
+}
+
+bool HasDescriptorOf(pid_t pid, const std::string& target) {
+  std::error_code ignored;
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+    if (std::filesystem::read_symlink(fd.path(), ignored).string() == target) return true;
+  }
+  return false;
+}
+
+bool WatchesALockFile(pid_t pid) { return HasDescriptorOf(pid, "anon_inode:inotify"); }
+
+bool Stopped(pid_t pid) {
+  const std::string stat = ProcText(pid, "stat");
+  const std::size_t end = stat.rfind(')');
+  return end != std::string::npos && stat.size() > end + 2 && stat[end + 2] == 'T';
+}
+
+// Waits for what a child does, until a guard far above any real run.
+template <typename Until>
+bool Await(Until until) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!until()) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    usleep(1000);
+  }
+  return true;
+}
+
+// What the children tell the test.
+struct Board {
+  std::atomic<int> headHolds;     // the run at the head has the lock
+  std::atomic<int> letGo;         // the test lets the run at the head unlock
+  std::atomic<int> waitedTicks;   // how long the waiter behind it waited
+};
+
+// Runs at the head of the queue: another program (the test) holds the lock
+// file, one run of ours waits for it, watching it, with the turn in the
+// queue; runs started after it queue behind it.
+class LockQueueTest : public LockProcessTest {
+ protected:
+  void SetUp() override {
+    LockProcessTest::SetUp();
+    shared_ = mmap(nullptr, sizeof(Board), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                   -1, 0);
+    ASSERT_NE(shared_, MAP_FAILED);
+    board_ = new (shared_) Board{};
+    dir.Write("KORVELLA.CFX", "another program");
+  }
+  void TearDown() override {
+    for (const pid_t pid : started_) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    munmap(shared_, sizeof(Board));
+    LockProcessTest::TearDown();
+  }
+
+  // The run at the head: it takes the lock once the test's lock file goes,
+  // says so and holds it until the test lets it go; its exit code is that
+  // of its UnLockFile.
+  pid_t StartHead() {
+    Board* board = board_;
+    const rtl::String name = S(data);
+    const pid_t pid = Spawn([board, name] {
+      lordlock::LockFile(name);
+      board->headHolds.store(1);
+      while (board->letGo.load() == 0) usleep(1000);
+      lordlock::UnLockFile(name);
+      return 0;
+    });
+    started_.push_back(pid);
+    return pid;
+  }
+
+  // A run behind it: its exit code is 0 once it holds the lock, with the
+  // ticks it waited on the board.
+  pid_t StartWaiter() {
+    Board* board = board_;
+    const rtl::String name = S(data);
+    const pid_t pid = Spawn([board, name] {
+      const std::int32_t start = rtl::TicksSinceMidnight();
+      lordlock::LockFile(name);
+      board->waitedTicks.store(rtl::TicksSinceMidnight() - start);
+      lordlock::UnLockFile(name);
+      return 0;
+    });
+    started_.push_back(pid);
+    return pid;
+  }
+
+  // Reaps a child this fixture started.
+  int Finished(pid_t pid) {
+    std::erase(started_, pid);
+    return ExitCodeOf(pid);
+  }
+
+  bool HoldsAPlace(pid_t pid) const { return HasDescriptorOf(pid, dir.path()); }
+
+  void* shared_ = nullptr;
+  Board* board_ = nullptr;
+  std::vector<pid_t> started_;
+};
+
+TEST_F(LockQueueTest, ARunBehindAnotherSleepsInTheQueueAndTakesTheLockOnItsTurn) {
+  const pid_t head = StartHead();
+  ASSERT_TRUE(Await([&] { return WatchesALockFile(head); })) << "the head never waited";
+  std::remove(lock.c_str());
+  ASSERT_TRUE(Await([&] { return board_->headHolds.load() == 1; }));
+  EXPECT_TRUE(HoldsAPlace(head)) << "a run that waited holds its place with the lock";
+
+  const pid_t waiter = StartWaiter();
+  ASSERT_TRUE(Await([&] { return WaitsInTheQueue(waiter); })) << "the waiter never queued";
+  EXPECT_FALSE(WatchesALockFile(waiter)) << "a run in the queue watches no lock file";
+  const std::uint64_t headsLock = InodeOf(lock);
+  board_->letGo.store(1);
+  EXPECT_EQ(Finished(head), 0);
+  EXPECT_EQ(Finished(waiter), 0);
+  EXPECT_LT(board_->waitedTicks.load(), lordlock::kStaleTicks) << "handed over, not taken over";
+  EXPECT_NE(headsLock, 0u);
+  EXPECT_FALSE(Present(lock));
+}
+
+// A run held up with the turn (stopped, or hung on a share) keeps the runs
+// behind it in the queue no longer than a lock file would keep them: when
+// the same lock file stands for the whole timeout they leave the queue and
+// take it over, as they would without one.
+TEST_F(LockQueueTest, ARunHeldUpWithTheTurnIsPassedByAfterTheTimeout) {
+  const struct {
+    const char* what;
+    bool holding;  // stopped with the lock, or still waiting for the test's lock file
+  } cases[] = {{"stopped_holding_the_lock", true}, {"stopped_waiting_at_the_head", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("KORVELLA.CFX", "another program");
+    board_->headHolds.store(0);
+    const pid_t head = StartHead();
+    ASSERT_TRUE(Await([&] { return WatchesALockFile(head); })) << "the head never waited";
+    if (c.holding) {
+      std::remove(lock.c_str());
+      ASSERT_TRUE(Await([&] { return board_->headHolds.load() == 1; }));
+    }
+    kill(head, SIGSTOP);
+    ASSERT_TRUE(Await([&] { return Stopped(head); }));
+    ASSERT_TRUE(HoldsAPlace(head));
+    const std::uint64_t heldUpLock = InodeOf(lock);
+
+    const pid_t waiter = StartWaiter();
+    EXPECT_EQ(Finished(waiter), 0);
+    EXPECT_GE(board_->waitedTicks.load(), lordlock::kStaleTicks) << "taken over too soon";
+    kill(head, SIGKILL);
+    Finished(head);
+    EXPECT_NE(heldUpLock, 0u);
+    EXPECT_FALSE(Present(lock)) << "the waiter took the held-up lock over and unlocked";
+  }
+}
+
+TEST_F(LockQueueTest, CtrlCInTheQueueEndsWith255) {
+  const pid_t head = StartHead();
+  ASSERT_TRUE(Await([&] { return WatchesALockFile(head); })) << "the head never waited";
+  static std::string dataName;
+  dataName = data;
+  const pid_t waiter = Spawn([] {
+    rtl::InstallSignalHandlers();
+    return rtl::RunProgram([] { lordlock::LockFile(S(dataName)); });
+  });
+  started_.push_back(waiter);
+  ASSERT_TRUE(Await([&] { return WaitsInTheQueue(waiter); })) << "the waiter never queued";
+  kill(waiter, SIGINT);
+  EXPECT_EQ(Finished(waiter), 255);
+  EXPECT_EQ(lordlock_test::Contents(lock), "another program") << "the lock file stays";
 }
 
 }  // namespace
