@@ -341,16 +341,27 @@ void UnLockFile(rtl::String FileName) {
     return;
   }
   const HeldLock held = *found;
-  heldLocks.erase(found);
-  // The turn goes to the next run once the lock file has gone, or with the
-  // run-time error that keeps it.
-  const Place place(held.place);
   dos::DosCode failed;
   if (!StillStands(held, failed)) {
+    heldLocks.erase(found);
+    rtl::LeaveQueue(held.place);
     Checked(failed, lockName);
     rtl::RaiseRunError(dos::kAccessDenied, TakenOver(lockName));
   }
+  // A lock file that cannot be deleted stays the run's, and is left behind.
   Checked(dos::Delete(held.name), lockName);
+  heldLocks.erase(found);
+  // The turn goes to the next run once the lock file has gone.
+  rtl::LeaveQueue(held.place);
+}
+
+std::vector<rtl::String> LockFilesLeft() {
+  std::vector<rtl::String> left;
+  for (const HeldLock& held : heldLocks) {
+    dos::DosCode failed;
+    if (StillStands(held, failed)) left.push_back(held.name);
+  }
+  return left;
 }
 
 rtl::ErrorCause StayedTaken(const rtl::String& lockName) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "rtl/bstring.h"
 #include "rtl/doserror.h"
@@ -88,6 +89,15 @@ void UnLockFile(rtl::String FileName);
 inline constexpr const char* kLockTakenOver =
     "another program took this lock over as stale while this run held it; its files were "
     "left as that program has them";
+
+// The lock files of the locks this run holds that still stand as its
+// LockFile made them: what a run that ends now leaves on disk (a lock taken
+// over is another program's, and not among them).
+std::vector<rtl::String> LockFilesLeft();
+
+// What standard error says of each, after a run-time error.
+inline constexpr const char* kLockFileLeft =
+    "the lock file is left behind; the next run takes it over after about 3 seconds";
 
 // Tests: every lock this run holds is forgotten (their lock files stay).
 void ForgetHeldLocksForTest();
