@@ -16,7 +16,8 @@ enum class Op : int {
   Open,        // opening a file for reading or writing, or creating one
   Read,
   Write,
-  Fsync,       // flushing a file (or a directory) to the disk
+  Fsync,       // flushing a file to the disk
+  DirFsync,    // flushing a directory to the disk, so that a rename in it stays
   Close,
   Rename,      // a file taking another's name
   Unlink,      // removing a file

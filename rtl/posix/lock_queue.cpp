@@ -93,7 +93,7 @@ Turn TakeTurn(QueuePlace place, int ms) {
 }
 
 void LeaveQueue(QueuePlace place) {
-  if (place != kNoPlace) sys::CloseQueue(place);
+  if (place != kNoPlace) sys::CloseDirectory(place);
 }
 
 }  // namespace rtl
