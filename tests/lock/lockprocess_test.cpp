@@ -186,8 +186,6 @@ TEST_F(LockProcessTest, OutOfDescriptorsALockFileIsNeverTakenForAbsent) {
 
 namespace {
 
-using lordlock_test::InodeOf;
-
 // What a run is doing, as /proc shows it: asleep in the lock queue (a
 // blocking flock), watching a lock file (its inotify descriptor), stopped,
 // or holding a descriptor of `dir` (a place in the queue).
@@ -313,12 +311,11 @@ TEST_F(LockQueueTest, ARunBehindAnotherSleepsInTheQueueAndTakesTheLockOnItsTurn)
   const pid_t waiter = StartWaiter();
   ASSERT_TRUE(Await([&] { return WaitsInTheQueue(waiter); })) << "the waiter never queued";
   EXPECT_FALSE(WatchesALockFile(waiter)) << "a run in the queue watches no lock file";
-  const std::uint64_t headsLock = InodeOf(lock);
+  EXPECT_TRUE(Present(lock)) << "the head holds its lock file meanwhile";
   board_->letGo.store(1);
   EXPECT_EQ(Finished(head), 0);
   EXPECT_EQ(Finished(waiter), 0);
   EXPECT_LT(board_->waitedTicks.load(), lordlock::kStaleTicks) << "handed over, not taken over";
-  EXPECT_NE(headsLock, 0u);
   EXPECT_FALSE(Present(lock));
 }
 
@@ -344,14 +341,13 @@ TEST_F(LockQueueTest, ARunHeldUpWithTheTurnIsPassedByAfterTheTimeout) {
     kill(head, SIGSTOP);
     ASSERT_TRUE(Await([&] { return Stopped(head); }));
     ASSERT_TRUE(HoldsAPlace(head));
-    const std::uint64_t heldUpLock = InodeOf(lock);
+    ASSERT_TRUE(Present(lock)) << "a lock file stands in the waiter's way";
 
     const pid_t waiter = StartWaiter();
     EXPECT_EQ(Finished(waiter), 0);
     EXPECT_GE(board_->waitedTicks.load(), lordlock::kStaleTicks) << "taken over too soon";
     kill(head, SIGKILL);
     Finished(head);
-    EXPECT_NE(heldUpLock, 0u);
     EXPECT_FALSE(Present(lock)) << "the waiter took the held-up lock over and unlocked";
   }
 }
