@@ -1,7 +1,7 @@
 // LordLock between real processes, on the real clock.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
-#include <sys/syscall.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -186,31 +187,48 @@ TEST_F(LockProcessTest, OutOfDescriptorsALockFileIsNeverTakenForAbsent) {
 
 namespace {
 
-// What a run is doing, as /proc shows it: asleep in the lock queue (a
-// blocking flock), watching a lock file (its inotify descriptor), stopped,
-// or holding a descriptor of `dir` (a place in the queue).
-std::string ProcText(pid_t pid, const char* name) {
-  return lordlock_test::Contents("/proc/" + std::to_string(pid) + "/" + name);
-}
+// What a run is doing, as /proc shows it: its place in the queue of a
+// directory (an flock of it in /proc/locks, held or waited for), watching a
+// lock file (its inotify descriptor), stopped.
+std::string ProcText(const std::string& name) { return lordlock_test::Contents("/proc/" + name); }
 
-bool WaitsInTheQueue(pid_t pid) {
-  const std::string call = ProcText(pid, "syscall");
-  return call.substr(0, call.find(' ')) == std::to_string(SYS_flock);
-}
+enum class Place { Turn, Waiting };
 
-bool HasDescriptorOf(pid_t pid, const std::string& target) {
-  std::error_code ignored;
-  for (const auto& fd :
-       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
-    if (std::filesystem::read_symlink(fd.path(), ignored).string() == target) return true;
+// /proc/locks has a line for each flock held and, marked "->", each one
+// waited for: "1: [->] FLOCK ADVISORY WRITE PID MAJ:MIN:INODE 0 EOF".
+bool InTheQueue(pid_t pid, const std::string& dir, Place place) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return false;
+  std::istringstream locks(ProcText("locks"));
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, holder, file;
+    fields >> number >> kind;
+    const bool waiting = kind == "->";
+    if (waiting) fields >> kind;
+    fields >> mode >> access >> holder >> file;
+    if (kind == "FLOCK" && waiting == (place == Place::Waiting) &&
+        holder == std::to_string(pid) &&
+        file.substr(file.rfind(':') + 1) == std::to_string(st.st_ino)) {
+      return true;
+    }
   }
   return false;
 }
 
-bool WatchesALockFile(pid_t pid) { return HasDescriptorOf(pid, "anon_inode:inotify"); }
+bool WatchesALockFile(pid_t pid) {
+  std::error_code ignored;
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+    if (std::filesystem::read_symlink(fd.path(), ignored).string() == "anon_inode:inotify") {
+      return true;
+    }
+  }
+  return false;
+}
 
 bool Stopped(pid_t pid) {
-  const std::string stat = ProcText(pid, "stat");
+  const std::string stat = ProcText(std::to_string(pid) + "/stat");
   const std::size_t end = stat.rfind(')');
   return end != std::string::npos && stat.size() > end + 2 && stat[end + 2] == 'T';
 }
@@ -294,7 +312,8 @@ class LockQueueTest : public LockProcessTest {
     return ExitCodeOf(pid);
   }
 
-  bool HoldsAPlace(pid_t pid) const { return HasDescriptorOf(pid, dir.path()); }
+  bool HasTheTurn(pid_t pid) const { return InTheQueue(pid, dir.path(), Place::Turn); }
+  bool WaitsInTheQueue(pid_t pid) const { return InTheQueue(pid, dir.path(), Place::Waiting); }
 
   void* shared_ = nullptr;
   Board* board_ = nullptr;
@@ -306,7 +325,7 @@ TEST_F(LockQueueTest, ARunBehindAnotherSleepsInTheQueueAndTakesTheLockOnItsTurn)
   ASSERT_TRUE(Await([&] { return WatchesALockFile(head); })) << "the head never waited";
   std::remove(lock.c_str());
   ASSERT_TRUE(Await([&] { return board_->headHolds.load() == 1; }));
-  EXPECT_TRUE(HoldsAPlace(head)) << "a run that waited holds its place with the lock";
+  EXPECT_TRUE(HasTheTurn(head)) << "a run that waited keeps the turn while it holds the lock";
 
   const pid_t waiter = StartWaiter();
   ASSERT_TRUE(Await([&] { return WaitsInTheQueue(waiter); })) << "the waiter never queued";
@@ -340,7 +359,7 @@ TEST_F(LockQueueTest, ARunHeldUpWithTheTurnIsPassedByAfterTheTimeout) {
     }
     kill(head, SIGSTOP);
     ASSERT_TRUE(Await([&] { return Stopped(head); }));
-    ASSERT_TRUE(HoldsAPlace(head));
+    ASSERT_TRUE(HasTheTurn(head));
     ASSERT_TRUE(Present(lock)) << "a lock file stands in the waiter's way";
 
     const pid_t waiter = StartWaiter();
