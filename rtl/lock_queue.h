@@ -1,10 +1,10 @@
 // The queue of the runs that wait for the lock files of one directory, kept
 // by the system: a lock of the system's own, which it gives to one waiter at
-// a time and takes back from a run that ends, however it ends. A run joins
-// the queue before it tries a lock file of the directory and leaves it once
-// it has removed that lock file again, so the runs behind it sleep in the
-// system until their turn instead of all waking at every hand-off; only the
-// run at the head watches the lock file.
+// a time and takes back from a run that ends, however it ends. A run that
+// finds a lock file of the directory taken joins the queue, and leaves it
+// once it has removed its own lock file again, so the runs behind it sleep
+// in the system until their turn instead of all waking at every hand-off;
+// only the run at the head watches the lock file.
 //
 // The queue only orders the runs that join it. The lock file stays the lock:
 // a program that does not join (another of the add-on's programs) creates
