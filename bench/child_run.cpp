@@ -22,16 +22,6 @@ namespace {
 // A run that takes longer than this has hung on a prompt it never saw.
 constexpr double kTimeLimitSeconds = 30.0;
 
-double Now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-double Seconds(const timeval& t) {
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
-
 [[noreturn]] void Exec(const std::vector<std::string>& argv, const std::string& dir) {
   if (::chdir(dir.c_str()) != 0) ::_exit(126);
   std::vector<char*> args;
@@ -160,6 +150,34 @@ void AnswerCursorRequests(int master, const std::string& output, std::size_t& se
 }
 
 }  // namespace
+
+double Now() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double Seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+std::filesystem::path ScratchRoot(const std::string& prefix) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+std::filesystem::path CopyOfSample(const std::filesystem::path& root, const std::string& name,
+                                   const std::filesystem::path& sample) {
+  const std::filesystem::path dir = root / name;
+  std::filesystem::create_directory(dir);
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(sample)) {
+    std::filesystem::copy(e.path(), dir / e.path().filename());
+  }
+  return dir;
+}
 
 std::vector<TypedStep> ConversionAnswers() { return {{"here:", "sysop\r"}, {"PAUSE", " "}}; }
 

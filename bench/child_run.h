@@ -7,10 +7,25 @@
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// The monotonic clock a run's wall time is taken on, in seconds; a time of
+// the kernel's usage figures, in seconds.
+double Now();
+double Seconds(const timeval& t);
+
+// A fresh directory under $TMPDIR (or /tmp) named after `prefix`; empty
+// when none can be made.
+std::filesystem::path ScratchRoot(const std::string& prefix);
+// The directory `name` under `root`, holding a copy of every file of
+// `sample`: korvconv works on the directory it is given, so a run has a
+// copy of its own.
+std::filesystem::path CopyOfSample(const std::filesystem::path& root, const std::string& name,
+                                   const std::filesystem::path& sample);
 
 // A key sequence typed once `shownText` has appeared in the output (after
 // the previous step's text).

@@ -7,12 +7,18 @@
  * write its thirteen lines to a temporary file, flush it, rename it over
  * KORVELLA.DAT and flush the directory, then drop the lock. No colours, no
  * cursor addressing, no checks of the values. Exit code 0, or 1 when a step
- * fails. */
+ * fails.
+ *
+ * Built with KORV_FLOOR_QUEUE (the queued floor of bench/contention.cpp),
+ * each lock is taken in turn behind an flock(2) of the directory, held from
+ * before the creation of the lock file to after its removal: the kernel's
+ * own queue, the least a node costs when many take the same lock. */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,14 +33,30 @@ static char keys[kKeysMax];
 static size_t keysHeld;
 static size_t keysTaken;
 
+#ifdef KORV_FLOOR_QUEUE
+/* The directory, open and locked while a lock file is taken and held. */
+static int queue = -1;
+
+static int WaitTurn(void) {
+  queue = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return queue >= 0 && flock(queue, LOCK_EX) == 0 ? 0 : -1;
+}
+
+static int LeaveQueue(void) { return close(queue); }
+#else
+static int WaitTurn(void) { return 0; }
+static int LeaveQueue(void) { return 0; }
+#endif
+
 /* A lock file: created exclusively beside the data file, removed after. */
 static int Lock(const char *name) {
+  if (WaitTurn() != 0) return -1;
   int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
   return close(fd);
 }
 
-static int Unlock(const char *name) { return unlink(name); }
+static int Unlock(const char *name) { return unlink(name) == 0 ? LeaveQueue() : -1; }
 
 static int ReadOld(void) {
   if (Lock("KORVELLA.CFX") != 0 || ReadOldLines() != 0) return -1;

@@ -6,6 +6,10 @@
 #   whole run   a conversion of the sample against the floor (the least a run
 #               must do, bench/floor.c) and the baseline (the file work
 #               alone), piped and in an 80x25 terminal; korvconv's peak memory
+#   contention  1, 8, 32 and 128 runs released at once on one copy of the
+#               sample, against the queued floor (the floor taking its locks
+#               in turn behind flock(2)): CPU, sleeps per hand-off, system
+#               calls per run
 #   terminal    bytes and write(2) calls of a run in an 80x25 terminal
 #   growth      reading speed, time per MB and peak memory for 1, 10 and
 #               100 MB files
@@ -20,12 +24,14 @@
 #   BUILD_DIR=...   the release build (default build/release)
 #   STATIC_DIR=...  the static build (default build/static)
 #   ROUNDS=N        rounds of the whole run (default 61)
+#   CONTENTION_ROUNDS=N  rounds of the contention (default 11)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${BUILD_DIR:-$root/build/release}
 static_build=${STATIC_DIR:-$root/build/static}
 rounds=${ROUNDS:-61}
+contention_rounds=${CONTENTION_ROUNDS:-11}
 check=0
 case "${1:-}" in
   --check) check=1 ;;
@@ -40,8 +46,8 @@ echo "== build: static preset in $static_build, release preset in $build"
 cmake --preset static -B "$static_build" >/dev/null
 cmake --build "$static_build" -j "$(nproc)" --target korvconv >/dev/null
 cmake --preset release -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target korvconv lock_bench baseline floor whole_run \
-  terminal_output growth >/dev/null
+cmake --build "$build" -j "$(nproc)" --target korvconv lock_bench baseline floor queued_floor \
+  whole_run contention terminal_output growth >/dev/null
 korvconv=$static_build/converter/korvconv
 benches=$build/bench
 
@@ -78,6 +84,10 @@ show "$benches/lock_bench" 200
 echo
 echo "== whole run"
 show "$benches/whole_run" "$korvconv" "$benches/floor" "$benches/baseline" examples/sample "$rounds"
+
+echo
+echo "== contention"
+show "$benches/contention" "$korvconv" "$benches/queued_floor" examples/sample "$contention_rounds"
 
 echo
 echo "== terminal output"

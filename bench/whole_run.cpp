@@ -123,15 +123,6 @@ long PeakKiB(const Contender& korv) {
   return peak;
 }
 
-fs::path MakeRunDir(const fs::path& root, const char* name, const fs::path& sample) {
-  const fs::path dir = root / name;
-  fs::create_directory(dir);
-  for (const fs::directory_entry& e : fs::directory_iterator(sample)) {
-    fs::copy(e.path(), dir / e.path().filename());
-  }
-  return dir;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,19 +131,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int rounds = argc > 5 ? std::max(1, std::atoi(argv[5])) : 61;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                        "/korv-whole-run-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return 1;
-  const fs::path root = pattern;
+  const fs::path root = bench::ScratchRoot("korv-whole-run");
+  if (root.empty()) return 1;
   // korvconv works on the directory its own file is in, so it runs from a copy.
-  const fs::path korvDir = MakeRunDir(root, "korvconv", argv[4]);
+  const fs::path korvDir = bench::CopyOfSample(root, "korvconv", argv[4]);
   fs::copy_file(argv[1], korvDir / "korvconv");
   const std::array<Contender, kWhoCount> contenders = {
       Contender{{(korvDir / "korvconv").string()}, korvDir.string(), bench::ConversionAnswers()},
-      Contender{{fs::absolute(argv[2]).string()}, MakeRunDir(root, "floor", argv[4]).string(),
+      Contender{{fs::absolute(argv[2]).string()}, bench::CopyOfSample(root, "floor", argv[4]).string(),
                 bench::ConversionAnswers()},
-      Contender{{fs::absolute(argv[3]).string()}, MakeRunDir(root, "baseline", argv[4]).string(),
+      Contender{{fs::absolute(argv[3]).string()}, bench::CopyOfSample(root, "baseline", argv[4]).string(),
                 {}},
   };
 

@@ -5,7 +5,9 @@
 #include "converter/discovery.h"
 #include "converter/info_options.h"
 #include "converter/program_state.h"
+#include "lock/lordlock.h"
 #include "rtl/console/crt.h"
+#include "rtl/diagnostic.h"
 #include "rtl/exitseq.h"
 #include "rtl/progpath.h"
 #include "rtl/std_descriptors.h"
@@ -27,6 +29,17 @@ void RunConverter() {
   ConvertAndReport();
 }
 
+// After a run-time error: each lock file the run leaves behind, which makes
+// the next run wait before it takes it over.
+void SayLockFilesLeft() {
+  for (const rtl::String& lockFile : lordlock::LockFilesLeft()) {
+    rtl::DiagnosticParts parts;
+    parts.file = lockFile.view();
+    parts.reason = lordlock::kLockFileLeft;
+    rtl::WriteDiagnostic(kProgramName, parts);
+  }
+}
+
 }  // namespace
 
 int KorvconvMain(int argc, char** argv) {
@@ -34,7 +47,7 @@ int KorvconvMain(int argc, char** argv) {
   if (HandleInfoOption(argc, argv, Version)) return 0;
   if (int refused = 0; !TakeDirectoryOption(argc, argv, refused)) return refused;
   rtl::InstallSignalHandlers();
-  return rtl::RunProgram(RunConverter, kProgramName);
+  return rtl::RunProgram(RunConverter, kProgramName, SayLockFilesLeft);
 }
 
 }  // namespace korvconv

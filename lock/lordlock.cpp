@@ -10,6 +10,7 @@
 #include "rtl/dirwatch.h"
 #include "rtl/dosentry.h"
 #include "rtl/dosfile.h"
+#include "rtl/lock_queue.h"
 #include "rtl/runerror.h"
 #include "rtl/ticks.h"
 
@@ -31,10 +32,13 @@ constexpr int kWatchedPollMs = 20;
 constexpr int kPollMs = 1;
 
 // A lock this run holds: the lock file its LockFile made, by its own name,
-// and what that file is. Kept until UnLockFile removes it.
+// what that file is, and the run's place at the head of the directory's
+// queue (none when it holds the lock without one). Kept until UnLockFile
+// removes it.
 struct HeldLock {
   rtl::String name;
   dos::EntryIdentity made;
+  rtl::QueuePlace place = rtl::kNoPlace;
 };
 std::vector<HeldLock> heldLocks;
 
@@ -43,10 +47,33 @@ std::vector<HeldLock>::iterator HeldLockNamed(const rtl::String& lockName) {
                       [&](const HeldLock& held) { return held.name == lockName; });
 }
 
-void Hold(const rtl::String& lockName, const dos::EntryIdentity& made) {
+void Hold(const rtl::String& lockName, const dos::EntryIdentity& made, rtl::QueuePlace place) {
   if (const auto held = HeldLockNamed(lockName); held != heldLocks.end()) heldLocks.erase(held);
-  heldLocks.push_back(HeldLock{lockName, made});
+  heldLocks.push_back(HeldLock{lockName, made, place});
 }
+
+// A place in the queue, left when this ends unless a held lock took it.
+class Place {
+ public:
+  explicit Place(rtl::QueuePlace place) : place_(place) {}
+  ~Place() { Leave(); }
+  Place(const Place&) = delete;
+  Place& operator=(const Place&) = delete;
+
+  rtl::QueuePlace get() const { return place_; }
+  void Leave() {
+    rtl::LeaveQueue(place_);
+    place_ = rtl::kNoPlace;
+  }
+  rtl::QueuePlace Release() {
+    const rtl::QueuePlace place = place_;
+    place_ = rtl::kNoPlace;
+    return place;
+  }
+
+ private:
+  rtl::QueuePlace place_;
+};
 
 // The I/O check of one step on a lock file.
 void Checked(dos::DosCode code, const rtl::String& lockName) {
@@ -145,6 +172,116 @@ bool StoodForTheTimeout(const Look& look, InSight& inSight) {
   return false;
 }
 
+// What one LockFile call knows while it waits.
+struct Wait {
+  // The first lock file in sight counts its timeout from the call's start.
+  explicit Wait(std::int32_t start) : callStart(start), inSight{false, {}, start, false} {}
+
+  std::int32_t callStart;
+  InSight inSight;
+  bool slept = false;
+
+  void BeforeSleep() {
+    if (slept) return;
+    slept = true;
+    rtl::BeforeWait();  // the screen is complete before the run sleeps
+  }
+};
+
+// What stands at the lock name as the queue's wait sees it: the entry of
+// exactly that name (one look, no listing), or none; a look that fails sees
+// none.
+struct Standing {
+  bool stands = false;
+  dos::EntryIdentity entry;
+
+  friend bool operator==(const Standing&, const Standing&) = default;
+};
+
+Standing StandingAt(const rtl::String& lockName) {
+  Standing now;
+  if (dos::IdentityAt(lockName, now.stands, now.entry).failed()) now = Standing{};
+  return now;
+}
+
+// How long the queue's wait sleeps at most: until what it saw at `since`
+// has stood for the timeout, or the call's bound.
+int MsUntilItCouldBeStale(std::int32_t since, std::int32_t callStart) {
+  const std::int32_t stale = kStaleTicks - TicksSince(since);
+  const std::int32_t bound = kMostWaitTicks - TicksSince(callStart);
+  return rtl::MsOfTicks(std::max(1, std::min(stale, bound)));
+}
+
+// Waits for the run's turn in the queue of the lock's directory, asleep
+// until the run ahead leaves it. The lock name is looked at only when what
+// was seen there could have stood for the timeout: the same lock file, or
+// none, all that while means that the run ahead is held up (stopped, or
+// hung on a share) with the turn, and this run leaves the queue to go by the
+// lock file alone, as every run would without a queue. On the way out
+// `wait` has in sight the lock file last seen, counting from when it was
+// first seen. True when the turn came after a sleep: the run ahead has just
+// let the lock go.
+bool WaitForTheTurn(Place& place, const rtl::String& lockName, Wait& wait) {
+  rtl::Turn turn = rtl::TakeTurn(place.get(), 0);
+  const bool queued = turn == rtl::Turn::NotYet;
+  if (queued) {
+    Standing seen = StandingAt(lockName);
+    std::int32_t since = wait.callStart;
+    for (;;) {
+      rtl::CheckBreakInFileOp();
+      GiveUpIfWaitedTooLong(lockName, wait.callStart);
+      wait.BeforeSleep();
+      turn = rtl::TakeTurn(place.get(), MsUntilItCouldBeStale(since, wait.callStart));
+      if (turn != rtl::Turn::NotYet) break;
+      const Standing now = StandingAt(lockName);
+      if (now != seen) {
+        seen = now;
+        since = rtl::TicksSinceMidnight();
+      } else if (Outlasted(since)) {
+        turn = rtl::Turn::None;
+        break;
+      }
+    }
+    wait.inSight = seen.stands ? InSight{true, seen.entry, since, false}
+                               : InSight{false, {}, rtl::TicksSinceMidnight(), false};
+  }
+  if (turn != rtl::Turn::Taken) place.Leave();
+  return queued && turn == rtl::Turn::Taken;
+}
+
+// Waits until the lock file is absent or stale, then creates it: `made` is
+// what the new lock file is. The first pass claims at once when `claimNow`
+// (the lock may have just gone free), and otherwise looks first.
+void WaitForTheLockFile(const rtl::String& lockName, Wait& wait, dos::EntryIdentity& made,
+                        bool claimNow) {
+  for (;;) {
+    rtl::CheckBreakInFileOp();
+    bool watched = false;
+    if (claimNow) {
+      if (ClaimLock(lockName, made) == Claim::Held) return;
+      // Another program holds the lock, or has just won it: its lock file is
+      // watched at once and looked at after the sleep, unless it goes first.
+      watched = rtl::WatchEntry(lockName);
+    } else {
+      const Look look = LookAt(lockName);
+      // Made before the file is opened to see that it stands, so a change
+      // between that look and the sleep still ends the sleep.
+      watched = look.stands && rtl::WatchEntry(look.name);
+      if (!look.stands || !Exist(look.name)) {
+        claimNow = true;  // free: the creation comes at once
+        continue;
+      }
+      if (StoodForTheTimeout(look, wait.inSight)) {
+        TakeOver(look.name, look.entry);
+        wait.inSight.takenOver = true;
+      }
+    }
+    GiveUpIfWaitedTooLong(lockName, wait.callStart);
+    wait.BeforeSleep();
+    claimNow = PauseSawLockGo(watched);
+  }
+}
+
 }  // namespace
 
 bool Exist(rtl::String file_name) {
@@ -166,44 +303,20 @@ void EraseFile(rtl::String FileName) {
 
 void LockFile(rtl::String FileName) {
   const rtl::String lockName = LockName(FileName);
-  const std::int32_t callStart = rtl::TicksSinceMidnight();
-  // The first lock file in sight counts its timeout from the call's start.
-  InSight inSight{false, {}, callStart, false};
-  bool waiting = false;
-  // The first pass claims without looking first: a free lock costs one
-  // creation. So does a pass right after the lock file was seen to go.
-  bool claimNow = true;
-  for (;;) {
-    rtl::CheckBreakInFileOp();
-    bool watched = false;
-    if (claimNow) {
-      dos::EntryIdentity made;
-      if (ClaimLock(lockName, made) == Claim::Held) {
-        Hold(lockName, made);
-        return;
-      }
-      // Another program holds the lock, or has just won it: sleep first.
-    } else {
-      const Look look = LookAt(lockName);
-      // Made before the file is opened to see that it stands, so a change
-      // between that look and the sleep still ends the sleep.
-      watched = look.stands && rtl::WatchEntry(look.name);
-      if (!look.stands || !Exist(look.name)) {
-        claimNow = true;  // free: the creation comes at once
-        continue;
-      }
-      if (StoodForTheTimeout(look, inSight)) {
-        TakeOver(look.name, look.entry);
-        inSight.takenOver = true;
-      }
-    }
-    GiveUpIfWaitedTooLong(lockName, callStart);
-    if (!waiting) {
-      waiting = true;
-      rtl::BeforeWait();  // the screen is complete before the run sleeps
-    }
-    claimNow = PauseSawLockGo(watched);
+  Wait wait(rtl::TicksSinceMidnight());
+  // A free lock costs one creation.
+  dos::EntryIdentity made;
+  if (ClaimLock(lockName, made) == Claim::Held) {
+    Hold(lockName, made, rtl::kNoPlace);
+    return;
   }
+  // Another program holds it: the run waits its turn in the queue of the
+  // lock's directory, unless it holds a lock already (its own place would
+  // stand in its way), and then for the lock file.
+  Place place(heldLocks.empty() ? rtl::JoinQueue(lockName) : rtl::kNoPlace);
+  const bool letGo = place.get() != rtl::kNoPlace && WaitForTheTurn(place, lockName, wait);
+  WaitForTheLockFile(lockName, wait, made, letGo);
+  Hold(lockName, made, place.Release());
 }
 
 dos::DosCode LockStillHeld(const rtl::String& FileName) {
@@ -228,13 +341,27 @@ void UnLockFile(rtl::String FileName) {
     return;
   }
   const HeldLock held = *found;
-  heldLocks.erase(found);
   dos::DosCode failed;
   if (!StillStands(held, failed)) {
+    heldLocks.erase(found);
+    rtl::LeaveQueue(held.place);
     Checked(failed, lockName);
     rtl::RaiseRunError(dos::kAccessDenied, TakenOver(lockName));
   }
+  // A lock file that cannot be deleted stays the run's, and is left behind.
   Checked(dos::Delete(held.name), lockName);
+  heldLocks.erase(found);
+  // The turn goes to the next run once the lock file has gone.
+  rtl::LeaveQueue(held.place);
+}
+
+std::vector<rtl::String> LockFilesLeft() {
+  std::vector<rtl::String> left;
+  for (const HeldLock& held : heldLocks) {
+    dos::DosCode failed;
+    if (StillStands(held, failed)) left.push_back(held.name);
+  }
+  return left;
 }
 
 rtl::ErrorCause StayedTaken(const rtl::String& lockName) {
@@ -243,6 +370,9 @@ rtl::ErrorCause StayedTaken(const rtl::String& lockName) {
   return cause;
 }
 
-void ForgetHeldLocksForTest() { heldLocks.clear(); }
+void ForgetHeldLocksForTest() {
+  for (const HeldLock& held : heldLocks) rtl::LeaveQueue(held.place);
+  heldLocks.clear();
+}
 
 }  // namespace lordlock

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "rtl/bstring.h"
 #include "rtl/doserror.h"
@@ -60,6 +61,15 @@ void EraseFile(rtl::String FileName);
 // not won within kMostWaitTicks of the call's start ends the run with error
 // 5 (access denied), no lock file broken. A Ctrl-C during the wait ends the
 // run with 255.
+//
+// A run that finds the lock taken first waits its turn in the queue of the
+// lock's directory (rtl/lock_queue.h), asleep behind the other runs of ours
+// that wait there, so that only the run at its head watches the lock file;
+// it keeps its place until UnLockFile, and the next run's turn comes when
+// the lock file has gone. A run held up with the turn (the same lock file,
+// or none, in sight for the whole timeout) is passed by: the waiter leaves
+// the queue and waits by the lock file alone. A run that holds a lock
+// already does not queue.
 void LockFile(rtl::String FileName);
 
 // Whether the run still holds the lock of FileName that its LockFile took:
@@ -79,6 +89,15 @@ void UnLockFile(rtl::String FileName);
 inline constexpr const char* kLockTakenOver =
     "another program took this lock over as stale while this run held it; its files were "
     "left as that program has them";
+
+// The lock files of the locks this run holds that still stand as its
+// LockFile made them: what a run that ends now leaves on disk (a lock taken
+// over is another program's, and not among them).
+std::vector<rtl::String> LockFilesLeft();
+
+// What standard error says of each, after a run-time error.
+inline constexpr const char* kLockFileLeft =
+    "the lock file is left behind; the next run takes it over after about 3 seconds";
 
 // Tests: every lock this run holds is forgotten (their lock files stay).
 void ForgetHeldLocksForTest();

@@ -69,7 +69,7 @@ void RunExitCleanups() {
   }
 }
 
-int RunProgram(void (*body)(), std::string_view programName) {
+int RunProgram(void (*body)(), std::string_view programName, void (*leftBehind)()) {
   int code = 0;
   bool reportLine = false;
   std::uint32_t place = 0;
@@ -107,6 +107,7 @@ int RunProgram(void (*body)(), std::string_view programName) {
     // terminal shows it below them.
     if (explain && !programName.empty()) {
       WriteDiagnostic(programName, PartsOf(cause, reportLine ? code : 0));
+      if (reportLine && leftBehind != nullptr) leftBehind();
     }
   }
   AfterExitSequence();

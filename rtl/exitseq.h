@@ -44,8 +44,11 @@ struct TerminationHeld {
 // Runs body under the exit sequence and returns the exit code. With a
 // program name, a run that ends with a run-time error, or with an exit
 // whose cause has words of its own, ends with the line on standard error
-// that says why (rtl/diagnostic.h), after the run-time error line.
-int RunProgram(void (*body)(), std::string_view programName = {});
+// that says why (rtl/diagnostic.h), after the run-time error line; after a
+// run-time error, `leftBehind` then says on standard error what the run
+// leaves behind for the next one.
+int RunProgram(void (*body)(), std::string_view programName = {},
+               void (*leftBehind)() = nullptr);
 
 // Exit code of a run that ended by an exception of no known kind.
 inline constexpr int kUnexpectedFailureCode = 217;

@@ -42,6 +42,7 @@ const char* OpName(Op op) {
     case Op::Read: return "read";
     case Op::Write: return "write";
     case Op::Fsync: return "fsync";
+    case Op::DirFsync: return "dirfsync";
     case Op::Close: return "close";
     case Op::Rename: return "rename";
     case Op::Unlink: return "unlink";

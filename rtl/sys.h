@@ -16,7 +16,8 @@ enum class Op : int {
   Open,        // opening a file for reading or writing, or creating one
   Read,
   Write,
-  Fsync,       // flushing a file (or a directory) to the disk
+  Fsync,       // flushing a file to the disk
+  DirFsync,    // flushing a directory to the disk, so that a rename in it stays
   Close,
   Rename,      // a file taking another's name
   Unlink,      // removing a file
@@ -26,7 +27,8 @@ enum class Op : int {
   ReadLink,    // the program's own path
   Xattr,       // the extended attributes of a file: list, get, set, remove
   Truncate,    // cutting a file to a length
-  Lock,        // a lock on an open file: a live run's mark on its temporary file, and its test
+  Lock,        // a lock on an open file: a live run's mark on its temporary file, and its
+               // test; the turn in a lock queue
   Watch,       // watching a directory for the lock file's going
   Console,     // the console's own input and output
   Count

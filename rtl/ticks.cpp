@@ -40,6 +40,12 @@ std::int32_t TicksSinceMidnight() {
   return static_cast<std::int32_t>(timerCounts / kTimerDivisor);
 }
 
+int MsOfTicks(std::int32_t ticks) {
+  if (ticks <= 0) return 0;
+  constexpr std::int64_t kMsPerSecond = 1000;
+  return static_cast<int>((ticks * kTimerDivisor * kMsPerSecond + kTimerHz - 1) / kTimerHz);
+}
+
 void SleepMs(int ms) {
   if (BreakPending) return;
   sleepFn(ms);

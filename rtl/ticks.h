@@ -9,6 +9,10 @@ namespace rtl {
 
 std::int32_t TicksSinceMidnight();
 
+// The milliseconds that `ticks` timer ticks last, rounded up: once they
+// have passed, the count has grown by at least `ticks`.
+int MsOfTicks(std::int32_t ticks);
+
 // Sleeps about this many milliseconds; a Ctrl-C ends the sleep early.
 void SleepMs(int ms);
 

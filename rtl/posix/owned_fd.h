@@ -40,5 +40,8 @@ using OwnedFd = BasicOwnedFd<Close>;
 // A descriptor opened with O_PATH to look at an entry (OpenPathAt): it reads
 // and writes nothing, so its close has nothing to report.
 using PathFd = BasicOwnedFd<ClosePath>;
+// A directory opened to flush it: what its close could report, its flush
+// has said.
+using DirectoryFd = BasicOwnedFd<CloseDirectory>;
 
 }  // namespace rtl::sys

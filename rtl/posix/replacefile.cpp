@@ -84,9 +84,9 @@ DosCode FlushDirectoryOf(const char* path) {
   // A name with no directory part is in the current directory.
   const std::string_view d = DirectoryToOpen(path);
   std::snprintf(dir, sizeof dir, "%.*s", static_cast<int>(d.size()), d.data());
-  const sys::OwnedFd listing(sys::Open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const sys::DirectoryFd listing(sys::Open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!listing.IsOpen()) return DosErrorFromErrno(errno, Doing::Write, dir);
-  if (sys::Fsync(listing.get()) != 0 && !FlushUnsupported(errno)) {
+  if (sys::FsyncDirectory(listing.get()) != 0 && !FlushUnsupported(errno)) {
     return DosErrorFromErrno(errno, Doing::Write, dir);
   }
   return kOk;

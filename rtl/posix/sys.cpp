@@ -101,6 +101,11 @@ int Fsync(int fd) {
   return ::fsync(fd);
 }
 
+int FsyncDirectory(int fd) {
+  if (Fails(Op::DirFsync)) return -1;
+  return ::fsync(fd);
+}
+
 int Close(int fd) {
   if (Fails(Op::Close)) {
     // The descriptor is released as a failing close on Linux releases it.
@@ -199,5 +204,7 @@ int Dup(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 int CloseDup(int fd) { return ::close(fd); }
 
 int ClosePath(int fd) { return ::close(fd); }
+
+int CloseDirectory(int fd) { return ::close(fd); }
 
 }  // namespace rtl::sys

@@ -36,6 +36,7 @@ ssize_t PRead(int fd, void* buf, std::size_t count, off_t offset);         // co
 ssize_t PWrite(int fd, const void* buf, std::size_t count, off_t offset);  // counted as Write
 int Ftruncate(int fd, off_t length);
 int Fsync(int fd);
+int FsyncDirectory(int fd);  // counted as DirFsync
 int Close(int fd);
 int Rename(const char* from, const char* to);
 int Unlink(const char* path);
@@ -55,9 +56,12 @@ ssize_t LListXattr(const char* path, char* list, std::size_t size);             
 ssize_t LGetXattr(const char* path, const char* name, void* value, std::size_t size);  // as Xattr
 int FSetXattr(int fd, const char* name, const void* value, std::size_t size);
 int FRemoveXattr(int fd, const char* name);
-int Flock(int fd, int operation);  // counted as Lock
+int Flock(int fd, int operation);  // counted as Lock: a temporary file's mark, a lock queue's turn
 int Dup(int fd);                   // not counted: a second descriptor that keeps a lock
 int CloseDup(int fd);              // not counted: its close, which has nothing to report
 int ClosePath(int fd);             // not counted: an O_PATH descriptor's close, which has nothing to report
+// Not counted: a directory opened to flush it or to queue in it, whose
+// close has nothing to report.
+int CloseDirectory(int fd);
 
 }  // namespace rtl::sys

@@ -152,6 +152,11 @@ DWORD GetModuleFileNameW(wchar_t* buf, DWORD size) {
   return ::GetModuleFileNameW(nullptr, buf, size);
 }
 
+HANDLE CreateQueueMutexW(const wchar_t* name) {
+  if (Fails(Op::Lock)) return nullptr;
+  return ::CreateMutexW(nullptr, FALSE, name);
+}
+
 HANDLE OpenDirectoryWatchW(const wchar_t* dir) {
   if (Fails(Op::Watch)) return INVALID_HANDLE_VALUE;
   return ::CreateFileW(dir, FILE_LIST_DIRECTORY, kShareAll, nullptr, OPEN_EXISTING,

@@ -3,7 +3,9 @@
 // where a test can make it fail with a Windows error code.
 //
 // Every call of the win32 side that reaches a file or a directory goes
-// through here, and every console call whose failure the program acts on;
+// through here, the making of a lock queue's mutex (which another object of
+// its name can refuse), and every console call whose failure the program
+// acts on;
 // a failing call does not reach the system, it sets the error
 // (SetLastError) and returns the call's failure value. Left outside are the
 // process's own events, waits, timers and control handler, which no file
@@ -61,6 +63,11 @@ HANDLE OpenEntryInfoW(const wchar_t* path, DWORD flags);
 BOOL CloseEntryInfo(HANDLE h);
 
 DWORD GetModuleFileNameW(wchar_t* buf, DWORD size);               // counted as ReadLink
+
+// The named mutex of a lock queue (rtl/lock_queue.h), made or opened;
+// counted as Lock. Its waits and its release are the process's own, like
+// the other waits, and are not counted.
+HANDLE CreateQueueMutexW(const wchar_t* name);
 
 // The directory watch: the directory's handle (FILE_LIST_DIRECTORY, for
 // overlapped reads) and each read of its changes, counted as Watch; the

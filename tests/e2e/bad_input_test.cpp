@@ -37,13 +37,23 @@ std::string Crlf(const std::vector<std::string>& lines) {
   return out;
 }
 
+// What standard error says of the lock file a run-time error left behind.
+std::string LockLeftLine(const std::string& lockFile) {
+  return "korvconv: " + lockFile +
+         ": the lock file is left behind; the next run takes it over after about 3 seconds\n";
+}
+
 // The run ended by the exit sequence with this run-time error, as its last
-// line, and standard error says why in one line of its own.
-testing::AssertionResult EndsWithRunError(const RunResult& r, int code) {
+// line, and standard error says why in one line of its own, followed by the
+// line of the lock file it left, if it held one (`lockLeft`).
+testing::AssertionResult EndsWithRunError(const RunResult& r, int code,
+                                          const std::string& lockLeft = {}) {
   if (r.signal != 0) return testing::AssertionFailure() << "killed by signal " << r.signal;
   const std::string because = " (run-time error " + std::to_string(code) + ")\n";
-  if (r.err.rfind("korvconv: ", 0) != 0 || r.err.find('\n') != r.err.size() - 1 ||
-      !r.err.ends_with(because)) {
+  const std::string left = lockLeft.empty() ? std::string() : LockLeftLine(lockLeft);
+  const std::string why = r.err.substr(0, r.err.size() - std::min(left.size(), r.err.size()));
+  if (!r.err.ends_with(left) || why.rfind("korvconv: ", 0) != 0 ||
+      why.find('\n') != why.size() - 1 || !why.ends_with(because)) {
     return testing::AssertionFailure() << "standard error: " << r.err;
   }
   char expected[64];
@@ -91,9 +101,10 @@ TEST_P(ConfigNotAFile, EndsAtTheOpenWithTheLockLeftAndNoNewFile) {
   AddonDir dir;
   GetParam().plant(dir.File("KORVELLA.CFG"));
   const RunResult r = RunPiped(dir.InstallProgram(), dir.path(), kTyped, {}, testsupport::kGuardMs / 1000);
-  EXPECT_TRUE(EndsWithRunError(r, GetParam().error));
+  EXPECT_TRUE(EndsWithRunError(r, GetParam().error, dir.File("KORVELLA.CFX")));
   EXPECT_EQ(r.err, "korvconv: " + dir.File("KORVELLA.CFG") + ": " + GetParam().why +
-                       " (run-time error " + std::to_string(GetParam().error) + ")\n");
+                       " (run-time error " + std::to_string(GetParam().error) + ")\n" +
+                       LockLeftLine(dir.File("KORVELLA.CFX")));
   EXPECT_TRUE(Shows(r, "Located KORVELLA.CFG File.")) << r.out;
   EXPECT_FALSE(Shows(r, "Sysop Handle")) << "the prompt comes after the read";
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"KORVELLA.CFG", "KORVELLA.CFX", "korvconv"}));
@@ -180,7 +191,7 @@ TEST(ConfigGarbage, RandomBytesEndIn106OrAConversionNeverACrash) {
       ASSERT_EQ(r.err, "") << "seed " << seed;
       EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"KORVELLA.CFG", "KORVELLA.DAT", "korvconv"}));
     } else {
-      EXPECT_TRUE(EndsWithRunError(r, 106)) << "seed " << seed;
+      EXPECT_TRUE(EndsWithRunError(r, 106, dir.File("KORVELLA.CFX"))) << "seed " << seed;
       EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"KORVELLA.CFG", "KORVELLA.CFX", "korvconv"}));
     }
     EXPECT_EQ(dir.Read("KORVELLA.CFG"), cfg);

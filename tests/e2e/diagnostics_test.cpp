@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <regex>
 #include <string>
 #include <vector>
@@ -77,9 +78,17 @@ struct Failure {
 
 void PrintTo(const Failure& c, std::ostream* os) { *os << c.name; }
 
+// The line after a run-time error that struck while the run held a lock:
+// its lock file stays, and the next run waits for it.
+std::string LockLeft(const std::string& lockFile) {
+  return "korvconv: @/" + lockFile +
+         ": the lock file is left behind; the next run takes it over after about 3 seconds\n";
+}
+
+// KORVELLA.CFG is read under its lock.
 std::string BadNumber(int line, const std::string& word, const char* why = "is not a number") {
   return "korvconv: @/KORVELLA.CFG:" + std::to_string(line) + ": \"" + word + "\" " + why +
-         " (run-time error 106)\n";
+         " (run-time error 106)\n" + LockLeft("KORVELLA.CFX");
 }
 
 std::vector<Failure> Failures() {
@@ -112,16 +121,20 @@ std::vector<Failure> Failures() {
                    [](const AddonDir& d) {
                      ASSERT_EQ(::rename(d.File("KORVELLA.CFG").c_str(), d.File("korvella.cfg").c_str()), 0);
                    },
-                   106, "korvconv: @/korvella.cfg:7: \"12x\" is not a number (run-time error 106)\n"});
+                   106,
+                   "korvconv: @/korvella.cfg:7: \"12x\" is not a number (run-time error 106)\n" +
+                       LockLeft("KORVELLA.CFX")});
   cases.push_back({"a_read_only_dat_spelt_otherwise", kSampleCfg,
                    [](const AddonDir& d) { d.Write("Korvella.Dat", "earlier\r\n", 0444); }, 5,
-                   "korvconv: @/Korvella.Dat: access denied (run-time error 5)\n"});
+                   "korvconv: @/Korvella.Dat: access denied (run-time error 5)\n" +
+                       LockLeft("KORVELLA.DAX")});
   cases.push_back({"a_censor_list_spelt_otherwise_that_is_a_directory", kSampleCfg,
                    [](const AddonDir& d) { ASSERT_EQ(::mkdir(d.File("CENSOR.DAT").c_str(), 0755), 0); },
                    5, "korvconv: @/CENSOR.DAT: access denied (run-time error 5)\n"});
   cases.push_back({"read_only_dat", kSampleCfg,
                    [](const AddonDir& d) { d.Write("KORVELLA.DAT", "earlier\r\n", 0444); }, 5,
-                   "korvconv: @/KORVELLA.DAT: access denied (run-time error 5)\n"});
+                   "korvconv: @/KORVELLA.DAT: access denied (run-time error 5)\n" +
+                       LockLeft("KORVELLA.DAX")});
   cases.push_back({"directory_at_the_read_lock", kSampleCfg,
                    [](const AddonDir& d) { ASSERT_EQ(::mkdir(d.File("KORVELLA.CFX").c_str(), 0755), 0); },
                    5,
@@ -140,7 +153,9 @@ std::vector<Failure> Failures() {
                      ::unlink(d.File("KORVELLA.CFG").c_str());
                      ASSERT_EQ(::mkdir(d.File("KORVELLA.CFG").c_str(), 0755), 0);
                    },
-                   5, "korvconv: @/KORVELLA.CFG: access denied (run-time error 5)\n"});
+                   5,
+                   "korvconv: @/KORVELLA.CFG: access denied (run-time error 5)\n" +
+                       LockLeft("KORVELLA.CFX")});
   cases.push_back({"censor_list_is_a_directory", kSampleCfg,
                    [](const AddonDir& d) { ASSERT_EQ(::mkdir(d.File("censor.dat").c_str(), 0755), 0); },
                    5, "korvconv: @/censor.dat: access denied (run-time error 5)\n"});
@@ -193,6 +208,28 @@ TEST_P(RunErrorDiagnostic, NamesTheFileTheLineAndTheValue) {
 INSTANTIATE_TEST_SUITE_P(ConfigFiles, RunErrorDiagnostic, testing::ValuesIn(Failures()),
                          [](const testing::TestParamInfo<Failure>& p) { return std::string(p.param.name); });
 
+// What the line of a lock file left promises: the next run waits for it
+// and then takes it over, and converts.
+TEST(RunErrorDiagnostic, TheLockFileLeftIsTakenOverByTheNextRun) {
+  AddonDir dir;
+  dir.Write("KORVELLA.CFG", SampleWithLine(7, "12x"));
+  const std::string program = dir.InstallProgram();
+  const RunResult failed = RunPiped(program, dir.path(), "sysop\n\n");
+  ASSERT_EQ(failed.exitCode, 106) << failed.out;
+  ASSERT_EQ(failed.err, Expand(BadNumber(7, "12x"), dir.path()));
+  ASSERT_TRUE(dir.Has("KORVELLA.CFX"));
+
+  dir.Write("KORVELLA.CFG", kSampleCfg);
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult next = RunPiped(program, dir.path(), "sysop\n\n");
+  const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+  EXPECT_EQ(next.err, "");
+  EXPECT_GE(waited.count(), 3.0) << "the left lock file was not waited for";
+  EXPECT_FALSE(dir.Has("KORVELLA.CFX"));
+  EXPECT_TRUE(dir.Has("KORVELLA.DAT"));
+}
+
 // A sysop whose standard error is the terminal sees the line below the
 // screen's last one, after the run-time error line.
 TEST(RunErrorDiagnosticOnATerminal, ComesAfterTheScreenAndTheErrorLine) {
@@ -209,17 +246,24 @@ TEST(RunErrorDiagnosticOnATerminal, ComesAfterTheScreenAndTheErrorLine) {
   }
   ASSERT_GT(errorRow, 1) << term.ScreenText();
   EXPECT_EQ(term.RowText(errorRow - 1), "  Creating file:  " + dir.File("KORVELLA.DAT"));
-  // The line wraps at the terminal's edge like any other.
-  const std::string line = "korvconv: " + dir.File("KORVELLA.CFG") +
-                           ":7: \"12x\" is not a number (run-time error 106)";
-  const int rows = static_cast<int>((line.size() + 79) / 80);
-  std::string shown;
-  for (int row = errorRow + 1; row <= errorRow + rows; ++row) {
-    shown += term.RowText(row);
-    if (row < errorRow + rows) shown.resize(shown.size() + 80 - term.RowText(row).size(), ' ');
+  // Each line wraps at the terminal's edge like any other; the one of the
+  // lock file left follows the one that says why.
+  std::string left = Expand(LockLeft("KORVELLA.CFX"), dir.path());
+  left.pop_back();
+  int next = errorRow + 1;
+  for (const std::string& line :
+       {"korvconv: " + dir.File("KORVELLA.CFG") + ":7: \"12x\" is not a number (run-time error 106)",
+        left}) {
+    const int rows = static_cast<int>((line.size() + 79) / 80);
+    std::string shown;
+    for (int row = next; row < next + rows; ++row) {
+      shown += term.RowText(row);
+      if (row < next + rows - 1) shown.resize(shown.size() + 80 - term.RowText(row).size(), ' ');
+    }
+    EXPECT_EQ(shown, line) << term.ScreenText();
+    next += rows;
   }
-  EXPECT_EQ(shown, line) << term.ScreenText();
-  EXPECT_EQ(term.CursorRow(), errorRow + rows + 1);
+  EXPECT_EQ(term.CursorRow(), next);
   EXPECT_EQ(term.CursorColumn(), 1);
 }
 

@@ -41,6 +41,7 @@ const std::vector<OpFaults> kWalk = {
     {Op::Read, {EIO}},
     {Op::Write, {ENOSPC, EIO, EROFS}},
     {Op::Fsync, {EIO, ENOSPC, EROFS}},
+    {Op::DirFsync, {EIO, ENOSPC, EROFS, EINVAL}},
     {Op::Close, {EIO, ENOSPC}},
     {Op::Rename, {ENOENT, EACCES, ENOSPC, EROFS, EIO}},
     {Op::Unlink, {ENOENT, EACCES, EROFS, EIO}},
@@ -73,14 +74,10 @@ int DosCodeFor(Op op, int err, Stage stage) {
 
 constexpr mode_t kInPlaceMode = 0666;
 
-// After the rename the directory is flushed through a descriptor of its own:
-// it is the last fsync and the last close (the lock's removal opens
-// nothing). A file system that offers no flush for it has still taken the
-// rename, and its close holds no data, so neither ends the run.
+// After the rename the directory is flushed: a file system that offers no
+// flush for it has still taken the rename, so that refusal ends no run.
 bool DirectoryFlushMayFail(const WalkCase& c) {
-  if (c.fault.op == Op::Fsync) return c.fault.err == EROFS && c.fault.k == c.calls;
-  if (c.fault.op == Op::Close) return c.fault.k == c.calls;
-  return false;
+  return c.fault.op == Op::DirFsync && (c.fault.err == EROFS || c.fault.err == EINVAL);
 }
 
 // An owner, mode or extended attribute the new file cannot be given, the

@@ -162,14 +162,15 @@ struct LinkCase {
   bool namedThroughIt;  // -C names the link itself, else the add-on's directory
   int exitCode;
   const char* refused;  // the line's link, "@" for the layout's root; nullptr: none
+  const char* lockLeft = nullptr;  // the lock file held when the link was refused
 };
 
 const LinkCase kLinks[] = {
     {"configuration", "bbs/korvella/KORVELLA.CFG", "secret", true, false, 5,
-     "@/bbs/korvella/KORVELLA.CFG"},
+     "@/bbs/korvella/KORVELLA.CFG", "@/bbs/korvella/KORVELLA.CFX"},
     {"censor_list", "bbs/korvella/censor.dat", "secret", true, false, 5, "@/bbs/korvella/censor.dat"},
     {"earlier_new_file", "bbs/korvella/KORVELLA.DAT", "secret", true, false, 5,
-     "@/bbs/korvella/KORVELLA.DAT"},
+     "@/bbs/korvella/KORVELLA.DAT", "@/bbs/korvella/KORVELLA.DAX"},
     {"the_directory", "bbs/link", "bbs/korvella", true, true, 3, "@/bbs/link"},
     {"roots_own_link_is_followed", "bbs/korvella/KORVELLA.CFG", "real.cfg", false, false, 0,
      nullptr},
@@ -203,8 +204,14 @@ TEST_P(LinkAsRoot, IsFollowedOnlyIfRootOwnsIt) {
   link.replace(0, 1, root_);
   const std::string because =
       ": \"nobody\" owns this symbolic link, and a run as root follows no link another user owns";
+  std::string lockLeft;
+  if (c.lockLeft != nullptr) {
+    lockLeft = std::string("korvconv: ") + c.lockLeft +
+               ": the lock file is left behind; the next run takes it over after about 3 seconds\n";
+    lockLeft.replace(lockLeft.find('@'), 1, root_);
+  }
   EXPECT_EQ(run.err, "korvconv: " + link + because +
-                         (c.exitCode == 3 ? std::string("\n") : " (run-time error 5)\n"));
+                         (c.exitCode == 3 ? std::string("\n") : " (run-time error 5)\n") + lockLeft);
   if (c.exitCode == 5) {
     EXPECT_EQ(faulttool::ViewOf(run.out).runError, 5);
   } else {

@@ -57,10 +57,11 @@ const StreamCase kCases[] = {
     {"output_closed", Input::Typed, Output::Closed, 0, false, 0, 6, DatState::Earlier, "", "korvconv: standard output: invalid file handle (run-time error 6)"},
     {"four_descriptors", Input::Typed, Output::Captured, 4, false, 0, 0, DatState::New, "sysop", ""},
     {"five_descriptors", Input::Typed, Output::Captured, 5, false, 0, 0, DatState::New, "sysop", ""},
-    // The watch takes the one descriptor the lock file would need.
-    {"four_descriptors_while_a_lock_is_waited_for", Input::Typed, Output::Captured, 4, true, 0, 4,
+    // The place in the lock queue and the watch take the descriptors; the
+    // lock file would need one more.
+    {"five_descriptors_while_a_lock_is_waited_for", Input::Typed, Output::Captured, 5, true, 0, 4,
      DatState::Earlier, "", "korvconv: @/KORVELLA.CFX: too many open files (run-time error 4)"},
-    {"five_descriptors_while_a_lock_is_waited_for", Input::Typed, Output::Captured, 5, true, 0, 0,
+    {"six_descriptors_while_a_lock_is_waited_for", Input::Typed, Output::Captured, 6, true, 0, 0,
      DatState::New, "sysop", ""},
     {"sigterm_with_the_output_full", Input::Typed, Output::FullPipe, 0, false, SIGTERM, -1,
      DatState::Earlier, "", ""},

@@ -1,6 +1,7 @@
 // LordLock between real processes, on the real clock.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,7 +9,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "lock_fixture.h"
 #include "lock/lordlock.h"
@@ -183,6 +187,210 @@ TEST_F(LockProcessTest, OutOfDescriptorsALockFileIsNeverTakenForAbsent) {
   EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0),
             "lock=present;missing, no other case=absent;missing=error 4;other case=error 4;");
   EXPECT_FALSE(Present(lock)) << "UnLockFile left the lock file";
+}
+
+}  // namespace
+
+namespace {
+
+// What a run is doing, as /proc shows it: its place in the queue of a
+// directory (an flock of it in /proc/locks, held or waited for), watching a
+// lock file (its inotify descriptor), stopped.
+std::string ProcText(const std::string& name) { return lordlock_test::Contents("/proc/" + name); }
+
+enum class Place { Turn, Waiting };
+
+// /proc/locks has a line for each flock held and, marked "->", each one
+// waited for: "1: [->] FLOCK ADVISORY WRITE PID MAJ:MIN:INODE 0 EOF".
+bool InTheQueue(pid_t pid, const std::string& dir, Place place) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return false;
+  std::istringstream locks(ProcText("locks"));
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, holder, file;
+    fields >> number >> kind;
+    const bool waiting = kind == "->";
+    if (waiting) fields >> kind;
+    fields >> mode >> access >> holder >> file;
+    if (kind == "FLOCK" && waiting == (place == Place::Waiting) &&
+        holder == std::to_string(pid) &&
+        file.substr(file.rfind(':') + 1) == std::to_string(st.st_ino)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool WatchesALockFile(pid_t pid) {
+  std::error_code ignored;
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+    if (std::filesystem::read_symlink(fd.path(), ignored).string() == "anon_inode:inotify") {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Stopped(pid_t pid) {
+  const std::string stat = ProcText(std::to_string(pid) + "/stat");
+  const std::size_t end = stat.rfind(')');
+  return end != std::string::npos && stat.size() > end + 2 && stat[end + 2] == 'T';
+}
+
+// Waits for what a child does, until a guard far above any real run.
+template <typename Until>
+bool Await(Until until) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!until()) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    usleep(1000);
+  }
+  return true;
+}
+
+// What the children tell the test.
+struct Board {
+  std::atomic<int> headHolds;     // the run at the head has the lock
+  std::atomic<int> letGo;         // the test lets the run at the head unlock
+  std::atomic<int> waitedTicks;   // how long the waiter behind it waited
+};
+
+// Runs at the head of the queue: another program (the test) holds the lock
+// file, one run of ours waits for it, watching it, with the turn in the
+// queue; runs started after it queue behind it.
+class LockQueueTest : public LockProcessTest {
+ protected:
+  void SetUp() override {
+    LockProcessTest::SetUp();
+    shared_ = mmap(nullptr, sizeof(Board), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                   -1, 0);
+    ASSERT_NE(shared_, MAP_FAILED);
+    board_ = new (shared_) Board{};
+    dir.Write("KORVELLA.CFX", "another program");
+  }
+  void TearDown() override {
+    for (const pid_t pid : started_) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    munmap(shared_, sizeof(Board));
+    LockProcessTest::TearDown();
+  }
+
+  // The run at the head: it takes the lock once the test's lock file goes,
+  // says so and holds it until the test lets it go; its exit code is that
+  // of its UnLockFile.
+  pid_t StartHead() {
+    Board* board = board_;
+    const rtl::String name = S(data);
+    const pid_t pid = Spawn([board, name] {
+      lordlock::LockFile(name);
+      board->headHolds.store(1);
+      while (board->letGo.load() == 0) usleep(1000);
+      lordlock::UnLockFile(name);
+      return 0;
+    });
+    started_.push_back(pid);
+    return pid;
+  }
+
+  // A run behind it: its exit code is 0 once it holds the lock, with the
+  // ticks it waited on the board.
+  pid_t StartWaiter() {
+    Board* board = board_;
+    const rtl::String name = S(data);
+    const pid_t pid = Spawn([board, name] {
+      const std::int32_t start = rtl::TicksSinceMidnight();
+      lordlock::LockFile(name);
+      board->waitedTicks.store(rtl::TicksSinceMidnight() - start);
+      lordlock::UnLockFile(name);
+      return 0;
+    });
+    started_.push_back(pid);
+    return pid;
+  }
+
+  // Reaps a child this fixture started.
+  int Finished(pid_t pid) {
+    std::erase(started_, pid);
+    return ExitCodeOf(pid);
+  }
+
+  bool HasTheTurn(pid_t pid) const { return InTheQueue(pid, dir.path(), Place::Turn); }
+  bool WaitsInTheQueue(pid_t pid) const { return InTheQueue(pid, dir.path(), Place::Waiting); }
+
+  void* shared_ = nullptr;
+  Board* board_ = nullptr;
+  std::vector<pid_t> started_;
+};
+
+TEST_F(LockQueueTest, ARunBehindAnotherSleepsInTheQueueAndTakesTheLockOnItsTurn) {
+  const pid_t head = StartHead();
+  ASSERT_TRUE(Await([&] { return WatchesALockFile(head); })) << "the head never waited";
+  std::remove(lock.c_str());
+  ASSERT_TRUE(Await([&] { return board_->headHolds.load() == 1; }));
+  EXPECT_TRUE(HasTheTurn(head)) << "a run that waited keeps the turn while it holds the lock";
+
+  const pid_t waiter = StartWaiter();
+  ASSERT_TRUE(Await([&] { return WaitsInTheQueue(waiter); })) << "the waiter never queued";
+  EXPECT_FALSE(WatchesALockFile(waiter)) << "a run in the queue watches no lock file";
+  EXPECT_TRUE(Present(lock)) << "the head holds its lock file meanwhile";
+  board_->letGo.store(1);
+  EXPECT_EQ(Finished(head), 0);
+  EXPECT_EQ(Finished(waiter), 0);
+  EXPECT_LT(board_->waitedTicks.load(), lordlock::kStaleTicks) << "handed over, not taken over";
+  EXPECT_FALSE(Present(lock));
+}
+
+// A run held up with the turn (stopped, or hung on a share) keeps the runs
+// behind it in the queue no longer than a lock file would keep them: when
+// the same lock file stands for the whole timeout they leave the queue and
+// take it over, as they would without one.
+TEST_F(LockQueueTest, ARunHeldUpWithTheTurnIsPassedByAfterTheTimeout) {
+  const struct {
+    const char* what;
+    bool holding;  // stopped with the lock, or still waiting for the test's lock file
+  } cases[] = {{"stopped_holding_the_lock", true}, {"stopped_waiting_at_the_head", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("KORVELLA.CFX", "another program");
+    board_->headHolds.store(0);
+    const pid_t head = StartHead();
+    ASSERT_TRUE(Await([&] { return WatchesALockFile(head); })) << "the head never waited";
+    if (c.holding) {
+      std::remove(lock.c_str());
+      ASSERT_TRUE(Await([&] { return board_->headHolds.load() == 1; }));
+    }
+    kill(head, SIGSTOP);
+    ASSERT_TRUE(Await([&] { return Stopped(head); }));
+    ASSERT_TRUE(HasTheTurn(head));
+    ASSERT_TRUE(Present(lock)) << "a lock file stands in the waiter's way";
+
+    const pid_t waiter = StartWaiter();
+    EXPECT_EQ(Finished(waiter), 0);
+    EXPECT_GE(board_->waitedTicks.load(), lordlock::kStaleTicks) << "taken over too soon";
+    kill(head, SIGKILL);
+    Finished(head);
+    EXPECT_FALSE(Present(lock)) << "the waiter took the held-up lock over and unlocked";
+  }
+}
+
+TEST_F(LockQueueTest, CtrlCInTheQueueEndsWith255) {
+  const pid_t head = StartHead();
+  ASSERT_TRUE(Await([&] { return WatchesALockFile(head); })) << "the head never waited";
+  static std::string dataName;
+  dataName = data;
+  const pid_t waiter = Spawn([] {
+    rtl::InstallSignalHandlers();
+    return rtl::RunProgram([] { lordlock::LockFile(S(dataName)); });
+  });
+  started_.push_back(waiter);
+  ASSERT_TRUE(Await([&] { return WaitsInTheQueue(waiter); })) << "the waiter never queued";
+  kill(waiter, SIGINT);
+  EXPECT_EQ(Finished(waiter), 255);
+  EXPECT_EQ(lordlock_test::Contents(lock), "another program") << "the lock file stays";
 }
 
 }  // namespace

@@ -159,6 +159,22 @@ TEST_F(LockFileTest, ALostCreationRestartsTheTimeout) {
   EXPECT_EQ(Contents(lock), "");
 }
 
+// The directory's queue cannot be had (rtl/lock_queue.h): the run waits by
+// the lock file alone, as it would without a queue.
+TEST_F(LockFileTest, WithoutAQueueTheRunWaitsByTheLockFileAlone) {
+  dir.Write("KORVELLA.CFX");
+  rtl::sys::InjectFault(rtl::sys::Op::Lock, 1, errors::kNoLockHere);
+  FakeTime::onSleep = [&] {
+    if (FakeTime::sleeps == 20) UnLockFile(S(data));
+  };
+  LockFile(S(data));
+  EXPECT_TRUE(rtl::sys::FaultFired()) << "the queue was not asked for";
+  EXPECT_EQ(FakeTime::sleeps, 20);
+  EXPECT_TRUE(Present(lock));
+  UnLockFile(S(data));
+  EXPECT_FALSE(Present(lock));
+}
+
 TEST_F(LockFileTest, CtrlCDuringTheWaitEndsTheRunWith255) {
   dir.Write("KORVELLA.CFX", "held");
   FakeTime::onSleep = [] {

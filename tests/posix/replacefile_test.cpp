@@ -249,10 +249,10 @@ struct StepFaultCase {
 const StepFaultCase kStepFaults[] = {
     {"mode_write_fault", Op::Attr, 1, EIO, 160, false},
     {"mode_on_a_read_only_mount", Op::Attr, 1, EROFS, 150, false},
-    // The second flush is the directory's, after the rename.
-    {"directory_flush_unsupported", Op::Fsync, 2, EINVAL, 0, true},
-    {"directory_flush_not_offered", Op::Fsync, 2, ENOTSUP, 0, true},
-    {"directory_flush_fault", Op::Fsync, 2, EIO, 160, true},
+    // The directory's flush comes after the rename.
+    {"directory_flush_unsupported", Op::DirFsync, 1, EINVAL, 0, true},
+    {"directory_flush_not_offered", Op::DirFsync, 1, ENOTSUP, 0, true},
+    {"directory_flush_fault", Op::DirFsync, 1, EIO, 160, true},
 };
 
 class ReplacementStepFault : public KeepingAttributes,

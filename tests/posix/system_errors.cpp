@@ -11,5 +11,6 @@ const int kFileExists = EEXIST;
 const int kDiskFull = ENOSPC;
 const int kWriteProtected = EROFS;
 const int kDeviceFault = EIO;
+const int kNoLockHere = ENOLCK;
 
 }  // namespace testsupport::errors

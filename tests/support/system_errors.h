@@ -12,5 +12,9 @@ extern const int kFileExists;        // 80
 extern const int kDiskFull;          // 101
 extern const int kWriteProtected;    // 150
 extern const int kDeviceFault;       // 160 in a write, 161 in a read
+// No lock of the kind asked for to be had there (a lock queue goes
+// without): a file system without locks; on Windows, another kind of
+// object under the queue's name.
+extern const int kNoLockHere;
 
 }  // namespace testsupport::errors

@@ -32,7 +32,7 @@ struct RunCase {
   int expectedExit;
   const char* expectedDat;  // nullptr: no KORVELLA.DAT afterwards
   const char* expectedLine;  // in the output
-  const char* lockLeft;      // a run-time error leaves its lock file on disk
+  const char* lockLeft;      // a run-time error leaves its lock file on disk, and says so
   const char* expectedError;  // the whole of standard error; "@" is the directory
 };
 
@@ -92,10 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "DIR, or copy korvconv into it\r\n"},
         RunCase{"bad_number_ends_with_106", "B\r\nL\r\nO\r\nR\r\n12x\r\n", nullptr, false, 106,
                 nullptr, "Runtime error 106 at ", "KORVELLA.CFX",
-                "korvconv: @\\KORVELLA.CFG:5: \"12x\" is not a number (run-time error 106)\r\n"},
+                "korvconv: @\\KORVELLA.CFG:5: \"12x\" is not a number (run-time error 106)\r\n"
+                "korvconv: @\\KORVELLA.CFX: the lock file is left behind; the next run takes it "
+                "over after about 3 seconds\r\n"},
         RunCase{"read_only_dat_ends_with_5_and_stands", kSampleCfg.c_str(), "old", true, 5,
                 "old", "Runtime error 005 at ", "KORVELLA.DAX",
-                "korvconv: @\\KORVELLA.DAT: access denied (run-time error 5)\r\n"}),
+                "korvconv: @\\KORVELLA.DAT: access denied (run-time error 5)\r\n"
+                "korvconv: @\\KORVELLA.DAX: the lock file is left behind; the next run takes it "
+                "over after about 3 seconds\r\n"}),
     [](const testing::TestParamInfo<RunCase>& p) { return std::string(p.param.name); });
 
 TEST_F(ConversionTest, TheDirectoryShownEndsWithABackslash) {

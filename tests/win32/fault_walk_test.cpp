@@ -56,6 +56,7 @@ const std::vector<LeftOut> kLeftOut = {
     {Op::Attr, false, "attributes are given again only where ReplaceFileW did not keep them"},
     {Op::Xattr, false, "Windows has no extended attributes to keep"},
     {Op::Truncate, false, "only a plain Rewrite cuts a file, and a conversion replaces"},
+    {Op::DirFsync, false, "no directory is flushed: the rename itself is written through"},
     {Op::Lock, false, "a live run's temporary file is marked by its own open, which shares only deletion"},
     {Op::Watch, false, "the watch is made only while a peer holds the lock"},
     {Op::Console, true,

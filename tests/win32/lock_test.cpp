@@ -1,7 +1,8 @@
 // The lock wait on Windows: the watch on the directory's changes ends it as
-// soon as the holder unlocks (on Windows' own clock), and a lock file whose
+// soon as the holder unlocks (on Windows' own clock), a lock file whose
 // deletion another program's open keeps pending is waited for, not spun on
-// (on the tests' clock).
+// (on the tests' clock), and the queue of a directory's waiters passes its
+// turn on when its holder leaves or ends.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -13,6 +14,7 @@
 
 #include "lock/lordlock.h"
 #include "rtl/before_wait.h"
+#include "rtl/lock_queue.h"
 #include "rtl/runerror.h"
 #include "rtl/win32/sys.h"
 #include "tests/lock/lock_fixture.h"
@@ -49,6 +51,39 @@ TEST(DirectoryWatchLockTest, TheWaitWakesWhenTheHolderUnlocks) {
   // A wait its own bound ended would have deleted the holder's file as stale.
   EXPECT_EQ(sys::CallCount(sys::Op::Unlink), 0) << "the lock was taken over, not handed over";
   rtl::InOutRes = 0;
+}
+
+// The queue is a mutex, which the system gives to one thread at a time: a
+// holder on a thread of its own stands for another run. The turn passes on
+// when the holder leaves the queue, and when it ends with the turn (the
+// mutex abandoned).
+TEST(LockQueueTest, TheTurnPassesOnWhenItsHolderLeavesOrEnds) {
+  testsupport::ScratchDir dir;
+  const rtl::String lockName = dir.Name("KORVELLA.CFX");
+  for (const bool leaves : {true, false}) {
+    SCOPED_TRACE(leaves ? "leaves" : "ends");
+    const rtl::QueuePlace mine = rtl::JoinQueue(lockName);
+    ASSERT_NE(mine, rtl::kNoPlace);
+    const HANDLE holds = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE letGo = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    rtl::QueuePlace theirs = rtl::kNoPlace;
+    std::thread holder([&] {
+      theirs = rtl::JoinQueue(lockName);
+      if (rtl::TakeTurn(theirs, 0) == rtl::Turn::Taken) ::SetEvent(holds);
+      ::WaitForSingleObject(letGo, INFINITE);
+      if (leaves) rtl::LeaveQueue(theirs);
+    });
+    EXPECT_EQ(::WaitForSingleObject(holds, 30000), WAIT_OBJECT_0) << "the holder had no turn";
+    EXPECT_EQ(rtl::TakeTurn(mine, 0), rtl::Turn::NotYet);
+    EXPECT_EQ(rtl::TakeTurn(mine, 50), rtl::Turn::NotYet) << "the wait ends at its time";
+    ::SetEvent(letGo);
+    holder.join();
+    EXPECT_EQ(rtl::TakeTurn(mine, 30000), rtl::Turn::Taken);
+    if (!leaves) rtl::LeaveQueue(theirs);  // its handle; the turn went with its thread
+    rtl::LeaveQueue(mine);
+    ::CloseHandle(holds);
+    ::CloseHandle(letGo);
+  }
 }
 
 // A stale lock file that another program holds open, sharing its deletion

@@ -11,5 +11,6 @@ const int kFileExists = ERROR_FILE_EXISTS;
 const int kDiskFull = ERROR_DISK_FULL;
 const int kWriteProtected = ERROR_WRITE_PROTECT;
 const int kDeviceFault = ERROR_IO_DEVICE;
+const int kNoLockHere = ERROR_INVALID_HANDLE;
 
 }  // namespace testsupport::errors
