@@ -284,14 +284,5 @@ for target in "${targets[@]}"; do
   run_target "$target"
 done
 
-echo
-if ((${#failures[@]})); then
-  echo "Failed (${#failures[@]}):"
-  printf '  %s\n' "${failures[@]}"
-fi
-if ((${#skips[@]})); then
-  echo "Skipped (${#skips[@]}):"
-  printf '  %s\n' "${skips[@]}"
-fi
-echo "$passed passed, $failed failed"
-((failed == 0))
+source scripts/verdict.sh
+print_verdict

@@ -230,14 +230,5 @@ while IFS=$'\t' read -r result name reason; do
 done <"$results/targets"
 [ -s "$results/targets" ] || fail "linux-s390x: scripts/targets.sh counted nothing"
 
-echo
-if ((${#failures[@]})); then
-  echo "Failed (${#failures[@]}):"
-  printf '  %s\n' "${failures[@]}"
-fi
-if ((${#skips[@]})); then
-  echo "Skipped (${#skips[@]}):"
-  printf '  %s\n' "${skips[@]}"
-fi
-echo "$passed passed, $failed failed"
-((failed == 0))
+source scripts/verdict.sh
+print_verdict

@@ -222,23 +222,6 @@ bool InTheQueue(pid_t pid, const std::string& dir, Place place) {
   return false;
 }
 
-bool WatchesALockFile(pid_t pid) {
-  std::error_code ignored;
-  for (const auto& fd :
-       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
-    if (std::filesystem::read_symlink(fd.path(), ignored).string() == "anon_inode:inotify") {
-      return true;
-    }
-  }
-  return false;
-}
-
-bool Stopped(pid_t pid) {
-  const std::string stat = ProcText(std::to_string(pid) + "/stat");
-  const std::size_t end = stat.rfind(')');
-  return end != std::string::npos && stat.size() > end + 2 && stat[end + 2] == 'T';
-}
-
 // Waits for what a child does, until a guard far above any real run.
 template <typename Until>
 bool Await(Until until) {
@@ -328,14 +311,14 @@ class LockQueueTest : public LockProcessTest {
 
 TEST_F(LockQueueTest, ARunBehindAnotherSleepsInTheQueueAndTakesTheLockOnItsTurn) {
   const pid_t head = StartHead();
-  ASSERT_TRUE(Await([&] { return WatchesALockFile(head); })) << "the head never waited";
+  ASSERT_TRUE(Await([&] { return testsupport::WatchingALock(head); })) << "the head never waited";
   std::remove(lock.c_str());
   ASSERT_TRUE(Await([&] { return board_->headHolds.load() == 1; }));
   EXPECT_TRUE(HasTheTurn(head)) << "a run that waited keeps the turn while it holds the lock";
 
   const pid_t waiter = StartWaiter();
   ASSERT_TRUE(Await([&] { return WaitsInTheQueue(waiter); })) << "the waiter never queued";
-  EXPECT_FALSE(WatchesALockFile(waiter)) << "a run in the queue watches no lock file";
+  EXPECT_FALSE(testsupport::WatchingALock(waiter)) << "a run in the queue watches no lock file";
   EXPECT_TRUE(Present(lock)) << "the head holds its lock file meanwhile";
   board_->letGo.store(1);
   EXPECT_EQ(Finished(head), 0);
@@ -358,13 +341,13 @@ TEST_F(LockQueueTest, ARunHeldUpWithTheTurnIsPassedByAfterTheTimeout) {
     dir.Write("KORVELLA.CFX", "another program");
     board_->headHolds.store(0);
     const pid_t head = StartHead();
-    ASSERT_TRUE(Await([&] { return WatchesALockFile(head); })) << "the head never waited";
+    ASSERT_TRUE(Await([&] { return testsupport::WatchingALock(head); })) << "the head never waited";
     if (c.holding) {
       std::remove(lock.c_str());
       ASSERT_TRUE(Await([&] { return board_->headHolds.load() == 1; }));
     }
     kill(head, SIGSTOP);
-    ASSERT_TRUE(Await([&] { return Stopped(head); }));
+    ASSERT_TRUE(Await([&] { return testsupport::Stopped(head); }));
     ASSERT_TRUE(HasTheTurn(head));
     ASSERT_TRUE(Present(lock)) << "a lock file stands in the waiter's way";
 
@@ -379,7 +362,7 @@ TEST_F(LockQueueTest, ARunHeldUpWithTheTurnIsPassedByAfterTheTimeout) {
 
 TEST_F(LockQueueTest, CtrlCInTheQueueEndsWith255) {
   const pid_t head = StartHead();
-  ASSERT_TRUE(Await([&] { return WatchesALockFile(head); })) << "the head never waited";
+  ASSERT_TRUE(Await([&] { return testsupport::WatchingALock(head); })) << "the head never waited";
   static std::string dataName;
   dataName = data;
   const pid_t waiter = Spawn([] {

@@ -76,4 +76,6 @@ bool WatchingALock(pid_t pid) {
   return false;
 }
 
+bool Stopped(pid_t pid) { return StateOf(pid) == 'T'; }
+
 }  // namespace testsupport

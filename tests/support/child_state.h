@@ -16,4 +16,7 @@ bool StuckOnOutput(pid_t pid);
 // True once the child has a directory watch, that is, it waits for a lock.
 bool WatchingALock(pid_t pid);
 
+// True once the child is stopped (by SIGSTOP or a stop of the terminal).
+bool Stopped(pid_t pid);
+
 }  // namespace testsupport
