@@ -1,21 +1,12 @@
 #include "lock/lockclaim.h"
 
-#include <source_location>
-
+#include "lock/lockcheck.h"
 #include "rtl/dosentry.h"
 #include "rtl/dosfile.h"
-#include "rtl/runerror.h"
 
 namespace lordlock {
 namespace {
 namespace dos = rtl::dos;
-using Where = std::source_location;
-
-// The I/O check of one step on the lock file, reported at the step's own place.
-void Checked(dos::DosCode code, const rtl::String& lockName, Where where = Where::current()) {
-  rtl::SetInOutRes(code, rtl::CauseInFile(lockName));
-  rtl::IOCheck(where);
-}
 
 // Why the entry that refused the creation is no lock file its holder will
 // remove: 5 when it stands but cannot be opened for reading, another code

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "lock/lockcheck.h"
 #include "lock/lockclaim.h"
 #include "lock/lockname.h"
 #include "rtl/before_wait.h"
@@ -75,12 +76,6 @@ class Place {
   rtl::QueuePlace place_;
 };
 
-// The I/O check of one step on a lock file.
-void Checked(dos::DosCode code, const rtl::String& lockName) {
-  rtl::SetInOutRes(code, rtl::CauseInFile(lockName));
-  rtl::IOCheck();
-}
-
 rtl::ErrorCause TakenOver(const rtl::String& lockName) {
   rtl::ErrorCause cause = rtl::CauseInFile(lockName);
   cause.reason = kLockTakenOver;
@@ -120,8 +115,7 @@ void GiveUpIfWaitedTooLong(const rtl::String& lockName, std::int32_t callStart) 
 // failure of that look as the run-time error.
 bool StandsWithoutOpening(const rtl::String& name) {
   bool stands = false;
-  rtl::SetInOutRes(dos::RegularFileStands(name, stands), rtl::CauseInFile(name));
-  rtl::IOCheck();
+  Checked(dos::RegularFileStands(name, stands), name);
   return stands;
 }
 
@@ -130,9 +124,7 @@ bool StandsWithoutOpening(const rtl::String& name) {
 // first and its fresh lock file, now at the name, stays.
 void TakeOver(const rtl::String& lockName, const dos::EntryIdentity& stale) {
   const dos::DosCode deleted = dos::DeleteIfStill(lockName, stale);
-  if (deleted == dos::kFileNotFound) return;
-  rtl::SetInOutRes(deleted, rtl::CauseInFile(lockName));
-  rtl::IOCheck();
+  if (deleted != dos::kFileNotFound) Checked(deleted, lockName);
 }
 
 // What one pass found at the lock name: looked up once, whatever its case,
@@ -290,15 +282,13 @@ bool Exist(rtl::String file_name) {
   if (looked == dos::kTooManyOpenFiles) return StandsWithoutOpening(file_name);
   // The open runs with the I/O check suspended: its failure is the answer;
   // only the close of a file that opened is checked.
-  rtl::SetInOutRes(looked, rtl::CauseInFile(file_name));
-  rtl::IOCheck();
+  Checked(looked, file_name);
   return opens;
 }
 
 void EraseFile(rtl::String FileName) {
   if (!Exist(FileName)) return;
-  rtl::SetInOutRes(dos::Delete(FileName), rtl::CauseInFile(FileName));
-  rtl::IOCheck();
+  Checked(dos::Delete(FileName), FileName);
 }
 
 void LockFile(rtl::String FileName) {
