@@ -22,6 +22,7 @@ TEST(CursorReport, IsPickedOutOfTheKeysTypedMeanwhile) {
       {"a cursor key before it", "\x1b[A\x1b[2;2R", 2, "\x1b[A"},
       {"an Esc before it", "\x1b\x1b[2;2R", 2, "\x1b"},
       {"Ctrl-Left, which looks like it up to its end", "\x1b[1;5D", 0, "\x1b[1;5D"},
+      {"Shift-F3, which looks like one on row 1", "\x1b[1;2R\x1b[2;3R", 3, "\x1b[1;2R"},
       {"no row", "\x1b[;2R", 0, "\x1b[;2R"},
       {"no column", "\x1b[2;R", 0, "\x1b[2;R"},
       {"a wide terminal", "\x1b[12;131R", 131, ""},

@@ -4,10 +4,14 @@ namespace rtl::console {
 namespace {
 
 constexpr unsigned char kEscByte = 0x1B;
-// Past any terminal's width: a longer run of digits stops counting here.
-constexpr int kLargeColumn = 100000;
+// Past any terminal's size: a longer run of digits stops counting here.
+constexpr int kLargeNumber = 100000;
 
 bool IsDigit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
+
+void AddDigit(int& number, unsigned char digit) {
+  if (number < kLargeNumber) number = number * 10 + (digit - '0');
+}
 
 }  // namespace
 
@@ -48,22 +52,32 @@ bool CursorReportScanner::Feed(unsigned char byte) {
   switch (part_) {
     case Part::None: part_ = Part::Esc; break;
     case Part::Esc: part_ = Part::Bracket; break;
-    case Part::Bracket: part_ = Part::Row; break;
+    case Part::Bracket:
+      part_ = Part::Row;
+      row_ = 0;
+      AddDigit(row_, byte);
+      break;
     case Part::Row:
       if (byte == ';') {
         part_ = Part::Semicolon;
         column_ = 0;
+      } else {
+        AddDigit(row_, byte);
       }
       break;
     case Part::Semicolon:
     case Part::Column:
       if (byte == 'R') {
+        if (!IsCursorReportRow(row_)) {
+          KeepUnfinishedReport();
+          return false;
+        }
         reportCount_ = 0;
         part_ = Part::None;
         return true;
       }
       part_ = Part::Column;
-      if (column_ < kLargeColumn) column_ = column_ * 10 + (byte - '0');
+      AddDigit(column_, byte);
       break;
   }
   return false;

@@ -10,9 +10,15 @@
 
 namespace rtl::console {
 
+// Whether a report of the cursor on that row is one: the start-up's
+// question puts the cursor on row 2, and ESC [ 1 ; m R is a key, xterm's
+// F3 with modifiers.
+inline bool IsCursorReportRow(int row) { return row >= 2; }
+
 class CursorReportScanner {
  public:
-  // Takes the next byte; true once it completes the report.
+  // Takes the next byte; true once it completes the report. What ends
+  // like one on row 1 is a key, kept as the others.
   bool Feed(unsigned char byte);
   // The report's column, once it is complete.
   int Column() const { return column_; }
@@ -34,6 +40,7 @@ class CursorReportScanner {
   Part part_ = Part::None;
   std::array<unsigned char, 16> report_{};  // the report so far
   std::size_t reportCount_ = 0;
+  int row_ = 0;
   int column_ = 0;
   std::array<unsigned char, 256> kept_{};
   std::size_t keptCount_ = 0;

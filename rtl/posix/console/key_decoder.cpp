@@ -2,6 +2,7 @@
 
 #include "rtl/console/cp437.h"
 #include "rtl/console/dos_keys.h"
+#include "rtl/posix/console/cursor_report.h"
 #include "rtl/posix/console/typed_charset.h"
 
 namespace rtl::console {
@@ -82,9 +83,8 @@ bool Numbers(const DecoderState& d, int& first, int& second) {
   return d.paramCount < d.params.size();
 }
 
-// The answer to the start-up's question that came after it stopped waiting
-// (row 2 and on): xterm's modified F3 is ESC [ 1 ; m R.
-bool IsCursorReport(unsigned char final, int row) { return final == 'R' && row >= 2; }
+// The answer to the start-up's question that came after it stopped waiting.
+bool IsCursorReport(unsigned char final, int row) { return final == 'R' && IsCursorReportRow(row); }
 
 void DecodeCsi(DecoderState& d, unsigned char final) {
   int first = 0;
