@@ -296,14 +296,10 @@ class TmuxServer {
     return LookUntil([&] { return Run("capture-pane -p -t korv").find(text) != std::string::npos; });
   }
 
+  // Each look asks tmux for the pane: a few of them a second will do.
   template <typename Shown>
   static bool LookUntil(Shown shown) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kGuardMs);
-    for (;;) {
-      if (shown()) return true;
-      if (std::chrono::steady_clock::now() > giveUp) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return testsupport::AwaitEvent(shown, 20);
   }
 
  private:

@@ -14,11 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/fault/as_nobody.h"
@@ -122,19 +120,15 @@ TEST_P(DirectorySwapped, AtThePromptTheRunGoesOnInTheDirectoryItOpened) {
   streams.inputPath = keys;
   testsupport::Started run = testsupport::Start({program, args, root_, "", {}}, streams);
   ASSERT_GT(run.pid, 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  bool prompted = false;
-  while (!prompted && std::chrono::steady_clock::now() < deadline) {
-    prompted = OutputSoFar(run).find("Enter your Sysop Handle") != std::string::npos;
-    if (!prompted) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const bool prompted = testsupport::AwaitEvent(
+      [&] { return OutputSoFar(run).find("Enter your Sysop Handle") != std::string::npos; }, 5);
   const testsupport::RunResult swap =
       prompted ? AsTheAccount("mv bbs/korvella bbs/korvella.away && ln -s " + Path("rootonly") +
                               " bbs/korvella")
                : testsupport::RunResult{};
   const bool typed = ::write(typing, "sysop\n\n", 7) == 7;
   ::close(typing);
-  const testsupport::RunResult end = testsupport::Finish(run, 30000);
+  const testsupport::RunResult end = testsupport::Finish(run);
   ASSERT_TRUE(prompted) << faulttool::Describe(end);
   ASSERT_EQ(swap.exitCode, 0) << swap.err;
   ASSERT_TRUE(typed);
@@ -190,7 +184,7 @@ TEST_P(LinkAsRoot, IsFollowedOnlyIfRootOwnsIt) {
   }
   const std::string dir = Path(c.namedThroughIt ? c.at : "bbs/korvella");
   const testsupport::RunResult run = testsupport::Run(
-      testsupport::Command{program_, {"-C", dir}, root_, faulttool::kTypedAnswers, {}}, 30000);
+      testsupport::Command{program_, {"-C", dir}, root_, faulttool::kTypedAnswers, {}});
 
   EXPECT_EQ(run.exitCode, c.exitCode) << faulttool::Describe(run);
   EXPECT_EQ(run.out.find("not-for-the-bbs"), std::string::npos) << "read through the link";
@@ -239,8 +233,7 @@ TEST_F(OtherUsersDirectory, ARunThatIsNotRootsFollowsLinksAsBefore) {
       testsupport::Command{"/usr/bin/setpriv",
                            {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program_, "-C",
                             Path("bbs/korvella")},
-                           "/", faulttool::kTypedAnswers, {}},
-      30000);
+                           "/", faulttool::kTypedAnswers, {}});
   EXPECT_EQ(run.exitCode, 0) << faulttool::Describe(run);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(faulttool::ReadFile(Addon("KORVELLA.DAT")), faulttool::NewDat());

@@ -10,9 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/fault/run_outcome.h"
@@ -49,16 +47,11 @@ constexpr const char* kSlowFlush = "fsync:delay_enter=6s:when=1";
 // file stands in the temporary file, and for a stopped run until it stops.
 bool HoldsItsTemporaryFile(const SampleAddon& addon, const testsupport::Started& run,
                            const SlowRunCase& c, std::size_t size) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kGuardMs);
-  while (std::chrono::steady_clock::now() < deadline) {
+  return testsupport::AwaitEvent([&] {
     const auto temp = addon.FindTemporaryFile();
-    if (temp && static_cast<std::size_t>(temp->size) == size && addon.Has("KORVELLA.DAX") &&
-        (c.slowness != Slowness::StoppedAtFlush || faulttool::IsStopped(run.pid))) {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
+    return temp && static_cast<std::size_t>(temp->size) == size && addon.Has("KORVELLA.DAX") &&
+           (c.slowness != Slowness::StoppedAtFlush || faulttool::IsStopped(run.pid));
+  }, 5);
 }
 
 class SlowRun : public testing::TestWithParam<SlowRunCase> {};

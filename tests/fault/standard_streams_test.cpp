@@ -15,7 +15,6 @@
 #include <fstream>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/fault/run_outcome.h"
@@ -95,16 +94,6 @@ struct FullPipe {
   FullPipe& operator=(const FullPipe&) = delete;
 };
 
-template <typename Until>
-bool WaitFor(Until until) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kGuardMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (until()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
-}
-
 class StandardStreams : public testing::TestWithParam<StreamCase> {};
 
 TEST_P(StandardStreams, EndWithTheFilesSafeAndNoFalseSuccess) {
@@ -135,11 +124,12 @@ TEST_P(StandardStreams, EndWithTheFilesSafeAndNoFalseSuccess) {
   testsupport::Started started = testsupport::Start(command, streams);
   ASSERT_GT(started.pid, 0);
   if (c.lockHeld) {
-    EXPECT_TRUE(WaitFor([&] { return testsupport::WatchingALock(started.pid); })) << "the run never waited";
+    EXPECT_TRUE(testsupport::AwaitEvent([&] { return testsupport::WatchingALock(started.pid); }))
+        << "the run never waited";
     std::remove(addon.File("KORVELLA.CFX").c_str());
   }
   if (c.sig != 0) {
-    ASSERT_TRUE(WaitFor([&] { return testsupport::StuckOnOutput(started.pid); }));
+    ASSERT_TRUE(testsupport::AwaitEvent([&] { return testsupport::StuckOnOutput(started.pid); }));
     ::kill(started.pid, c.sig);
   }
   const auto signalled = std::chrono::steady_clock::now();

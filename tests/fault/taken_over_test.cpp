@@ -9,10 +9,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/fault/as_nobody.h"
@@ -57,18 +55,6 @@ testsupport::Command AsNobody(const std::vector<std::string>& program, const std
                                "/", keys, {}};
   command.args.insert(command.args.end(), program.begin(), program.end());
   return command;
-}
-
-// Waits for `ready`, a look at the add-on directory, until a bound far above
-// any real run.
-template <typename Ready>
-bool Await(Ready ready) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
 }
 
 // Which file stands at path: its inode and change time (a new file may be
@@ -116,11 +102,11 @@ TEST_P(TakenOver, TheRunHeldUpInItsWriteGivesUpAndTheOtherWritesLast) {
   testsupport::Started firstRun = testsupport::Start(first);
   ASSERT_GT(firstRun.pid, 0);
   // Held up with its new bytes written over the earlier ones, before the cut.
-  const bool heldUp = Await([&] {
+  const bool heldUp = testsupport::AwaitEvent([&] {
     const std::optional<std::string> dat = addon.Read("KORVELLA.DAT");
     return dat && AsReadersSeeIt(*dat) == firstDat && addon.Has("KORVELLA.DAX") &&
            (c.heldUp != HeldUp::StoppedAtTheCut || faulttool::IsStopped(firstRun.pid));
-  });
+  }, 5);
   const Standing firstLock = StandingAt(addon.File("KORVELLA.DAX"));
 
   testsupport::Started secondRun;
@@ -131,12 +117,13 @@ TEST_P(TakenOver, TheRunHeldUpInItsWriteGivesUpAndTheOtherWritesLast) {
   bool lockTaken = false;
   if (c.heldUp == HeldUp::StoppedAtTheCut) {
     // The second run removed the first one's lock file (and made its own).
-    lockTaken = heldUp && Await([&] { return StandingAt(addon.File("KORVELLA.DAX")) != firstLock; });
+    lockTaken = heldUp && testsupport::AwaitEvent(
+                               [&] { return StandingAt(addon.File("KORVELLA.DAX")) != firstLock; }, 5);
     ::kill(firstRun.pid, SIGCONT);
   }
-  const testsupport::RunResult firstEnd = testsupport::Finish(firstRun, 30000);
+  const testsupport::RunResult firstEnd = testsupport::Finish(firstRun);
   const testsupport::RunResult secondEnd =
-      heldUp ? testsupport::Finish(secondRun, 30000) : testsupport::RunResult{};
+      heldUp ? testsupport::Finish(secondRun) : testsupport::RunResult{};
   ASSERT_TRUE(heldUp) << "the first run was never held up at its cut: "
                       << faulttool::Describe(firstEnd);
   if (c.heldUp == HeldUp::StoppedAtTheCut) {

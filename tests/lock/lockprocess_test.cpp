@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -129,9 +128,8 @@ TEST_F(LockProcessTest, CtrlCWhileWaitingEndsWith255AndNoErrorLine) {
   close(ready[0]);
   // Ctrl-C once the child waits for the lock (it watches the lock file),
   // well inside the timeout.
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kGuardMs);
-  while (!testsupport::WatchingALock(pid) && std::chrono::steady_clock::now() < giveUp) usleep(1000);
-  EXPECT_TRUE(testsupport::WatchingALock(pid)) << "the child never waited for the lock";
+  EXPECT_TRUE(testsupport::AwaitEvent([&] { return testsupport::WatchingALock(pid); }))
+      << "the child never waited for the lock";
   kill(pid, SIGINT);
   EXPECT_EQ(ExitCodeOf(pid), 255);
   char buffer[64];
@@ -222,17 +220,6 @@ bool InTheQueue(pid_t pid, const std::string& dir, Place place) {
   return false;
 }
 
-// Waits for what a child does, until a guard far above any real run.
-template <typename Until>
-bool Await(Until until) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!until()) {
-    if (std::chrono::steady_clock::now() > giveUp) return false;
-    usleep(1000);
-  }
-  return true;
-}
-
 // What the children tell the test.
 struct Board {
   std::atomic<int> headHolds;     // the run at the head has the lock
@@ -311,13 +298,15 @@ class LockQueueTest : public LockProcessTest {
 
 TEST_F(LockQueueTest, ARunBehindAnotherSleepsInTheQueueAndTakesTheLockOnItsTurn) {
   const pid_t head = StartHead();
-  ASSERT_TRUE(Await([&] { return testsupport::WatchingALock(head); })) << "the head never waited";
+  ASSERT_TRUE(testsupport::AwaitEvent([&] { return testsupport::WatchingALock(head); }))
+      << "the head never waited";
   std::remove(lock.c_str());
-  ASSERT_TRUE(Await([&] { return board_->headHolds.load() == 1; }));
+  ASSERT_TRUE(testsupport::AwaitEvent([&] { return board_->headHolds.load() == 1; }));
   EXPECT_TRUE(HasTheTurn(head)) << "a run that waited keeps the turn while it holds the lock";
 
   const pid_t waiter = StartWaiter();
-  ASSERT_TRUE(Await([&] { return WaitsInTheQueue(waiter); })) << "the waiter never queued";
+  ASSERT_TRUE(testsupport::AwaitEvent([&] { return WaitsInTheQueue(waiter); }))
+      << "the waiter never queued";
   EXPECT_FALSE(testsupport::WatchingALock(waiter)) << "a run in the queue watches no lock file";
   EXPECT_TRUE(Present(lock)) << "the head holds its lock file meanwhile";
   board_->letGo.store(1);
@@ -341,13 +330,14 @@ TEST_F(LockQueueTest, ARunHeldUpWithTheTurnIsPassedByAfterTheTimeout) {
     dir.Write("KORVELLA.CFX", "another program");
     board_->headHolds.store(0);
     const pid_t head = StartHead();
-    ASSERT_TRUE(Await([&] { return testsupport::WatchingALock(head); })) << "the head never waited";
+    ASSERT_TRUE(testsupport::AwaitEvent([&] { return testsupport::WatchingALock(head); }))
+        << "the head never waited";
     if (c.holding) {
       std::remove(lock.c_str());
-      ASSERT_TRUE(Await([&] { return board_->headHolds.load() == 1; }));
+      ASSERT_TRUE(testsupport::AwaitEvent([&] { return board_->headHolds.load() == 1; }));
     }
     kill(head, SIGSTOP);
-    ASSERT_TRUE(Await([&] { return testsupport::Stopped(head); }));
+    ASSERT_TRUE(testsupport::AwaitEvent([&] { return testsupport::Stopped(head); }));
     ASSERT_TRUE(HasTheTurn(head));
     ASSERT_TRUE(Present(lock)) << "a lock file stands in the waiter's way";
 
@@ -362,7 +352,8 @@ TEST_F(LockQueueTest, ARunHeldUpWithTheTurnIsPassedByAfterTheTimeout) {
 
 TEST_F(LockQueueTest, CtrlCInTheQueueEndsWith255) {
   const pid_t head = StartHead();
-  ASSERT_TRUE(Await([&] { return testsupport::WatchingALock(head); })) << "the head never waited";
+  ASSERT_TRUE(testsupport::AwaitEvent([&] { return testsupport::WatchingALock(head); }))
+      << "the head never waited";
   static std::string dataName;
   dataName = data;
   const pid_t waiter = Spawn([] {
@@ -370,7 +361,8 @@ TEST_F(LockQueueTest, CtrlCInTheQueueEndsWith255) {
     return rtl::RunProgram([] { lordlock::LockFile(S(dataName)); });
   });
   started_.push_back(waiter);
-  ASSERT_TRUE(Await([&] { return WaitsInTheQueue(waiter); })) << "the waiter never queued";
+  ASSERT_TRUE(testsupport::AwaitEvent([&] { return WaitsInTheQueue(waiter); }))
+      << "the waiter never queued";
   kill(waiter, SIGINT);
   EXPECT_EQ(Finished(waiter), 255);
   EXPECT_EQ(lordlock_test::Contents(lock), "another program") << "the lock file stays";

@@ -10,9 +10,7 @@
 
 #include <cstddef>
 #include <cstring>
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "tests/support/event_guard.h"
 
@@ -22,12 +20,10 @@ namespace {
 // with no room (or until the guard, when the writer wrote less than that).
 void AwaitAFullPipe(int fd) {
   const int capacity = fcntl(fd, F_GETPIPE_SZ);
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kGuardMs);
-  int waiting = 0;
-  while (ioctl(fd, FIONREAD, &waiting) == 0 && waiting < capacity &&
-         std::chrono::steady_clock::now() < giveUp) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  testsupport::AwaitEvent([&] {
+    int waiting = 0;
+    return ioctl(fd, FIONREAD, &waiting) != 0 || waiting >= capacity;
+  });
 }
 
 // The output goes through a non-blocking description of its own; the one
