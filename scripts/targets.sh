@@ -84,6 +84,7 @@ bash scripts/need-packages.sh "${packages[@]}" || exit 1
 results=$(mktemp -d "${TMPDIR:-/tmp}/korvconv-targets.XXXXXX")
 cleanup() { rm -rf "$results"; }
 trap cleanup EXIT
+source scripts/verdict.sh
 passed=0
 failed=0
 failures=()
@@ -105,18 +106,12 @@ skip() {
 # Counts one preset's tests from CTest's JUnit file; a failure the file
 # does not show (no tests found, a crash of CTest) counts once.
 count_tests() {
-  local target=$1 status=$2 junit=build/$1/junit.xml result name reason
+  local target=$1 status=$2 junit=build/$1/junit.xml
   if [ ! -f "$junit" ]; then
     fail "$target: the configure or the build (no test ran)"
     return
   fi
-  while IFS=$'\t' read -r result name reason; do
-    case $result in
-      pass) pass "$target: $name" ;;
-      fail) fail "$target: $name" ;;
-      skip) skip "$target: $name" "$reason" ;;
-    esac
-  done < <(awk -f scripts/junit-cases.awk "$junit")
+  count_results "$target: " < <(awk -f scripts/junit-cases.awk "$junit")
   if [ "$status" != 0 ] && ! grep -q 'status="fail"' "$junit"; then
     fail "$target: ctest ended with exit code $status"
   fi
@@ -284,5 +279,4 @@ for target in "${targets[@]}"; do
   run_target "$target"
 done
 
-source scripts/verdict.sh
 print_verdict

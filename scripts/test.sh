@@ -69,6 +69,7 @@ export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
 results=$(mktemp -d "${TMPDIR:-/tmp}/korvconv-test.XXXXXX")
 trap 'rm -rf "$results"' EXIT
 
+source scripts/verdict.sh
 passed=0
 failed=0
 failures=()
@@ -78,19 +79,13 @@ fail() {
   failed=$((failed + 1))
   failures+=("$1")
 }
+skip() { skips+=("$1: ${2:-no reason given}"); }
 
 # Counts one preset's tests from CTest's JUnit file: a test passed, failed
 # or was skipped; a skipped test's reason is the text GoogleTest printed
 # after "Skipped".
 count_junit() {
-  local preset=$1 junit=$2 result name reason
-  while IFS=$'\t' read -r result name reason; do
-    case $result in
-      pass) pass ;;
-      fail) fail "$preset: $name" ;;
-      skip) skips+=("$preset: $name: ${reason:-no reason given}") ;;
-    esac
-  done < <(awk -f scripts/junit-cases.awk "$junit")
+  count_results "$1: " < <(awk -f scripts/junit-cases.awk "$2")
 }
 
 # Counts a workflow preset's CTest results; a failure the test list does not
@@ -221,14 +216,7 @@ fi
 echo "== linux-s390x: the big-endian build and its tests under qemu-user (scripts/targets.sh)"
 : >"$results/targets"
 KORV_TARGET_RESULTS=$results/targets bash scripts/targets.sh linux-s390x || true
-while IFS=$'\t' read -r result name reason; do
-  case $result in
-    pass) pass ;;
-    fail) fail "$name" ;;
-    skip) skips+=("$name: ${reason:-no reason given}") ;;
-  esac
-done <"$results/targets"
+count_results "" <"$results/targets"
 [ -s "$results/targets" ] || fail "linux-s390x: scripts/targets.sh counted nothing"
 
-source scripts/verdict.sh
 print_verdict
