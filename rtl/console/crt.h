@@ -1,10 +1,10 @@
 // The text console of the DOS run-time (its CRT unit): a colour text screen
 // with a cursor and a text attribute, keys and line input.
 //
-// The screen model is the truth; the console renderer (standard output is a
-// live screen: a terminal whose terminfo entry has ECMA-48 cursor
-// addressing, or the Windows console) or the plain renderer (anything else)
-// shows it, in the terminal's character set. Output is buffered and shown
+// The screen model is the truth; the console renderer (standard output is
+// the console device drawn cell by cell: a terminal whose terminfo entry
+// has ECMA-48 cursor addressing, or the Windows console) or the plain
+// renderer (anything else) shows it, in the terminal's character set. Output is buffered and shown
 // when a library call ends (Flush), before every wait for a key or for
 // another program, and at exit, never per character.
 //

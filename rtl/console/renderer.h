@@ -1,5 +1,6 @@
 // A renderer shows the screen model on the standard output: the console
-// renderer on a live screen, the plain one as lines of text.
+// renderer on the console device, cell by cell, the plain one as lines of
+// text.
 #pragma once
 
 #include "rtl/console/screen.h"

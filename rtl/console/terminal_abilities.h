@@ -1,4 +1,4 @@
-// What a terminal's description lists of the sequences the terminal
+// What a terminal's description lists of the sequences the console
 // renderer may send beyond cursor addressing, erases and SGR 0: how many
 // colours it has, bold and blink, showing the cursor, a scroll region. The
 // renderer sends nothing it lacks. The Windows console takes cells, not

@@ -71,7 +71,7 @@ TEST(EchoWrites, KeysThatCameTogetherAreEchoedInOneWrite) {
     rtl::crt::ReadLine(line);
     EXPECT_EQ(line.view(), "sysop");
     std::vector<std::string> writes = out.Waiting();
-    // Only the terminal renderer places the cursor; its bytes are not the point.
+    // Only the console renderer places the cursor; its bytes are not the point.
     if (c.rendering == Rendering::Cells && writes.size() == 1) {
       EXPECT_NE(writes[0].find("sysop"), std::string::npos) << writes[0];
       writes[0] = c.writes[0];

@@ -1,4 +1,4 @@
-// The bytes the terminal renderer sends for small, known screens: an
+// The bytes the console renderer sends to a terminal for small, known screens: an
 // attribute only when it changes, no cursor move where the cursor already
 // is, glyphs instead of raw bytes.
 #include <gtest/gtest.h>
