@@ -13,6 +13,11 @@ namespace {
 
 HANDLE held = INVALID_HANDLE_VALUE;
 
+void LetGo() {
+  if (held != INVALID_HANDLE_VALUE) sys::CloseHandle(held);
+  held = INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
 void HoldDirectory(const String& directory) {
@@ -21,13 +26,10 @@ void HoldDirectory(const String& directory) {
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS);
   if (h == INVALID_HANDLE_VALUE) return;
-  LetGoOfHeldDirectoryForTest();
+  LetGo();  // of one held before
   held = h;
 }
 
-void LetGoOfHeldDirectoryForTest() {
-  if (held != INVALID_HANDLE_VALUE) sys::CloseHandle(held);
-  held = INVALID_HANDLE_VALUE;
-}
+void LetGoOfHeldDirectoryForTest() { LetGo(); }
 
 }  // namespace rtl
