@@ -49,7 +49,12 @@ std::vector<HeldLock>::iterator HeldLockNamed(const rtl::String& lockName) {
 }
 
 void Hold(const rtl::String& lockName, const dos::EntryIdentity& made, rtl::QueuePlace place) {
-  if (const auto held = HeldLockNamed(lockName); held != heldLocks.end()) heldLocks.erase(held);
+  if (const auto held = HeldLockNamed(lockName); held != heldLocks.end()) {
+    // Locked again before its UnLockFile: the place the run had stays its
+    // own until then (a run that holds a lock joins no queue).
+    if (place == rtl::kNoPlace) place = held->place;
+    heldLocks.erase(held);
+  }
   heldLocks.push_back(HeldLock{lockName, made, place});
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lock/lordlock.h"
+#include "rtl/lock_queue.h"
 #include "rtl/sys.h"
 #include "tests/lock/lock_fixture.h"
 
@@ -36,6 +37,24 @@ TEST_F(LockFileTest, ADanglingLinkAtTheLockNameEndsTheRunWith5AtOnce) {
   std::filesystem::create_symlink(lock + ".nowhere", lock);
   EXPECT_EQ(RunErrorOf([&] { lordlock::LockFile(S(data)); }), 5);
   EXPECT_EQ(lordlock_test::FakeTime::sleeps, 0) << "no waiting for an entry that never goes";
+}
+
+// A run that waited holds its place at the head of the directory's queue;
+// locked again before its UnLockFile, it still gives the place up there.
+// (A place is an flock of the directory, which another description of it
+// in this process is refused while it is held.)
+TEST_F(LockFileTest, ASecondLockFileLeavesTheQueueAtTheUnLockFile) {
+  dir.Write("KORVELLA.CFX", "another's");
+  lordlock_test::FakeTime::onSleep = [&] {
+    if (lordlock_test::FakeTime::sleeps == 20) std::filesystem::remove(lock);
+  };
+  lordlock::LockFile(S(data));
+  lordlock_test::FakeTime::onSleep = nullptr;
+  lordlock::LockFile(S(data));  // waits out its own lock file
+  lordlock::UnLockFile(S(data));
+  const rtl::QueuePlace next = rtl::JoinQueue(S(lock));
+  EXPECT_EQ(rtl::TakeTurn(next, 0), rtl::Turn::Taken) << "the turn stayed with the run";
+  rtl::LeaveQueue(next);
 }
 
 }  // namespace
