@@ -17,13 +17,10 @@
 #include <sys/random.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "rtl/ctrlbreak.h"
 #include "rtl/dospath.h"
@@ -55,7 +52,7 @@ bool InOurGroups(gid_t gid) {
 
 // Whether a new file could be given the earlier file's owner and group.
 bool CanKeepOwner(const struct stat& st) {
-  if (::geteuid() == 0) return true;
+  if (RunsAsRoot()) return true;
   return st.st_uid == ::geteuid() && InOurGroups(st.st_gid);
 }
 
