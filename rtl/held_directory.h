@@ -18,7 +18,9 @@ namespace rtl {
 // ResolveDirectory gives it, or the directory part of the program's path;
 // empty for the current directory, which needs no holding) and holds it.
 // A directory that cannot be opened is not held: its names then go to the
-// system as they are, and the steps on them fail as they would. As root, a
+// system as they are, and the steps on them fail as they would. As root the
+// run ends with the failure as a run-time error instead, since a later step
+// would walk the name again, when a link may stand there. As root, a
 // symbolic link another user owns on the way is not followed: the run ends
 // with run-time error 5, naming it and its owner.
 void HoldDirectory(const String& directory);

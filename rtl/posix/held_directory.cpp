@@ -5,13 +5,16 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "rtl/dospath.h"
+#include "rtl/posix/doserror.h"
 #include "rtl/posix/held_directory.h"
 #include "rtl/posix/owned_fd.h"
 #include "rtl/posix/root_walk.h"
 #include "rtl/posix/sys.h"
+#include "rtl/runerror.h"
 
 namespace rtl {
 namespace {
@@ -51,7 +54,14 @@ void HoldDirectory(const String& directory) {
   const dos::CName name(directory);
   heldLength = 0;  // the name itself is walked, not mapped onto an earlier one
   const dos::PathFd opened(OpenDirectory(name.text));
-  if (!opened.IsOpen() || sys::Fchdir(opened.get()) != 0) return;
+  if (!opened.IsOpen() || sys::Fchdir(opened.get()) != 0) {
+    // As root, a later step must not walk the name again, since a link of
+    // another user's may stand there by then: the run ends instead.
+    if (dos::RunsAsRoot()) {
+      RaiseRunError(dos::DosErrorFromErrno(errno, dos::Doing::Open, name.text), CauseInFile(directory));
+    }
+    return;
+  }
   std::memcpy(heldName, name.text, std::strlen(name.text) + 1);
   heldLength = std::strlen(heldName);
 }

@@ -31,9 +31,13 @@ using faulttool::SampleAddon;
 
 enum class Input { Typed, Closed, Directory };
 enum class Output { Captured, Closed, FullPipe };
+// Whose run the case is: root walks to its directory by descriptors, which
+// takes one more than a run of another user.
+enum class Who { Anyone, NotRoot, Root };
 
 struct StreamCase {
   const char* name;
+  Who who;
   Input input;
   Output output;
   int descriptorLimit;  // 0: the test's own
@@ -47,26 +51,28 @@ struct StreamCase {
 
 const StreamCase kCases[] = {
     // End of input is Enter: the handle stays empty.
-    {"input_closed", Input::Closed, Output::Captured, 0, false, 0, 0, DatState::New, "", ""},
+    {"input_closed", Who::Anyone, Input::Closed, Output::Captured, 0, false, 0, 0, DatState::New, "", ""},
     // The directory watch must not become the keyboard.
-    {"input_closed_while_a_lock_is_waited_for", Input::Closed, Output::Captured, 0, true, 0, 0,
+    {"input_closed_while_a_lock_is_waited_for", Who::Anyone, Input::Closed, Output::Captured, 0, true, 0, 0,
      DatState::New, "", ""},
-    {"keys_from_a_directory", Input::Directory, Output::Captured, 0, false, 0, 5, DatState::Earlier,
+    {"keys_from_a_directory", Who::Anyone, Input::Directory, Output::Captured, 0, false, 0, 5, DatState::Earlier,
      "", "korvconv: standard input: access denied (run-time error 5)"},
-    {"output_closed", Input::Typed, Output::Closed, 0, false, 0, 6, DatState::Earlier, "", "korvconv: standard output: invalid file handle (run-time error 6)"},
-    {"four_descriptors", Input::Typed, Output::Captured, 4, false, 0, 0, DatState::New, "sysop", ""},
-    {"five_descriptors", Input::Typed, Output::Captured, 5, false, 0, 0, DatState::New, "sysop", ""},
+    {"output_closed", Who::Anyone, Input::Typed, Output::Closed, 0, false, 0, 6, DatState::Earlier, "", "korvconv: standard output: invalid file handle (run-time error 6)"},
+    {"four_descriptors", Who::NotRoot, Input::Typed, Output::Captured, 4, false, 0, 0, DatState::New, "sysop", ""},
+    {"four_descriptors_as_root", Who::Root, Input::Typed, Output::Captured, 4, false, 0, 4, DatState::Earlier, "",
+     "korvconv: @/: too many open files (run-time error 4)"},
+    {"five_descriptors", Who::Anyone, Input::Typed, Output::Captured, 5, false, 0, 0, DatState::New, "sysop", ""},
     // The place in the lock queue and the watch take the descriptors; the
     // lock file would need one more.
-    {"five_descriptors_while_a_lock_is_waited_for", Input::Typed, Output::Captured, 5, true, 0, 4,
+    {"five_descriptors_while_a_lock_is_waited_for", Who::Anyone, Input::Typed, Output::Captured, 5, true, 0, 4,
      DatState::Earlier, "", "korvconv: @/KORVELLA.CFX: too many open files (run-time error 4)"},
-    {"six_descriptors_while_a_lock_is_waited_for", Input::Typed, Output::Captured, 6, true, 0, 0,
+    {"six_descriptors_while_a_lock_is_waited_for", Who::Anyone, Input::Typed, Output::Captured, 6, true, 0, 0,
      DatState::New, "sysop", ""},
-    {"sigterm_with_the_output_full", Input::Typed, Output::FullPipe, 0, false, SIGTERM, -1,
+    {"sigterm_with_the_output_full", Who::Anyone, Input::Typed, Output::FullPipe, 0, false, SIGTERM, -1,
      DatState::Earlier, "", ""},
-    {"sigquit_with_the_output_full", Input::Typed, Output::FullPipe, 0, false, SIGQUIT, -1,
+    {"sigquit_with_the_output_full", Who::Anyone, Input::Typed, Output::FullPipe, 0, false, SIGQUIT, -1,
      DatState::Earlier, "", ""},
-    {"ctrl_c_with_the_output_full", Input::Typed, Output::FullPipe, 0, false, SIGINT, 255,
+    {"ctrl_c_with_the_output_full", Who::Anyone, Input::Typed, Output::FullPipe, 0, false, SIGINT, 255,
      DatState::Earlier, "", ""},
 };
 
@@ -98,6 +104,9 @@ class StandardStreams : public testing::TestWithParam<StreamCase> {};
 
 TEST_P(StandardStreams, EndWithTheFilesSafeAndNoFalseSuccess) {
   const StreamCase& c = GetParam();
+  if (c.who != Who::Anyone && (c.who == Who::Root) != (::geteuid() == 0)) {
+    GTEST_SKIP() << (c.who == Who::Root ? "needs root" : "a run as root needs one more descriptor");
+  }
 #if defined(__SANITIZE_ADDRESS__)
   if (c.descriptorLimit > 0 && c.exitCode > 1) {
     GTEST_SKIP() << "the sanitizers' run-time needs a descriptor to check a thrown error";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lock/lordlock.h"
+#include "rtl/runerror.h"
 #include "rtl/textfile.h"
 #include "tests/rtl/replacefile_fixture.h"
 
@@ -75,9 +76,21 @@ TEST_F(HeldDirectory, ANameElsewhereGoesAsNamed) {
 }
 
 TEST_F(HeldDirectory, ADirectoryThatCannotBeOpenedIsNotHeld) {
+  if (::geteuid() == 0) GTEST_SKIP() << "a run as root ends there instead";
   rtl::HoldDirectory(Name("nowhere/"));
   SwapAddon();
   EXPECT_EQ(FirstLine("addon/KORVELLA.CFG"), "other") << "names go as they are";
+  EXPECT_EQ(fs::current_path(), before_);
+}
+
+TEST_F(HeldDirectory, AsRootADirectoryThatCannotBeOpenedEndsTheRun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: only a run as root ends there";
+  try {
+    rtl::HoldDirectory(Name("nowhere/"));
+    ADD_FAILURE() << "the run went on, and would walk the name again later";
+  } catch (const rtl::RunError& error) {
+    EXPECT_EQ(error.code(), 3) << "path not found";
+  }
   EXPECT_EQ(fs::current_path(), before_);
 }
 
