@@ -168,23 +168,24 @@ fi
 
 # Prints what an 80x25 tmux window shows, colours included, at the prompt
 # and after the pause, while PROGRAM converts a copy of the sample.
-# Each wait ends when the text is there (60 s at most).
+# Each wait ends when the text is there (60 s at most). The server's socket
+# is in the results directory, which goes at the end with what is in it.
 screens_of() {
-  local program=$1 addon=$2 server=korv-screens-$$ step
+  local program=$1 addon=$2 server=$results/tmux.socket step
   cp -r examples/sample "$addon"
   cp "$program" "$addon/"
-  tmux -L "$server" -f /dev/null new-session -d -x 80 -y 25 -s run \
+  tmux -S "$server" -f /dev/null new-session -d -x 80 -y 25 -s run \
     "cd '$addon' && env LANG=C.UTF-8 TERM=tmux-256color ${target_env[*]} ./$(basename "$program"); echo; echo ENDED; sleep 60"
   for step in "here:|sysop Enter" "PAUSE|Space" "ENDED|"; do
     local text=${step%%|*} keys=${step#*|} i
     for ((i = 0; i < 600; i++)); do
-      grep -q "$text" <<<"$(tmux -L "$server" capture-pane -p -t run)" && break
+      grep -q "$text" <<<"$(tmux -S "$server" capture-pane -p -t run)" && break
       sleep 0.1
     done
-    tmux -L "$server" capture-pane -p -e -t run
-    [ -z "$keys" ] || tmux -L "$server" send-keys -t run $keys
+    tmux -S "$server" capture-pane -p -e -t run
+    [ -z "$keys" ] || tmux -S "$server" send-keys -t run $keys
   done
-  tmux -L "$server" kill-server 2>/dev/null || true
+  tmux -S "$server" kill-server 2>/dev/null || true
 }
 
 # The target's binary draws the x86-64 build's screens, in the same
