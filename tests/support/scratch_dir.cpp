@@ -18,10 +18,12 @@ constexpr fs::perms kWriteBits =
 
 // Children first; a directory is opened up before it is listed, and a
 // read-only file made writable, as Windows will not remove it otherwise.
+// An entry whose status cannot be read is removed all the same: a C++
+// library built with 32-bit times cannot stat a file dated after 2038.
 void RemoveTree(const fs::path& path) {
   std::error_code ignored;
   const fs::file_status st = fs::symlink_status(path, ignored);
-  if (!fs::exists(st)) return;
+  if (st.type() == fs::file_type::not_found) return;
   if (fs::is_directory(st)) {
     fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
     std::vector<fs::path> children;
