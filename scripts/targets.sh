@@ -85,6 +85,7 @@ results=$(mktemp -d "${TMPDIR:-/tmp}/korvconv-targets.XXXXXX")
 cleanup() { rm -rf "$results"; }
 trap cleanup EXIT
 source scripts/verdict.sh
+source scripts/wine_server.sh
 passed=0
 failed=0
 failures=()
@@ -217,7 +218,7 @@ start_wine32() {
   LC_ALL=C.UTF-8 timeout 300 wineboot -i >/dev/null 2>&1 </dev/null || return 1
   wineserver -w
   wineserver -p || true
-  trap 'wineserver -k 2>/dev/null || true; cleanup' EXIT
+  trap 'end_wine; cleanup' EXIT
   LC_ALL=C.UTF-8 wineboot >/dev/null 2>&1 </dev/null || true
 }
 

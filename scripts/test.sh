@@ -121,17 +121,7 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 WINEPREFIX=$results/wine
 export WINEPREFIX
-# Ends this run's wine server. Its socket and lock are in a directory of
-# their own under /tmp (or TMPDIR), which the prefix names, and which goes
-# with the prefix.
-end_wine() {
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
-  local dir
-  dir=$(cat "$WINEPREFIX/wineserver" 2>/dev/null) || return 0
-  [[ $dir =~ ^wine-[A-Za-z0-9]+$ ]] || return 0
-  rm -rf "/tmp/$dir" "${TMPDIR:-/tmp}/$dir"
-}
+source scripts/wine_server.sh
 trap 'end_wine; rm -rf "$results"' EXIT
 echo "== windows: wine prefix (wineboot -i) and the windows presets"
 # Wine maps Windows names to Unix ones through the locale: a UTF-8 one, the
